@@ -1,0 +1,65 @@
+#include "platform/global_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "anpr_memory.h"
+#include "platform/stopwatch.h"
+
+namespace {
+
+using namespace anpr::platform;
+
+TEST(GlobalMemory, LifeCycle) {
+    gmem_handle h = gmem_alloc(gmem_moveable | gmem_zeroinit, 16);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(gmem_size(h), 16u);
+    auto *p = static_cast<unsigned char *>(gmem_lock(h));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(p[i], 0);
+    std::memset(p, 7, 16);
+    EXPECT_EQ(gmem_realloc(h, 32, 0), nullptr) << "a locked block must not move";
+    EXPECT_EQ(gmem_free(h), -1) << "a locked block must not be freed";
+    EXPECT_EQ(gmem_unlock(h), 0);
+    EXPECT_EQ(gmem_unlock(h), -1);
+    ASSERT_EQ(gmem_realloc(h, 32, gmem_zeroinit), h);
+    p = static_cast<unsigned char *>(gmem_lock(h));
+    EXPECT_EQ(p[15], 7);
+    EXPECT_EQ(p[31], 0);
+    gmem_unlock(h);
+    EXPECT_EQ(gmem_free(h), 0);
+}
+
+TEST(GlobalMemory, BadHandlesFailCleanly) {
+    gmem_handle freed = gmem_alloc(0, 4);
+    ASSERT_EQ(gmem_free(freed), 0);
+    int on_stack = 0;
+    const gmem_handle bad[] = {nullptr, freed, &on_stack, reinterpret_cast<gmem_handle>(0x1234)};
+    for (gmem_handle h : bad) {
+        EXPECT_EQ(gmem_lock(h), nullptr);
+        EXPECT_EQ(gmem_unlock(h), -1);
+        EXPECT_EQ(gmem_size(h), 0u);
+        EXPECT_EQ(gmem_free(h), -1);
+        EXPECT_EQ(gmem_realloc(h, 8, 0), nullptr);
+        EXPECT_EQ(anpr_global_free(h), -1);
+    }
+}
+
+TEST(Stopwatch, StartTwiceStopOnce) {
+    stopwatch sw;
+    sw.reset();
+    sw.start();
+    int64_t first = sw.start_ms;
+    sw.start();
+    EXPECT_EQ(sw.start_ms, first);
+    EXPECT_EQ(sw.starts, 2);
+    sw.stop();
+    int64_t total = sw.total_ms;
+    EXPECT_GE(total, 0);
+    sw.stop();
+    EXPECT_EQ(sw.total_ms, total);
+    EXPECT_EQ(sw.state, 1);
+}
+
+}  // namespace
