@@ -1,0 +1,72 @@
+// The reader over the library's public C interface (see api_reader.h).
+#include "api_reader.h"
+
+#include <chrono>
+
+#include "anpr.h"
+
+namespace anpr::eval {
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+api_reader::api_reader() {
+    ANPR_HANDLE h = nullptr;
+    init_code_ = ANPR_Init("anpr-eval", "", &h);
+    handle_ = init_code_ == ANPR_OK ? h : nullptr;
+}
+
+api_reader::~api_reader() {
+    if (handle_) ANPR_Done(handle_);
+}
+
+photo_read api_reader::read(const std::string &path) {
+    photo_read r;
+    if (!handle_) {
+        r.status = read_status::recognise_failed;
+        r.code = init_code_;
+        return r;
+    }
+    auto start = std::chrono::steady_clock::now();
+    ANPR_IMAGE image = nullptr;
+    int32_t code = ANPR_LoadImage(handle_, path.c_str(), &image);
+    r.load_ms = ms_since(start);
+    if (code != ANPR_OK || !image) {
+        r.status = read_status::load_failed;
+        r.code = code;
+        return r;
+    }
+
+    start = std::chrono::steady_clock::now();
+    code = ANPR_Recognize(handle_, image);
+    if (code < 0) {
+        r.status = read_status::recognise_failed;
+        r.code = code;
+    } else {
+        int32_t count = 0;
+        if (ANPR_GetNumPlates(handle_, &count) != ANPR_OK) count = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            read_plate p;
+            char text[ANPR_PLATE_TEXT_BUFFER + 1] = {};
+            if (ANPR_GetPlateValue(handle_, i, text) >= 0) p.text = text;
+            int32_t confidence = 0;
+            if (ANPR_GetPlateConfidence(handle_, i, &confidence) == ANPR_OK) p.confidence = confidence;
+            int32_t top = 0, left = 0, right = -1, bottom = -1;
+            if (ANPR_GetPlateRect(handle_, i, &top, &left, &right, &bottom) == ANPR_OK)
+                p.rect = box_from_edges(left, top, right, bottom);
+            r.plates.push_back(p);
+        }
+        // Candidate boxes (note 3): once the engine offers the last
+        // recognition's candidates for a handle, read them here into
+        // r.candidates and set r.candidates_known.
+    }
+    r.recognise_ms = ms_since(start);
+    ANPR_FreeImage(handle_, image);
+    return r;
+}
+
+}  // namespace anpr::eval

@@ -1,0 +1,40 @@
+// The reader the tool uses: the library's public C interface.
+//
+// Operations
+//   api_reader            opens one library handle for the whole run
+//   api_reader::read      ANPR_LoadImage, ANPR_Recognize, the plate getters,
+//                         ANPR_FreeImage, timed
+//
+// Notes
+//   1. One handle serves every photo, as a client that reads a stream of
+//      pictures would use it; the handle is released by the destructor.
+//   2. Load time covers ANPR_LoadImage; recognition time covers
+//      ANPR_Recognize and reading its plates back, which is what a client
+//      waits for once the picture is in memory.
+//   3. The localisation's candidate boxes are not part of the C interface.
+//      The place where the engine's own view of them is read is marked in
+//      api_reader.cpp; until it is wired, candidates_known stays false.
+#pragma once
+
+#include "plate_reader.h"
+
+namespace anpr::eval {
+
+class api_reader : public plate_reader {
+public:
+    api_reader();
+    ~api_reader() override;
+    api_reader(const api_reader &) = delete;
+    api_reader &operator=(const api_reader &) = delete;
+
+    // The code ANPR_Init returned; reads fail while it is not 0.
+    int init_code() const { return init_code_; }
+
+    photo_read read(const std::string &path) override;
+
+private:
+    void *handle_ = nullptr;
+    int init_code_ = 0;
+};
+
+}  // namespace anpr::eval

@@ -1,0 +1,135 @@
+// The anpr-eval command (see cli.h for the notes).
+#include "cli.h"
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "report.h"
+
+namespace anpr::eval {
+
+const char *const usage_text =
+    "usage: anpr-eval DIR [--csv FILE] [--failures DIR]\n"
+    "  DIR             folder holding labels.csv and the photos it names\n"
+    "  --csv FILE      write one row per labelled plate to FILE\n"
+    "  --failures DIR  keep the debug overlay of every photo not read exactly\n";
+
+bool parse_arguments(const std::vector<std::string> &args, options &opt, std::string &error) {
+    opt = options();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "-h" || a == "--help") {
+            opt.help = true;
+        } else if (a == "--csv" || a == "--failures") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a path";
+                return false;
+            }
+            (a == "--csv" ? opt.csv_path : opt.failures_dir) = args[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        } else if (opt.dir.empty()) {
+            opt.dir = a;
+        } else {
+            error = "one folder only (got " + opt.dir + " and " + a + ")";
+            return false;
+        }
+    }
+    if (opt.dir.empty() && !opt.help) {
+        error = "no folder given";
+        return false;
+    }
+    return true;
+}
+
+int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, std::ostream &err,
+                   const progress_fn &progress) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(opt.dir, ec)) {  // note 1
+        err << "anpr-eval: no folder " << opt.dir << "; nothing to evaluate (skipped)\n";
+        return exit_ok;
+    }
+    const std::string labels_path = (fs::path(opt.dir) / "labels.csv").string();
+    std::ifstream labels_file(labels_path);
+    if (!labels_file) {
+        err << "anpr-eval: cannot read " << labels_path << "\n";
+        return exit_input_fault;
+    }
+    std::vector<label> labels;
+    std::string error;
+    if (!read_labels(labels_file, labels, error)) {
+        err << "anpr-eval: " << labels_path << ": " << error << "\n";
+        return exit_input_fault;
+    }
+    // Open the outputs before the long run, so a bad path fails at once.
+    std::ofstream csv;
+    if (!opt.csv_path.empty()) {
+        csv.open(opt.csv_path);
+        if (!csv) {
+            err << "anpr-eval: cannot write " << opt.csv_path << "\n";
+            return exit_input_fault;
+        }
+    }
+    if (!opt.failures_dir.empty()) {
+        fs::create_directories(opt.failures_dir, ec);
+        if (ec || !fs::is_directory(opt.failures_dir)) {
+            err << "anpr-eval: cannot make folder " << opt.failures_dir << "\n";
+            return exit_input_fault;
+        }
+    }
+
+    std::vector<photo_labels> photos = group_by_photo(labels);
+    std::vector<photo_outcome> outcomes = evaluate(opt.dir, photos, reader, progress);
+
+    out << "anpr-eval: " << opt.dir << " (" << photos.size() << " photos, " << labels.size()
+        << " labelled plates)\n";
+    write_summary(out, summarise(outcomes), summarise(outcomes, main_layout), main_layout, peak_memory_kib());
+    bool coverage_unknown = false;
+    for (const photo_outcome &p : outcomes)
+        if (p.status == read_status::ok && !p.candidates_known) coverage_unknown = true;
+    if (coverage_unknown) out << "(coverage n/a: the library does not report its plate candidates yet)\n";
+
+    if (csv.is_open()) {
+        write_csv(csv, outcomes);
+        csv.flush();
+        if (!csv) {
+            err << "anpr-eval: writing " << opt.csv_path << " failed\n";
+            return exit_input_fault;
+        }
+    }
+    if (!opt.failures_dir.empty()) {
+        // Overlays land here once the library draws them (note 3): set its
+        // DrawPath to this folder with DrawRoi and DrawChars on, and after each
+        // photo that is not read exactly, move the overlay it wrote to
+        // <folder>/<photo name>.bmp.
+        err << "anpr-eval: " << opt.failures_dir
+            << " is ready; debug overlays are written there once the library draws them\n";
+    }
+    return exit_ok;
+}
+
+long peak_memory_kib() {
+    struct rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+    return usage.ru_maxrss;  // KiB on Linux
+}
+
+void progress_printer::operator()(size_t done, size_t total, const std::string &file) {
+    if (terminal_) {
+        err_ << "\r\033[K[" << done << "/" << total << "] " << file;
+        if (done == total) err_ << '\n';
+        err_.flush();
+        return;
+    }
+    size_t tenth = total ? done * 10 / total : 10;
+    if (tenth != last_tenth_ || done == total) {
+        last_tenth_ = tenth;
+        err_ << "[" << done << "/" << total << "] " << file << '\n';
+    }
+}
+
+}  // namespace anpr::eval

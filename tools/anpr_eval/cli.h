@@ -1,0 +1,69 @@
+// The anpr-eval command: arguments, the run over a folder, progress.
+//
+// Operations
+//   parse_arguments    DIR [--csv FILE] [--failures DIR]
+//   run_evaluation     labels.csv -> reader -> figures, CSV, failure folder
+//   progress_printer   one progress line on a terminal, sparse lines elsewhere
+//   peak_memory_kib    the process's peak resident size
+//
+// Notes
+//   1. A folder that does not exist is skipped with a message and success:
+//      the shared photos are absent outside the team's workplace, and a
+//      script that evaluates "whatever is there" must not fail there.  A
+//      folder without a readable labels.csv is an error.
+//   2. Exit codes: 0 figures written (or skipped), 1 a fault in the inputs
+//      or outputs (bad labels.csv, unwritable CSV), 2 a usage fault.
+//   3. Debug overlays: the library draws one per recognition into a folder
+//      named by its settings.  Until drawing is in the library the failure
+//      folder is only created, and the run says so.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "evaluation.h"
+#include "plate_reader.h"
+
+namespace anpr::eval {
+
+struct options {
+    std::string dir;
+    std::string csv_path;      // empty: no CSV
+    std::string failures_dir;  // empty: no overlays
+    bool help = false;
+};
+
+// Exit codes (note 2).
+constexpr int exit_ok = 0;
+constexpr int exit_input_fault = 1;
+constexpr int exit_usage = 2;
+
+extern const char *const usage_text;
+
+// Parses the arguments after the program name.  Returns false with `error`
+// set on a usage fault.
+bool parse_arguments(const std::vector<std::string> &args, options &opt, std::string &error);
+
+// Runs the whole evaluation; figures go to `out`, messages to `err`.
+int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, std::ostream &err,
+                   const progress_fn &progress = {});
+
+// Peak resident size of this process in KiB, or -1 when unknown.
+long peak_memory_kib();
+
+// Progress on `err`: a line rewritten in place when `terminal`, otherwise a
+// line at every tenth of the way.
+class progress_printer {
+public:
+    progress_printer(std::ostream &err, bool terminal) : err_(err), terminal_(terminal) {}
+    void operator()(size_t done, size_t total, const std::string &file);
+
+private:
+    std::ostream &err_;
+    bool terminal_;
+    size_t last_tenth_ = 0;
+};
+
+}  // namespace anpr::eval

@@ -1,0 +1,53 @@
+// The seam between the evaluation and the library: a reader turns one photo
+// file into the plates found in it.
+//
+// Operations
+//   plate_reader::read    load, recognise and collect the plates of a file
+//
+// Notes
+//   1. The tool uses the reader over the library's C interface
+//      (api_reader.h); tests stand in their own reader, so the measures can
+//      be checked against known answers without a working engine.
+//   2. `candidates_known` is false while the reader cannot see the
+//      localisation's candidate boxes; coverage is then reported as n/a
+//      rather than as 0%.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "measures.h"
+
+namespace anpr::eval {
+
+struct read_plate {
+    std::string text;    // as the library returned it
+    int confidence = 0;  // percent
+    box rect;            // empty (w or h 0) when the library gave none
+};
+
+enum class read_status {
+    ok,                // recognition ran (it may have found nothing)
+    load_failed,       // the file could not be loaded
+    recognise_failed,  // the recognition returned an error code
+};
+
+struct photo_read {
+    read_status status = read_status::ok;
+    int code = 0;  // the library's return code when a step failed
+    std::vector<read_plate> plates;
+    bool candidates_known = false;  // note 2
+    std::vector<box> candidates;    // localisation's candidate boxes
+    double load_ms = 0.0;
+    double recognise_ms = 0.0;  // recognition and reading back its plates
+};
+
+class plate_reader {
+public:
+    virtual ~plate_reader() = default;
+    // Reads the photo at `path`.  Failures are reported in the result, never
+    // thrown.
+    virtual photo_read read(const std::string &path) = 0;
+};
+
+}  // namespace anpr::eval

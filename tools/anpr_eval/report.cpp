@@ -1,0 +1,106 @@
+// What the evaluation prints and writes (see report.h for the notes).
+#include "report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+namespace anpr::eval {
+namespace {
+
+constexpr int name_width = 30;
+constexpr int column_width = 18;
+
+std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+std::string count_of(size_t n, size_t of) {
+    return std::to_string(n) + " (" + (of ? format_percent(double(n) / double(of)) : std::string("n/a")) +
+           ")";
+}
+
+std::string ms(double v) {
+    return std::isnan(v) ? "n/a" : fixed(v, 1) + " ms";
+}
+
+void row(std::ostream &out, const std::string &name, const std::string &a, const std::string &b) {
+    out << std::left << std::setw(name_width) << name << std::right << std::setw(column_width) << a
+        << std::setw(column_width) << b << '\n';
+}
+
+const char *status_name(read_status s) {
+    switch (s) {
+        case read_status::ok:
+            return "ok";
+        case read_status::load_failed:
+            return "load failed";
+        case read_status::recognise_failed:
+            return "recognition error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string format_percent(double share) {
+    return fixed(100.0 * share, 1) + "%";
+}
+
+void write_summary(std::ostream &out, const summary &all, const summary &sub, const std::string &layout,
+                   long peak_kib) {
+    auto both = [&](const std::string &name, auto figure) { row(out, name, figure(all), figure(sub)); };
+    row(out, "", "all", layout);
+    both("photos", [](const summary &s) { return std::to_string(s.photos); });
+    both("labelled plates", [](const summary &s) { return std::to_string(s.labels); });
+    both("exact reads", [](const summary &s) { return count_of(s.exact, s.labels); });
+    both("character accuracy",
+         [](const summary &s) { return s.labels ? format_percent(s.accuracy) : std::string("n/a"); });
+    both("false plates (per photo)", [](const summary &s) {
+        return std::to_string(s.false_plates) + " (" +
+               (s.photos ? fixed(double(s.false_plates) / double(s.photos), 2) : std::string("n/a")) + ")";
+    });
+    both("localisation coverage", [](const summary &s) {
+        return s.coverage_known ? count_of(s.covered, s.labels) : std::string("n/a");
+    });
+    both("load failures", [](const summary &s) { return std::to_string(s.load_failures); });
+    both("recognition errors", [](const summary &s) { return std::to_string(s.recognise_failures); });
+    both("time per photo, median", [](const summary &s) { return ms(percentile(s.total_ms, 50)); });
+    both("time per photo, 95th pct", [](const summary &s) { return ms(percentile(s.total_ms, 95)); });
+    both("recognition alone, median", [](const summary &s) { return ms(percentile(s.recognise_ms, 50)); });
+    both("recognition alone, 95th pct", [](const summary &s) { return ms(percentile(s.recognise_ms, 95)); });
+    row(out, "peak memory", peak_kib < 0 ? "n/a" : fixed(double(peak_kib) / 1024.0, 1) + " MiB", "");
+}
+
+std::string csv_field(const std::string &value) {
+    bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    for (char c : value)
+        if (c == ',' || c == '"' || c == '\n' || c == '\r') quote = true;
+    if (!quote) return value;
+    std::string q = "\"";
+    for (char c : value) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+void write_csv(std::ostream &out, const std::vector<photo_outcome> &photos) {
+    out << "file,line,label,layout,status,code,read,confidence,exact,char_accuracy,plates,false_plates,"
+           "located,load_ms,recognise_ms\n";
+    for (const photo_outcome &p : photos) {
+        for (const label_outcome &o : p.labels) {
+            out << csv_field(p.file) << ',' << o.labelled.line << ',' << csv_field(o.labelled.text) << ','
+                << csv_field(o.labelled.layout) << ',' << status_name(p.status) << ',' << p.code << ','
+                << csv_field(o.read) << ',' << (o.answered ? std::to_string(o.confidence) : std::string())
+                << ',' << (o.exact ? 1 : 0) << ',' << fixed(o.accuracy, 3) << ',' << p.plates << ','
+                << p.false_plates << ',' << (p.candidates_known ? (o.covered ? "1" : "0") : "n/a") << ','
+                << fixed(p.load_ms, 2) << ',' << fixed(p.recognise_ms, 2) << '\n';
+        }
+    }
+}
+
+}  // namespace anpr::eval
