@@ -1,0 +1,46 @@
+#include "api_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "evaluation.h"
+
+namespace {
+
+using namespace anpr::eval;
+namespace fs = std::filesystem;
+
+TEST(ApiReader, FilesThatDoNotLoadAreReportedNotFatal) {
+    api_reader reader;
+    ASSERT_EQ(reader.init_code(), 0);
+    const fs::path junk = fs::temp_directory_path() / ("anpr_eval_junk_" + std::to_string(getpid()) + ".jpg");
+    std::ofstream(junk) << "not a picture at all";
+    for (const std::string &path : {std::string("/nonexistent/anpr/eu1.jpg"), junk.string()}) {
+        photo_read r = reader.read(path);
+        EXPECT_EQ(r.status, read_status::load_failed) << path;
+        EXPECT_LT(r.code, 0) << path;
+        EXPECT_TRUE(r.plates.empty()) << path;
+        EXPECT_FALSE(r.candidates_known) << path;
+    }
+    fs::remove(junk);
+}
+
+TEST(ApiReader, ReadsTheTwoLineFolder) {
+    const fs::path dir = fs::path(ANPR_SHARED_DATA) / "photos" / "it-two-line";
+    if (!fs::exists(dir / "labels.csv")) GTEST_SKIP() << "no shared data at " << dir;
+    std::ifstream in(dir / "labels.csv");
+    std::vector<label> labels;
+    std::string error;
+    ASSERT_TRUE(read_labels(in, labels, error)) << error;
+    api_reader reader;
+    summary s = summarise(evaluate(dir.string(), group_by_photo(labels), reader));
+    EXPECT_EQ(s.photos, 11u);
+    EXPECT_EQ(s.load_failures, 0u) << "every crop is a JPEG the library reads";
+    EXPECT_EQ(s.recognise_failures, 0u);
+    EXPECT_EQ(s.total_ms.size(), 11u);
+}
+
+}  // namespace
