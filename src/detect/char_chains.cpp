@@ -1,0 +1,362 @@
+// Character-region chains (HCSRs): rows of character-sized regions grown to
+// the right from a seed, one region at a time.
+//
+// Operations
+//   aggregate_hcsr             the chains of one pass, validated and typed
+//   HCSR_aggregator            the state of one pass's chain building
+//     next_seed, start_chain, scan_right, accept_test, add_region
+//     pair_test, size_test, stop_test
+//   binarisation hints         ink and background levels, level percent
+//
+// Notes
+//   1. The seeker's `seen` bitset is the aggregator's "offered to this chain"
+//      mark, its `visited` bitset the "used by a chain of this pass" mark.
+//   2. A scan lists only regions not yet offered, so the growth of a chain
+//      ends after at most as many steps as there are regions.
+//   3. The hints' levels are -1 when no pixel fell on their side (a division
+//      by an empty count otherwise).
+//   4. The class counters count the codes 0..9 of the regions offered.
+//   5. When the output set cannot grow (no memory) the chain is dropped and
+//      the extractor's failed flag is set.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "detect/plate_extractor.h"
+#include "imgproc/numeric_helpers.h"
+
+namespace anpr {
+
+namespace {
+
+constexpr float chain_search_factor = 3.0f;
+constexpr float chain_size_tolerance = 300.0f;   // percent, widths
+constexpr float chain_height_tolerance = 50.0f;  // percent, heights
+
+enum chain_code {
+    code_ok = 0,
+    code_too_far = 1,
+    code_overlap = 2,
+    code_misaligned = 3,
+    code_no_vertical_overlap = 4,
+    code_width = 5,
+    code_height = 6,
+    code_polarity = 7,
+    code_filled_square = 8,
+};
+
+enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2 };
+
+class HCSR_aggregator {
+public:
+    explicit HCSR_aggregator(plate_extractor_hcsr &ex, region_subset_set &out)
+        : ex_(ex), regions_(ex.labels.regions), region_count_(ex.labels.region_count), output_(out) {}
+
+    bool init() { return seeker_.attach(&ex_.labels) == 0; }
+
+    int32_t next_seed(int32_t from) {
+        for (int32_t k = std::max(from, 0); k < region_count_; ++k) {
+            region_item &it = regions_[k];
+            const int32_t c = it.class_code;
+            if (c != 0 && c != 2 && c != 3) continue;
+            if (seeker_.is_visited(k)) continue;
+            if (it.aspect_percent > 80 && ensure_fill_percent(it) > 80) continue;
+            return k;
+        }
+        return -1;
+    }
+
+    void start_chain(int32_t seed) {
+        const region_item &it = regions_[seed];
+        last_region_ = seed;
+        width_sum_ = it.width();
+        height_sum_ = it.height();
+        chain_item_ = it;
+        search_length_ = static_cast<int32_t>(std::max(it.width(), it.height()) * chain_search_factor + 1);
+        chain_length_ = 1;
+        std::memset(seeker_.seen, 0, sizeof(uint32_t) * static_cast<size_t>(seeker_.words));
+        seeker_.mark_visited(seed);
+        set_seen(seed, true);
+    }
+
+    // The regions right of region f, ordered by the column where they were met.
+    void scan_right(int32_t f) {
+        set_seen(f, true);
+        const region_item &r = regions_[f];
+        candidates_.clear();
+        if (seeker_.scan_line(r.y0, r.y1, r.x1, 1, search_length_) <= 0) return;
+        const int_pair_stack &found = seeker_.found;
+        std::vector<std::pair<int32_t, int32_t>> &list = scratch_;
+        list.clear();
+        for (int32_t k = 0; k < found.count; ++k) list.emplace_back(found.first[k], found.second[k]);
+        // Exchange sort by column that swaps only strictly greater neighbours.
+        for (size_t pass = list.size(); pass > 1; --pass) {
+            bool swapped = false;
+            for (size_t k = 0; k + 1 < pass; ++k) {
+                if (list[k].second > list[k + 1].second) {
+                    std::swap(list[k], list[k + 1]);
+                    swapped = true;
+                }
+            }
+            if (!swapped) break;
+        }
+        for (const auto &p : list) candidates_.push_back(p.first);
+    }
+
+    int32_t accept_test(int32_t c) {
+        region_item &cand = regions_[c];
+        const int32_t H = chain_item_.height();
+        const int32_t W = chain_item_.width();
+        const int32_t hc = cand.height();
+        const int32_t wc = cand.width();
+        bool large_let_through = false;
+        if (cand.class_code != class_char_like && 2 * hc > H) {
+            if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10)
+                large_let_through = true;
+            else
+                return accept_skip;
+        }
+        if (seeker_.is_visited(c)) return accept_reject;
+        if (!pair_test(regions_[last_region_], cand, 2 * search_length_)) return accept_reject;
+        if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
+        if (large_let_through) cand.class_code = class_chained_large;
+        if (cand.aspect_percent > 80 && ensure_fill_percent(cand) > 80) {
+            last_code_ = code_filled_square;
+            return accept_reject;
+        }
+        return accept_take;
+    }
+
+    bool pair_test(const region_item &L, const region_item &C, int32_t G) {
+        const int32_t dx = C.x0 - L.x0;
+        float ts = 0.0f, bs = 0.0f;
+        if (dx != 0) {
+            ts = static_cast<float>(C.y0 - L.y0) / dx;
+            bs = static_cast<float>(C.y1 - L.y1) / dx;
+        }
+        last_code_ = code_ok;
+        if (std::abs(C.x0 - L.x1) > G) {
+            last_code_ = code_too_far;
+        } else if (L.x1 - C.x0 > std::max(L.width(), C.width()) / 2) {
+            last_code_ = code_overlap;
+        } else if (std::abs(C.y0 - L.y0) > 0.5f * L.height() || std::fabs(ts - bs) > 1.1f) {
+            last_code_ = code_misaligned;
+        } else if (C.y1 < L.y0 || L.y1 < C.y0) {
+            last_code_ = code_no_vertical_overlap;
+        }
+        return last_code_ == code_ok;
+    }
+
+    bool size_test(const region_item &R, const region_item &C, float a, float b) {
+        const float rw = static_cast<float>(R.width());
+        const float rh = static_cast<float>(R.height());
+        const float cw = static_cast<float>(C.width());
+        const float ch = static_cast<float>(C.height());
+        const float q = rh > 0 ? rw / rh : 0.0f;
+        float t;
+        if (q < 0.5f)
+            t = a;
+        else if (q > 1.0f)
+            t = 1.2f * a;
+        else
+            t = a * (0.8f + 0.4f * q);
+        last_code_ = code_ok;
+        const float wmin = std::min(rw, cw);
+        const float hmax = std::max(rh, ch);
+        if (wmin <= 0.0f || std::fabs(rw - cw) * 100.0f / wmin >= t) {
+            last_code_ = code_width;
+        } else if (hmax <= 0.0f || std::fabs(rh - ch) * 100.0f / hmax >= b) {
+            last_code_ = code_height;
+        } else if (R.value != C.value) {
+            last_code_ = code_polarity;
+        }
+        return last_code_ == code_ok;
+    }
+
+    // True when growth goes on after a rejection of candidate c.
+    bool goes_on_after_reject(int32_t c) const {
+        if (last_code_ != code_misaligned && last_code_ != code_width && last_code_ != code_height)
+            return true;
+        const region_item &cand = regions_[c];
+        const int32_t H = chain_item_.height();
+        const int32_t hc = cand.height();
+        double g;
+        if (H < 15)
+            g = 0.8;
+        else if (H > 60)
+            g = 0.6;
+        else
+            g = 0.8 - 0.2 * (H - 15) / 45.0;
+        if (hc > round_half_up(H * g)) return false;
+        if (chain_item_.pixel_count > 0 && cand.pixel_count > 0 &&
+            percent_difference_f(static_cast<float>(hc), static_cast<float>(H)) < 50.0f &&
+            percent_difference_f(static_cast<float>(cand.pixel_count),
+                                 static_cast<float>(chain_item_.pixel_count)) < 50.0f)
+            return false;
+        return true;
+    }
+
+    bool add_region(int32_t c) {
+        if (chain_length_ == 1) {
+            if (!output_.ensure_slot(output_slot_)) return false;
+            region_subset &slot = output_.subsets[output_slot_];
+            slot.reset();
+            if (!slot.append(regions_[chain_seed()])) return false;
+            seeker_.mark_visited(chain_seed());
+        }
+        ++chain_length_;
+        const region_item &p = regions_[last_region_];
+        width_sum_ += p.width();
+        height_sum_ += p.height();
+        chain_item_.x1 = chain_item_.x0 + width_sum_ / chain_length_;
+        chain_item_.y1 = chain_item_.y0 + height_sum_ / chain_length_;
+        search_length_ = ((chain_length_ - 1) * search_length_ + 2 * p.width()) / chain_length_;
+        if (!output_.subsets[output_slot_].append(regions_[c])) return false;
+        last_region_ = c;
+        seeker_.mark_visited(c);
+        return true;
+    }
+
+    void set_seen(int32_t r, bool on) {
+        if (r < 0 || r / 32 >= seeker_.words) return;
+        const uint32_t bit = 1u << (r % 32);
+        if (on)
+            seeker_.seen[r / 32] |= bit;
+        else
+            seeker_.seen[r / 32] &= ~bit;
+    }
+
+    void hints(region_subset &s) const;
+
+    plate_extractor_hcsr &ex_;
+    region_item *regions_;
+    int32_t region_count_;
+    region_subset_set &output_;
+    region_seeker seeker_;
+    std::vector<int32_t> candidates_;
+    std::vector<std::pair<int32_t, int32_t>> scratch_;
+    region_item chain_item_;
+    int32_t last_region_ = -1;
+    int32_t seed_ = -1;
+    int32_t width_sum_ = 0;
+    int32_t height_sum_ = 0;
+    int32_t search_length_ = 0;
+    int32_t chain_length_ = 0;
+    int32_t output_slot_ = 0;
+    int32_t last_code_ = 0;
+
+    int32_t chain_seed() const { return seed_; }
+};
+
+void HCSR_aggregator::hints(region_subset &s) const {
+    int64_t ink_sum = 0, ink_n = 0, bg_sum = 0, bg_n = 0;
+    for (int32_t k = 0; k < s.count; ++k) {
+        const region_item &it = s.items[k];
+        const int32_t x0 = std::max(it.x0 - 1, 0);
+        const int32_t x1 = std::min(it.x1 + 1, ex_.width - 1);
+        const int32_t y0 = std::max(it.y0 - 1, 0);
+        const int32_t y1 = std::min(it.y1 + 1, ex_.height - 1);
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) {
+                const uint16_t g = ex_.grey[static_cast<int64_t>(y) * ex_.width + x];
+                if (ex_.labels.cell(x, y) == it.label) {
+                    ink_sum += g;
+                    ++ink_n;
+                } else {
+                    bg_sum += g;
+                    ++bg_n;
+                }
+            }
+        }
+    }
+    s.ink_level = ink_n > 0 ? static_cast<int32_t>(ink_sum / ink_n) : -1;
+    s.background_level = bg_n > 0 ? static_cast<int32_t>(bg_sum / bg_n) : -1;
+    s.hint_threshold = ex_.threshold;
+    s.hint_window = ex_.window;
+    s.level_percent = default_level_percent;
+    const int32_t *cc = ex_.class_counts;
+    if (s.count < cc[0] && (cc[3] > 2 || cc[6] > 2) && cc[0] > 2 * s.count) {
+        s.level_percent = 50;
+    } else if (s.count < ex_.schema_set.min_chars_1) {
+        s.level_percent = 150;
+    }
+}
+
+}  // namespace
+
+int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
+    region_subset_set &out = ex.pass == 0 ? ex.result_set : ex.pass_set;
+    ex.current_set = &out;
+    if (ex.labels.region_count <= 0 || ex.labels.regions == nullptr) return out.count;
+    HCSR_aggregator agg(ex, out);
+    if (!agg.init()) {
+        ex.failed = true;
+        return out.count;
+    }
+    agg.output_slot_ = out.count;
+
+    int32_t max_lines = 0;
+    for (int32_t r = 0; r < std::min(ex.schema_set.row_count, char_count_max_rows); ++r)
+        max_lines = std::max(max_lines, ex.schema_set.rows[r].line_count);
+    const bool multi_line = max_lines > 1;
+
+    int32_t i = 0;
+    while (i < agg.region_count_) {
+        i = agg.next_seed(i);
+        if (i < 0) break;
+        agg.seed_ = i;
+        agg.start_chain(i);
+        std::fill(std::begin(ex.class_counts), std::end(ex.class_counts), 0);
+        bool go_on = true;
+        bool broken = false;
+        while (go_on && !broken) {
+            agg.scan_right(agg.last_region_);
+            for (int32_t c : agg.candidates_) agg.set_seen(c, false);
+            go_on = !agg.candidates_.empty();
+            bool added = false;
+            for (size_t k = 0; k < agg.candidates_.size() && !added && go_on; ++k) {
+                const int32_t c = agg.candidates_[k];
+                if (!agg.seeker_.is_seen(c)) {
+                    const int32_t cls = agg.regions_[c].class_code;
+                    if (cls >= 0 && cls < region_class_count) ++ex.class_counts[cls];
+                }
+                agg.set_seen(c, true);
+                const int32_t r = agg.accept_test(c);
+                if (r == accept_take) {
+                    if (!agg.add_region(c)) {
+                        ex.failed = true;
+                        broken = true;
+                        break;
+                    }
+                    added = true;
+                } else if (r == accept_reject) {
+                    go_on = agg.goes_on_after_reject(c);
+                }
+            }
+            if (added) ++i;
+        }
+        if (agg.chain_length_ >= 2 && !broken) {
+            region_subset &s = out.subsets[agg.output_slot_];
+            const int32_t row = validate_hcsr(ex, s);
+            if (row >= 0) {
+                const char_count_row &cr = ex.schema_set.rows[row];
+                if (multi_line)
+                    s.type = candidate_text_line;
+                else
+                    s.type = cr.kind == char_count_row_plate ? candidate_one_line : candidate_digit_group;
+                s.regularity = score_subset_regularity(s, ex.schema_set);
+                s.schema_row = row;
+                agg.hints(s);
+                s.candidate_index = out.count;
+                ++out.count;
+                ++agg.output_slot_;
+            }
+        }
+    }
+    if (multi_line) merge_collinear_subsets(ex, out);
+    return out.count;
+}
+
+}  // namespace anpr

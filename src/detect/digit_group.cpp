@@ -1,0 +1,56 @@
+// The digit-group test (see digit_group.h for the map and notes).
+#include "detect/digit_group.h"
+
+#include <cmath>
+
+#include "imgproc/numeric_helpers.h"
+
+namespace anpr {
+
+bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom) {
+    const int32_t n = subset.count;
+    if (n != 2 && n != 3) return false;
+    int32_t t[3], b[3], h[3], w[3], c[3];
+    for (int32_t i = 0; i < n; ++i) {
+        const region_item &it = subset.items[i];
+        t[i] = it.y0;
+        b[i] = it.y1;
+        h[i] = it.y1 - it.y0 + 1;
+        w[i] = it.x1 - it.x0 + 1;
+        c[i] = (it.x0 + it.x1) / 2;
+        if (h[i] <= 0 || w[i] <= 0) return false;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        if (static_cast<float>(h[i]) / static_cast<float>(w[i]) < digit_min_aspect) return false;
+    }
+    if (percent_difference_f(static_cast<float>(h[0]), static_cast<float>(h[1])) > digit_height_tolerance)
+        return false;
+    const float width_tolerance = n == 2 ? digit_width_tolerance_2 : digit_width_tolerance_3;
+    if (percent_difference_f(static_cast<float>(w[0]), static_cast<float>(w[1])) > width_tolerance)
+        return false;
+    if (c[0] == c[1]) return false;
+
+    const float dc = static_cast<float>(c[0] - c[1]);
+    plate_line top_line, bottom_line;
+    top_line.slope = static_cast<float>(t[0] - t[1]) / dc;
+    top_line.intercept = static_cast<float>(t[1] * c[0] - t[0] * c[1]) / dc;
+    bottom_line.slope = static_cast<float>(b[0] - b[1]) / dc;
+    bottom_line.intercept = static_cast<float>(b[1] * c[0] - b[0] * c[1]) / dc;
+    if (top != nullptr) {
+        top->slope = top_line.slope;
+        top->intercept = top_line.intercept;
+    }
+    if (bottom != nullptr) {
+        bottom->slope = bottom_line.slope;
+        bottom->intercept = bottom_line.intercept;
+    }
+    if (std::fabs(top_line.slope - bottom_line.slope) > digit_slope_tolerance) return false;
+    if (n == 2) return true;
+
+    if (percent_difference(w[1], w[2]) > digit_third_width_tolerance) return false;
+    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], digit_line_distance)) return false;
+    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], digit_line_distance)) return false;
+    return true;
+}
+
+}  // namespace anpr

@@ -1,0 +1,32 @@
+// The digit-group test of round-sign reading and localisation.
+//
+// Operations
+//   check_digit_group    whether two or three regions look like the digits
+//                        of one group; writes the lines through their tops
+//                        and bottoms
+//
+// Notes
+//   1. The test reads only the subset's items in order (their boxes); the
+//      two lines are written only once the first two items passed the shape
+//      tests, and are left as they were otherwise.
+//   2. The third item's points are given to point_near_line as (row,
+//      column): the distance to a line does not change when both axes swap.
+#pragma once
+
+#include "config/results.h"
+#include "imgproc/region_subset.h"
+
+namespace anpr {
+
+constexpr float digit_min_aspect = 1.5f;           // height / width of the first two
+constexpr float digit_height_tolerance = 10.0f;    // percent
+constexpr float digit_width_tolerance_2 = 75.0f;   // percent, two digits
+constexpr float digit_width_tolerance_3 = 150.0f;  // percent, three digits
+constexpr int32_t digit_third_width_tolerance = 20;
+constexpr float digit_slope_tolerance = 0.17f;
+constexpr float digit_line_distance = 1.5f;
+
+// top and bottom may be null.
+bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom);
+
+}  // namespace anpr
