@@ -154,6 +154,7 @@ std::string write_table(const std::vector<font_cells> &fonts, const char *font_p
          "// Regenerate: build with -DANPR_BUILD_TRAINER=ON, then run\n"
          "//   font_gen src/diag/bitmap_fonts_data.cpp\n"
          "#include \"diag/bitmap_font.h\"\n\nnamespace anpr {\n\n"
+         "// clang-format off\n"
          "const bitmap_glyph bitmap_fonts[bitmap_font_count][bitmap_font_glyphs] = {\n";
     for (int f = 0; f < bitmap_font_count; ++f) {
         int height = bitmap_font_heights[f], width = bitmap_font_widths[f];
@@ -178,7 +179,7 @@ std::string write_table(const std::vector<font_cells> &fonts, const char *font_p
         }
         s << "    },\n";
     }
-    s << "};\n\n}  // namespace anpr\n";
+    s << "};\n// clang-format on\n\n}  // namespace anpr\n";
     return s.str();
 }
 
