@@ -1,0 +1,157 @@
+// Measuring a character network through classify_char.
+#include "char_net_measure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "config/results.h"
+
+namespace train {
+
+namespace {
+
+constexpr uint64_t stream_eval_renders = 21;
+constexpr uint64_t stream_eval_junk = 23;
+
+struct reading {
+    bool read = false;
+    char symbol = ' ';
+    float confidence = 0.0f;
+};
+
+reading classify(const anpr::fann_nnocr &classifier, const bitmap &b) {
+    reading out;
+    if (b.empty()) return out;
+    const std::vector<uint16_t> grey = to_grey(b);
+    anpr::char_result rec;
+    rec.reset();
+    rec.box[0] = 0;
+    rec.box[1] = b.w - 1;
+    rec.box[2] = 0;
+    rec.box[3] = b.h - 1;
+    anpr::classify_char(classifier, rec, grey.data(), b.h, b.w, 0, anpr::default_max_char_alternatives);
+    if (rec.alt_count > 0) {
+        out.read = true;
+        out.symbol = rec.alt_chars[0];
+        out.confidence = rec.alt_conf[0];
+    }
+    return out;
+}
+
+// Runs fn(i) for i in [0, n) on `threads` threads; fn must be thread-safe.
+template <class F>
+void parallel_for(int n, int threads, F fn) {
+    std::vector<std::thread> pool;
+    const int t = std::max(1, threads);
+    for (int k = 0; k < t; ++k)
+        pool.emplace_back([=, &fn] {
+            for (int i = k; i < n; i += t) fn(i);
+        });
+    for (auto &th : pool) th.join();
+}
+
+void add(measure_set &s, char truth, const reading &r) {
+    ++s.total;
+    if (r.read && r.symbol == truth) {
+        ++s.correct;
+        s.conf_correct_sum += r.confidence;
+    } else {
+        ++s.confusions[{truth, r.read ? r.symbol : '?'}];
+    }
+}
+
+}  // namespace
+
+measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
+                                const std::vector<int> &fonts, const std::vector<real_crop> &crops,
+                                const measure_config &cfg) {
+    measure_result m;
+    m.renders.name = "held-out renders, Italian plate font";
+    m.crops.name = "held-out real crops";
+
+    // FreeType faces are not shared between threads: one renderer per thread
+    // would be needed, so renders are made first, in order, then classified
+    // in parallel.
+    const int n_renders = cfg.renders_per_symbol * symbol_count;
+    std::vector<bitmap> renders(n_renders);
+    sample_options opt;
+    opt.min_height = cfg.min_height;
+    opt.max_height = cfg.max_height;
+    for (int i = 0; i < n_renders && italian_font >= 0; ++i) {
+        sample_rng rng(cfg.seed, stream_eval_renders, static_cast<uint64_t>(i));
+        renders[i] = render_char_sample(r, italian_font, i % symbol_count, rng, opt);
+    }
+    std::vector<bitmap> junk(cfg.junk);
+    std::vector<int> usable;
+    for (int f : fonts)
+        if (f >= 0) usable.push_back(f);
+    for (int i = 0; i < cfg.junk && !usable.empty(); ++i) {
+        sample_rng rng(cfg.seed, stream_eval_junk, static_cast<uint64_t>(i));
+        junk[i] = junk_sample(r, usable[static_cast<size_t>(i) % usable.size()], rng, opt);
+    }
+    std::vector<const real_crop *> held;
+    for (const auto &c : crops)
+        if (c.held_out) held.push_back(&c);
+    std::map<std::string, double> ratios;
+    for (const auto &c : crops)
+        if (!ratios.count(c.group)) ratios[c.group] = group_width_ratio(crops, c.group);
+
+    std::vector<reading> render_reads(n_renders), junk_reads(cfg.junk), crop_reads(held.size());
+    parallel_for(n_renders, cfg.threads, [&](int i) { render_reads[i] = classify(classifier, renders[i]); });
+    parallel_for(cfg.junk, cfg.threads, [&](int i) { junk_reads[i] = classify(classifier, junk[i]); });
+    parallel_for(static_cast<int>(held.size()), cfg.threads, [&](int i) {
+        sample_rng rng(cfg.seed, 0, 0);
+        const real_crop &c = *held[i];
+        crop_reads[i] = classify(classifier, real_crop_sample(c, ratios[c.group], rng, false));
+    });
+
+    for (int i = 0; i < n_renders; ++i)
+        if (!renders[i].empty()) add(m.renders, symbol_text[i % symbol_count], render_reads[i]);
+    for (size_t i = 0; i < held.size(); ++i) add(m.crops, symbol_text[held[i]->label], crop_reads[i]);
+    for (int i = 0; i < cfg.junk; ++i) {
+        if (junk[i].empty()) continue;
+        ++m.junk_total;
+        m.junk_conf_sum += junk_reads[i].read ? junk_reads[i].confidence : 0.0;
+    }
+    return m;
+}
+
+std::string measure_report(const measure_result &m, const measure_config &cfg) {
+    std::ostringstream out;
+    char line[256];
+    auto set_lines = [&](const measure_set &s) {
+        std::snprintf(line, sizeof line,
+                      "%s: %d / %d top-1 correct = %.2f%%; mean top-1 confidence of correct readings %.1f\n",
+                      s.name.c_str(), s.correct, s.total, s.accuracy(), s.mean_conf_correct());
+        out << line;
+        std::vector<std::pair<int, std::pair<char, char>>> pairs;
+        for (const auto &kv : s.confusions) pairs.push_back({kv.second, kv.first});
+        std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        out << "  confusions (true -> read: count):";
+        int shown = 0;
+        for (const auto &p : pairs) {
+            if (shown++ == 25) break;
+            std::snprintf(line, sizeof line, " %c->%c:%d", p.second.first, p.second.second, p.first);
+            out << line;
+        }
+        if (pairs.empty()) out << " none";
+        out << "\n";
+    };
+    std::snprintf(line, sizeof line,
+                  "heights %d..%d px, seed %llu, through classify_char with 4 alternatives\n", cfg.min_height,
+                  cfg.max_height, static_cast<unsigned long long>(cfg.seed));
+    out << line;
+    set_lines(m.renders);
+    set_lines(m.crops);
+    std::snprintf(line, sizeof line, "junk windows: %d; mean top-1 confidence %.1f\n", m.junk_total,
+                  m.mean_junk_conf());
+    out << line;
+    return out.str();
+}
+
+}  // namespace train

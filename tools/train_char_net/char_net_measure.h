@@ -1,0 +1,62 @@
+// Measuring a character network through the library's classify_char.
+//
+// Measuring
+//   measure_char_net     top-1 accuracy on held-out renders of the Italian
+//                        plate font and on the held-out real crops, the
+//                        confusion pairs, and the mean top-1 confidence of
+//                        correct readings and of junk windows
+//   write_measure_report the figures as text
+//
+// Notes
+//   1. Every sample goes through classify_char with four alternatives, the
+//      library's default, exactly as the reading road calls it; a box that
+//      yields no alternative counts as an error.
+//   2. The held-out renders use random streams the trainer never draws from.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "char_samples.h"
+#include "ocr/fann_nnocr.h"
+
+namespace train {
+
+struct measure_set {
+    std::string name;
+    int total = 0;
+    int correct = 0;
+    double conf_correct_sum = 0.0;                    // top-1 confidence of correct readings
+    std::map<std::pair<char, char>, int> confusions;  // (true, read) -> count
+    double accuracy() const { return total ? 100.0 * correct / total : 0.0; }
+    double mean_conf_correct() const { return correct ? conf_correct_sum / correct : 0.0; }
+};
+
+struct measure_result {
+    measure_set renders;
+    measure_set crops;
+    int junk_total = 0;
+    double junk_conf_sum = 0.0;
+    double mean_junk_conf() const { return junk_total ? junk_conf_sum / junk_total : 0.0; }
+};
+
+struct measure_config {
+    uint64_t seed = 7;
+    int renders_per_symbol = 300;
+    int junk = 3000;
+    int min_height = 12;
+    int max_height = 60;
+    int threads = 4;
+};
+
+// Measures `classifier` with the renderer's Italian font (`italian_font`),
+// the junk fonts `fonts` and the held-out crops of `crops`.
+measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
+                                const std::vector<int> &fonts, const std::vector<real_crop> &crops,
+                                const measure_config &cfg);
+
+std::string measure_report(const measure_result &m, const measure_config &cfg);
+
+}  // namespace train
