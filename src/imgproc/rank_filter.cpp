@@ -161,4 +161,11 @@ int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int
     return imgproc_ok;
 }
 
+int rank_filter(floatImage *image, int x0, int x1, int y0, int y1, double radius, int filter_type,
+                int max_threads) {
+    if (image == nullptr) return imgproc_bad_argument;
+    return rank_filter_pixels(image->data, image->height, image->width, x0, x1, y0, y1, radius, filter_type,
+                              max_threads);
+}
+
 }  // namespace anpr

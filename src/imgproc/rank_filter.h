@@ -36,11 +36,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "imgproc/float_image.h"
 #include "imgproc/imgproc_status.h"
 
 namespace anpr {
-
-struct floatImage;
 
 constexpr int rank_filter_mean = 0;
 constexpr int rank_filter_variance = 3;

@@ -1,0 +1,295 @@
+// Local threshold methods: see threshold_local.h for the map and the notes.
+#include "imgproc/threshold_local.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "imgproc/histogram_peaks.h"
+#include "imgproc/rank_filter.h"
+#include "imgproc/threshold_global.h"
+
+namespace anpr {
+
+namespace {
+
+// Work images and integral images may not exceed this many pixels.
+constexpr int64_t max_work_pixels = int64_t(1) << 28;
+// Niblack's offset is a grey-level shift; anything past this is not one.
+constexpr double max_niblack_offset = 1.0e6;
+
+bool valid_size(int32_t rows, int32_t cols) {
+    return rows > 0 && cols > 0 && int64_t(rows) * cols <= max_work_pixels;
+}
+
+bool inside(int32_t rows, int32_t cols, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    return x0 >= 0 && y0 >= 0 && x0 <= x1 && y0 <= y1 && x1 < cols && y1 < rows;
+}
+
+bool overlap(const uint16_t *a, const uint16_t *b, size_t n) {
+    return a < b + n && b < a + n;
+}
+
+int32_t saturate_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= double(INT32_MAX)) return INT32_MAX;
+    if (v <= double(INT32_MIN)) return INT32_MIN;
+    return static_cast<int32_t>(v);  // truncates toward zero
+}
+
+template <typename T>
+bool make_buffer(std::vector<T> &v, size_t n) {
+    try {
+        v.resize(n);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
+// The box of notes 1 and 2, for the inclusive rectangle, from integral I.
+void box_means(const uint32_t *integral, int32_t rows, int32_t cols, uint16_t *dst, int32_t rx, int32_t ry,
+               int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int64_t top = std::max<int64_t>(int64_t(y) - ry - 1, 0);
+        const int64_t bottom = std::min<int64_t>(int64_t(y) + ry, rows - 1);
+        const uint32_t *it = integral + top * cols;
+        const uint32_t *ib = integral + bottom * cols;
+        uint16_t *out = dst + size_t(y) * cols;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int64_t left = std::max<int64_t>(int64_t(x) - rx - 1, 0);
+            const int64_t right = std::min<int64_t>(int64_t(x) + rx, cols - 1);
+            if (right <= left || bottom <= top) {
+                out[x] = 0;
+                continue;
+            }
+            const uint32_t s = ib[right] + it[left] - it[right] - ib[left];
+            const float area = static_cast<float>((right - left) * (bottom - top));
+            out[x] = static_cast<uint16_t>(static_cast<float>(s) / area);
+        }
+    }
+}
+
+void build_background_table(uint16_t table[background_table_size], uint16_t c, int32_t threshold) {
+    for (int32_t i = 0; i < background_table_size; ++i)
+        table[i] = int64_t(i) - background_table_offset > -int64_t(threshold) ? c : 0;
+}
+
+inline uint16_t look_up(const uint16_t table[background_table_size], int32_t v, int32_t background) {
+    const int32_t i = std::clamp(v - background + background_table_offset, 0, background_table_size - 1);
+    return table[i];
+}
+
+}  // namespace
+
+void sqrt_in_place(floatImage *image) {
+    if (image == nullptr || image->data == nullptr) return;
+    const size_t n = size_t(std::max(image->height, 0)) * size_t(std::max(image->width, 0));
+    for (size_t i = 0; i < n; ++i) {
+        float &v = image->data[i];
+        v = v <= 0.0f ? 0.0f : std::sqrt(v);
+    }
+}
+
+int32_t integral_image_in_range(const uint16_t *src, int32_t rows, int32_t cols, uint32_t *integral,
+                                int32_t lo, int32_t hi, int32_t replacement) {
+    if (src == nullptr || integral == nullptr || !valid_size(rows, cols)) return imgproc_bad_argument;
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint16_t *row = src + size_t(y) * cols;
+        uint32_t *out = integral + size_t(y) * cols;
+        const uint32_t *above = y > 0 ? out - cols : nullptr;
+        uint32_t run = 0;
+        for (int32_t x = 0; x < cols; ++x) {
+            const int32_t v = row[x];
+            if (v >= lo && v <= hi) run += replacement >= 0 ? uint32_t(replacement) : uint32_t(v);
+            out[x] = above ? above[x] + run : run;
+        }
+    }
+    return imgproc_ok;
+}
+
+int32_t integral_image(const uint16_t *src, int32_t rows, int32_t cols, uint32_t *integral) {
+    return integral_image_in_range(src, rows, cols, integral, 0, INT32_MAX, -1);
+}
+
+int32_t box_mean_roi(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst, int32_t rx, int32_t ry,
+                     const uint32_t *integral, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    if (src == nullptr || dst == nullptr || integral == nullptr || !valid_size(rows, cols) || rx < 0 ||
+        ry < 0)
+        return imgproc_bad_argument;
+    if (!inside(rows, cols, x0, x1, y0, y1)) return imgproc_bad_argument;
+    box_means(integral, rows, cols, dst, rx, ry, x0, x1, y0, y1);
+    return imgproc_ok;
+}
+
+int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst, int32_t rx, int32_t ry,
+                 const uint32_t *integral) {
+    if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || rx < 0 || ry < 0)
+        return imgproc_bad_argument;
+    std::vector<uint32_t> own;
+    if (integral == nullptr) {
+        if (!make_buffer(own, size_t(rows) * cols)) return imgproc_no_memory;
+        integral_image(src, rows, cols, own.data());
+        integral = own.data();
+    }
+    box_means(integral, rows, cols, dst, rx, ry, 0, cols - 1, 0, rows - 1);
+    return imgproc_ok;
+}
+
+int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
+                            int32_t mode, int32_t window, int32_t threshold) {
+    if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || window < 0)
+        return imgproc_bad_argument;
+    const size_t n = size_t(rows) * cols;
+    if (overlap(src, dst, n)) return imgproc_bad_argument;
+    if (mode == background_mode_box_mean) {
+        const int32_t radius = window / 2 + 1;
+        const int32_t status = box_mean(src, rows, cols, dst, radius, radius);
+        if (status != imgproc_ok) return status;
+    } else {
+        std::copy(src, src + n, dst);
+    }
+    uint16_t table[background_table_size];
+    build_background_table(table, c, threshold);
+    for (size_t i = 0; i < n; ++i) dst[i] = look_up(table, src[i], dst[i]);
+    return imgproc_ok;
+}
+
+int32_t subtract_background_roi(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
+                                int32_t rx, int32_t ry, int32_t threshold, const uint32_t *integral,
+                                int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    if (src == nullptr || dst == nullptr || integral == nullptr || !valid_size(rows, cols) || rx < 0 ||
+        ry < 0)
+        return imgproc_bad_argument;
+    if (!inside(rows, cols, x0, x1, y0, y1) || overlap(src, dst, size_t(rows) * cols))
+        return imgproc_bad_argument;
+    box_means(integral, rows, cols, dst, rx, ry, x0, x1, y0, y1);
+    uint16_t table[background_table_size];
+    build_background_table(table, c, threshold);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const size_t row = size_t(y) * cols;
+        for (int32_t x = x0; x <= x1; ++x) dst[row + x] = look_up(table, src[row + x], dst[row + x]);
+    }
+    return imgproc_ok;
+}
+
+int32_t adaptive_threshold(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst, int32_t window,
+                           float percent) {
+    if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || window < 0 || !std::isfinite(percent))
+        return imgproc_bad_argument;
+    const size_t n = size_t(rows) * cols;
+    if (overlap(src, dst, n)) return imgproc_bad_argument;
+    std::vector<uint32_t> integral;
+    if (!make_buffer(integral, n)) return imgproc_no_memory;
+    integral_image_in_range(src, rows, cols, integral.data(), 0, 255, -1);
+    const uint32_t *I = integral.data();
+    const int64_t s2 = window / 2;
+    const long double share = static_cast<long double>(100.0f - percent) * 0.01L;
+    for (int32_t y = 0; y < rows; ++y) {
+        const int64_t ya = std::max<int64_t>(y - s2, 1);
+        const int64_t yb = std::min<int64_t>(y + s2, rows - 1);
+        for (int32_t x = 0; x < cols; ++x) {
+            const int64_t xa = std::max<int64_t>(x - s2, 1);
+            const int64_t xb = std::min<int64_t>(x + s2, cols - 1);
+            const int64_t count = (xb - xa) * (yb - ya);
+            const uint32_t sum = I[yb * cols + xb] - I[yb * cols + xa - 1] - I[(ya - 1) * cols + xb] +
+                                 I[(ya - 1) * cols + xa - 1];
+            const size_t i = size_t(y) * cols + x;
+            dst[i] = share * sum >= static_cast<long double>(src[i]) * count ? ink_value : background_value;
+        }
+    }
+    return imgproc_ok;
+}
+
+int32_t adaptive_threshold_window(const uint16_t *src, int32_t height, int32_t width, int32_t x0, int32_t x1,
+                                  int32_t y0, int32_t y1, uint16_t *dst, int32_t window, float percent) {
+    if (src == nullptr || dst == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
+    if (!inside(height, width, x0, x1, y0, y1)) return imgproc_bad_argument;
+    const int32_t rows = y1 - y0 + 1, cols = x1 - x0 + 1;
+    std::vector<uint16_t> in, out;
+    if (!make_buffer(in, size_t(rows) * cols) || !make_buffer(out, size_t(rows) * cols))
+        return imgproc_no_memory;
+    for (int32_t y = 0; y < rows; ++y)
+        std::copy_n(src + size_t(y0 + y) * width + x0, cols, in.data() + size_t(y) * cols);
+    const int32_t status = adaptive_threshold(in.data(), rows, cols, out.data(), window, percent);
+    if (status != imgproc_ok) return status;
+    for (int32_t y = 0; y < rows; ++y)
+        std::copy_n(out.data() + size_t(y) * cols, cols, dst + size_t(y0 + y) * width + x0);
+    return imgproc_ok;
+}
+
+int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uint16_t *src, double radius,
+                            double k, double r, bool ink_dark) {
+    if (dst == nullptr || src == nullptr || !valid_size(rows, cols)) return imgproc_bad_argument;
+    if (!std::isfinite(k) || !std::isfinite(r) || r <= 0.0) return imgproc_bad_argument;
+    if (!std::isfinite(radius) || std::fabs(radius) > rank_filter_max_radius) return imgproc_bad_argument;
+    const size_t n = size_t(rows) * cols;
+    std::vector<uint16_t> work;
+    if (!make_buffer(work, n)) return imgproc_no_memory;
+    std::copy(src, src + n, work.begin());
+    int32_t histogram[grey_levels] = {};
+    for (uint16_t v : work) ++histogram[std::min<int32_t>(v, grey_levels - 1)];
+    auto_contrast_stretch(work.data(), rows, cols, 0.0, true, histogram, grey_levels);
+
+    floatImage values;
+    values.lo = 0.0f;
+    values.hi = 1.0f;
+    values.map_a = 0;
+    values.map_b = 255;
+    int32_t status = values.fill_from_grey(work.data(), rows, cols, 0, cols - 1, 0, rows - 1);
+    if (status != imgproc_ok) return status;
+    floatImage mean(values), deviation(values);
+    if (mean.data == nullptr || deviation.data == nullptr) return imgproc_no_memory;
+    status = rank_filter(&mean, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean);
+    if (status == imgproc_ok)
+        status = rank_filter(&deviation, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance);
+    if (status != imgproc_ok) return status;
+    sqrt_in_place(&deviation);
+
+    const uint16_t above = ink_dark ? background_value : ink_value;
+    const uint16_t below = ink_dark ? ink_value : background_value;
+    for (size_t i = 0; i < n; ++i) {
+        const double m = mean.data[i];
+        const double s = deviation.data[i];
+        const double t = (std::exp(-phansalkar_q * m) * phansalkar_p + 1.0 + (s / r - 1.0) * k) * m;
+        dst[i] = t < values.data[i] ? above : below;
+    }
+    return imgproc_ok;
+}
+
+int32_t binarize_niblack(uint16_t *dst, int32_t rows, int32_t cols, const uint16_t *src, double radius,
+                         double k, double offset, bool ink_dark) {
+    if (dst == nullptr || src == nullptr || !valid_size(rows, cols)) return imgproc_bad_argument;
+    if (!std::isfinite(k) || !std::isfinite(offset) || std::fabs(offset) > max_niblack_offset)
+        return imgproc_bad_argument;
+    if (!std::isfinite(radius) || std::fabs(radius) > rank_filter_max_radius) return imgproc_bad_argument;
+    if (k == 0.0) k = ink_dark ? niblack_default_k : -niblack_default_k;
+    const double shift = std::trunc(offset);
+
+    floatImage values;
+    values.lo = 0.0f;
+    values.hi = 255.0f;
+    values.map_a = 0;
+    values.map_b = 255;
+    int32_t status = values.fill_from_grey(src, rows, cols, 0, cols - 1, 0, rows - 1);
+    if (status != imgproc_ok) return status;
+    floatImage variance(values);
+    if (variance.data == nullptr) return imgproc_no_memory;
+    status = rank_filter(&values, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean);
+    if (status == imgproc_ok)
+        status = rank_filter(&variance, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance);
+    if (status != imgproc_ok) return status;
+
+    const uint16_t above = ink_dark ? background_value : ink_value;
+    const uint16_t below = ink_dark ? ink_value : background_value;
+    const size_t n = size_t(rows) * cols;
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t t = saturate_to_int(std::sqrt(double(variance.data[i])) * k + values.data[i] - shift);
+        dst[i] = t < int32_t(src[i]) ? above : below;
+    }
+    return imgproc_ok;
+}
+
+}  // namespace anpr
