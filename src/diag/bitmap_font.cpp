@@ -64,7 +64,7 @@ bool alloc_glyph_mask(glyph_mask &mask, int width, int height) {
     mask.pixels.reset();
     mask.width = mask.height = 0;
     if (width < 0 || height < 0) return false;
-    if (width != 0 && height > INT_MAX / width) return false;
+    if (width != 0 && height > max_glyph_mask_pixels / width) return false;
     size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     mask.pixels.reset(new (std::nothrow) uint8_t[n > 0 ? n : 1]);
     if (!mask.pixels) return false;

@@ -44,6 +44,7 @@ constexpr int bitmap_font_count = 4;
 constexpr int bitmap_font_glyphs = 84;
 constexpr int bitmap_glyph_key_size = 64;
 constexpr int bitmap_glyph_words = 30;
+constexpr int max_glyph_mask_pixels = 1 << 20;  // far above any glyph; guards alloc_glyph_mask
 constexpr int bitmap_font_heights[bitmap_font_count] = {40, 30, 20, 15};
 constexpr int bitmap_font_widths[bitmap_font_count] = {21, 15, 10, 7};
 

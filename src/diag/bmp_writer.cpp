@@ -131,7 +131,7 @@ int MATRIX_container::allocate(int rows_, int columns_, int kind_, char *message
         }
     } else {
         bool sane = rows_ > 0 && columns_ > 0 &&
-                    static_cast<uint64_t>(rows_) * static_cast<uint64_t>(columns_) <= SIZE_MAX / 3;
+                    static_cast<uint64_t>(rows_) * static_cast<uint64_t>(columns_) <= max_matrix_pixels;
         size_t n = sane ? static_cast<size_t>(rows_) * static_cast<size_t>(columns_) : 0;
         if (sane) {
             if (kind_ == matrix_kind_grey) {

@@ -40,6 +40,8 @@ constexpr int matrix_kind_unset = -1;
 constexpr int matrix_kind_grey = 0;
 constexpr int matrix_kind_rgb = 1;
 
+// Larger containers are refused as "no memory" rather than asked of the allocator.
+constexpr uint64_t max_matrix_pixels = uint64_t(1) << 30;
 constexpr uint32_t bmp_headers_size = 54;  // 14-byte file header + 40-byte info header
 constexpr int32_t bmp_pixels_per_metre = 100;
 
