@@ -1,0 +1,547 @@
+// Image files: round trips through every format, the forms of each format
+// the loaders accept, sniffing by content and saving by extension.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "anpr_dib.h"
+#include "dib/codec_fixtures.h"
+#include "dib/dib_support.h"
+
+using namespace dibtest;
+
+namespace {
+
+void expect_same_image(const TDIB &a, const TDIB &b, bool same_table) {
+    ASSERT_EQ(a.GetWidth(), b.GetWidth());
+    ASSERT_EQ(a.GetHeight(), b.GetHeight());
+    if (same_table) {
+        ASSERT_EQ(a.GetBitCount(), b.GetBitCount());
+        for (int32_t i = 0; i < a.Colors(); ++i) ASSERT_EQ(a.GetPaletteEntry(i), b.GetPaletteEntry(i)) << i;
+    }
+    for (int32_t y = 0; y < int32_t(a.GetHeight()); ++y)
+        for (int32_t x = 0; x < int32_t(a.GetWidth()); ++x) {
+            if (same_table) {
+                ASSERT_EQ(a.GetPixelValue(x, y), b.GetPixelValue(x, y)) << x << "," << y;
+            } else {
+                ASSERT_EQ(color_at(a, x, y), color_at(b, x, y)) << x << "," << y;
+            }
+        }
+}
+
+const int widths[] = {1, 3, 31, 33};
+
+TEST(RoundTrip, BmpKeepsEveryDepthExactly) {
+    for (int bits : {1, 4, 8, 16, 24, 32})
+        for (int w : widths) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, width " << w);
+            TDIB a, b;
+            make_random(a, bits, w, 5, uint32_t(bits * 100 + w));
+            ASSERT_EQ(load(b, save_bmp(a)), dibFormatBMP);
+            expect_same_image(a, b, true);
+            EXPECT_EQ(b.GetXResolution(), 96);
+            EXPECT_EQ(b.GetYResolution(), 120);
+            EXPECT_EQ(b.MemorySize(), a.MemorySize());
+        }
+}
+
+TEST(RoundTrip, PngKeepsPalettesAndColours) {
+    for (int bits : {1, 4, 8, 16, 24, 32})
+        for (int w : widths) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, width " << w);
+            TDIB a, b;
+            make_random(a, bits, w, 4, uint32_t(bits * 7 + w));
+            ASSERT_EQ(load(b, save_png(a)), dibFormatPNG);
+            // Colour-table images keep depth and table; the others come back as 24 bits.
+            EXPECT_EQ(b.GetBitCount(), bits <= 8 ? bits : 24);
+            expect_same_image(a, b, bits <= 8);
+            EXPECT_EQ(b.GetXResolution(), 96);
+            EXPECT_EQ(b.GetYResolution(), 120);
+        }
+}
+
+TEST(RoundTrip, GifKeepsPalettesAndQuantisesTrueColour) {
+    for (int bits : {1, 4, 8})
+        for (int w : widths) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, width " << w);
+            TDIB a, b;
+            make_random(a, bits, w, 4, uint32_t(bits * 13 + w));
+            ASSERT_EQ(load(b, save_gif(a)), dibFormatGIF);
+            expect_same_image(a, b, true);
+            EXPECT_EQ(b.GetXResolution(), 72);
+        }
+    for (int bits : {16, 24, 32}) {
+        TDIB a, b;
+        make_random(a, bits, 33, 3, 5);
+        ASSERT_EQ(load(b, save_gif(a)), dibFormatGIF);
+        ASSERT_EQ(b.GetBitCount(), 8);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 33; ++x) {
+                uint32_t p = color_at(a, x, y), q = color_at(b, x, y);
+                for (int s = 0; s < 24; s += 8)
+                    ASSERT_LE(std::abs(int(p >> s & 255) - int(q >> s & 255)), 26);
+            }
+    }
+}
+
+TEST(RoundTrip, JpegStaysCloseAndIsBaselineUnlessAskedOtherwise) {
+    for (int w : {1, 3, 31, 33}) {
+        SCOPED_TRACE(w);
+        TDIB a, b;
+        make_smooth(a, w, 17);
+        std::vector<uint8_t> file = save_jpeg(a);
+        ASSERT_EQ(load(b, file), dibFormatJPEG);
+        ASSERT_EQ(b.GetBitCount(), 24);
+        ASSERT_EQ(b.GetWidth(), uint32_t(w));
+        double total = 0;
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t p = a.GetPixelRGB(x, y), q = b.GetPixelRGB(x, y);
+                for (int s = 0; s < 24; s += 8) {
+                    int d = std::abs(int(p >> s & 255) - int(q >> s & 255));
+                    EXPECT_LE(d, 24);
+                    total += d;
+                }
+            }
+        EXPECT_LT(total / (w * 17 * 3), 4.0);
+        EXPECT_EQ(b.GetXResolution(), 72);
+        // SOF0 (baseline) present, SOF2 (progressive) absent.
+        std::string s(file.begin(), file.end());
+        EXPECT_NE(s.find("\xFF\xC0"), std::string::npos);
+        EXPECT_EQ(s.find("\xFF\xC2"), std::string::npos);
+    }
+    TDIB a, b;
+    make_smooth(a, 40, 30);
+    std::vector<uint8_t> progressive = save_jpeg(a, true);
+    EXPECT_NE(std::string(progressive.begin(), progressive.end()).find("\xFF\xC2"), std::string::npos);
+    ASSERT_EQ(load(b, progressive), dibFormatJPEG);
+
+    TDIB grey, back;  // an 8-bit grey image becomes a grey JPEG and loads as 8 bits
+    grey.New(9, 9, pf8bit, 0, 0);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 9; ++x) grey.SetPixelValue(x, y, uint32_t(20 * x + 5 * y));
+    ASSERT_EQ(load(back, save_jpeg(grey)), dibFormatJPEG);
+    EXPECT_EQ(back.GetBitCount(), 8);
+    EXPECT_NEAR(double(back.GetPixelValue(8, 8)), 200.0, 6.0);
+    EXPECT_EQ(back.GetXResolution(), 0);
+}
+
+// ---- BMP forms ------------------------------------------------------------------
+
+std::vector<uint8_t> rows_of(std::initializer_list<uint8_t> bytes) {
+    return std::vector<uint8_t>(bytes);
+}
+
+TEST(BmpForms, LoadIntoThePlainLayout) {
+    struct row {
+        const char *what;
+        bmp_spec spec;
+        int bits;                      // container depth expected
+        std::vector<uint32_t> colors;  // expected colours, top row first, left to right
+    };
+    std::vector<row> rows;
+    {  // 4-bit file with a two-entry table and biClrUsed 2
+        bmp_spec s;
+        s.bits = 4;
+        s.width = 3;
+        s.height = 1;
+        s.colors_used = 2;
+        s.table = {1, 2, 3, 0, 200, 201, 202, 0};
+        s.pixels = rows_of({0x10, 0x10, 0, 0});
+        rows.push_back({"short colour table", s, 4, {0xCAC9C8, 0x030201, 0xCAC9C8}});
+    }
+    {  // 8 bits, biClrUsed 0 but bfOffBits leaves room for only 2 entries
+        bmp_spec s;
+        s.bits = 8;
+        s.width = 2;
+        s.height = 1;
+        s.table = {0, 0, 0, 0, 255, 255, 255, 0};
+        s.pixels = rows_of({1, 0, 0, 0});
+        rows.push_back({"table cut short by bfOffBits", s, 8, {0xFFFFFF, 0}});
+    }
+    {  // top-down 24 bits: first stored row is the top
+        bmp_spec s;
+        s.bits = 24;
+        s.width = 1;
+        s.height = -2;
+        s.pixels = rows_of({1, 2, 3, 0, 4, 5, 6, 0});
+        rows.push_back({"top-down", s, 24, {0x030201, 0x060504}});
+    }
+    {  // BITFIELDS 5-6-5 at 16 bits: converted to 24 bits
+        bmp_spec s;
+        s.bits = 16;
+        s.width = 2;
+        s.height = 1;
+        s.compression = 3;
+        s.masks = {0xF800, 0x07E0, 0x001F};
+        s.pixels = rows_of({0x00, 0xF8, 0xE0, 0x07});  // pure red, pure green
+        rows.push_back({"BITFIELDS 565", s, 24, {0xFF0000, 0x00FF00}});
+    }
+    {  // BITFIELDS 5-5-5 at 16 bits: kept
+        bmp_spec s;
+        s.bits = 16;
+        s.width = 1;
+        s.height = 1;
+        s.compression = 3;
+        s.masks = {0x7C00, 0x03E0, 0x001F};
+        s.pixels = rows_of({0x1F, 0x00, 0, 0});
+        rows.push_back({"BITFIELDS 555", s, 16, {0x0000FF}});
+    }
+    {  // V5 header with RGBA masks in the header, alpha first in the word
+        bmp_spec s;
+        s.header_size = 124;
+        s.bits = 32;
+        s.width = 1;
+        s.height = 1;
+        s.compression = 3;
+        s.masks = {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF};
+        s.pixels = rows_of({0x80, 0x11, 0x22, 0x33});  // a, r, g, b
+        rows.push_back({"V5 with masks", s, 32, {0x112233}});
+    }
+    {  // a 108-byte header with plain rows
+        bmp_spec s;
+        s.header_size = 108;
+        s.bits = 24;
+        s.width = 1;
+        s.height = 1;
+        s.pixels = rows_of({7, 8, 9, 0});
+        rows.push_back({"V4 plain", s, 24, {0x090807}});
+    }
+    {  // bfSize understating the data by 100 bytes, and bfSize 0
+        bmp_spec s;
+        s.bits = 24;
+        s.width = 40;
+        s.height = 2;
+        s.pixels.assign(240, 0x55);
+        s.file_size = 14 + 40 + 240 - 100;
+        rows.push_back({"bfSize understated", s, 24, {0x555555}});
+        s.file_size = 0;
+        rows.push_back({"bfSize zero", s, 24, {0x555555}});
+    }
+    {  // the last row may lack its padding
+        bmp_spec s;
+        s.bits = 24;
+        s.width = 1;
+        s.height = 2;
+        s.pixels = rows_of({1, 1, 1, 0, 2, 2, 2});
+        rows.push_back({"last row unpadded", s, 24, {0x020202, 0x010101}});
+    }
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TDIB d;
+        ASSERT_EQ(load(d, build_bmp(r.spec)), dibFormatBMP);
+        EXPECT_EQ(d.GetBitCount(), r.bits);
+        EXPECT_EQ(d.Header()->biSize, 40u);
+        EXPECT_EQ(d.Header()->biCompression, 0u);
+        EXPECT_EQ(d.Palette(), reinterpret_cast<TRGBQuad *>(d.DibInfoPointer() + 40));
+        EXPECT_EQ(d.Bits(), d.DibInfoPointer() + 40 + 4 * d.Colors());
+        size_t i = 0;
+        for (int32_t y = 0; y < int32_t(d.GetHeight()) && i < r.colors.size(); ++y)
+            for (int32_t x = 0; x < int32_t(d.GetWidth()) && i < r.colors.size(); ++x, ++i)
+                EXPECT_EQ(color_at(d, x, y), r.colors[i]) << x << "," << y;
+        // The plain block saves and loads again unchanged.
+        TDIB again;
+        ASSERT_EQ(load(again, save_bmp(d)), dibFormatBMP);
+        expect_same_image(d, again, true);
+    }
+}
+
+TEST(BmpForms, ResolutionAndOneBitHeader) {
+    bmp_spec s;
+    s.bits = 1;
+    s.width = 9;
+    s.height = 3;
+    s.xppm = 2835;
+    s.yppm = 3780;
+    s.table = {0, 0, 0, 0, 255, 255, 255, 0};
+    s.pixels.assign(12, 0);
+    TDIB d;
+    ASSERT_EQ(load(d, build_bmp(s)), dibFormatBMP);
+    EXPECT_EQ(d.GetXResolution(), 72);
+    EXPECT_EQ(d.GetYResolution(), 96);
+    std::vector<uint8_t> saved = save_bmp(d);
+    EXPECT_EQ(saved[10], 62);  // bfOffBits
+    EXPECT_EQ(saved.size(), 14u + 48 + 3 * 4);
+    EXPECT_EQ(saved[2] | saved[3] << 8, int(saved.size()));
+}
+
+// ---- PNG forms ------------------------------------------------------------------
+
+TEST(PngForms, EveryColourTypeMapsToAContainerFormat) {
+    struct row {
+        const char *what;
+        png_fixture f;
+        int bits;
+        std::vector<uint32_t> colors;  // first row, left to right
+    };
+    std::vector<row> rows;
+    auto fx = [](int type, int depth, uint32_t w, std::vector<uint8_t> data,
+                 std::vector<uint8_t> palette = {}) {
+        png_fixture f;
+        f.color_type = type;
+        f.depth = depth;
+        f.width = w;
+        f.height = 1;
+        f.rows = std::move(data);
+        f.palette = std::move(palette);
+        return f;
+    };
+    rows.push_back({"grey 1", fx(PNG_COLOR_TYPE_GRAY, 1, 3, {0xA0}), 1, {0xFFFFFF, 0, 0xFFFFFF}});
+    rows.push_back({"grey 2", fx(PNG_COLOR_TYPE_GRAY, 2, 4, {0x1B}), 8, {0, 0x555555, 0xAAAAAA, 0xFFFFFF}});
+    rows.push_back({"grey 4", fx(PNG_COLOR_TYPE_GRAY, 4, 2, {0x1F}), 8, {0x111111, 0xFFFFFF}});
+    rows.push_back({"grey 16", fx(PNG_COLOR_TYPE_GRAY, 16, 1, {0xAB, 0xCD}), 8, {0xABABAB}});
+    rows.push_back({"grey alpha", fx(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 1, {0x40, 0x00}), 8, {0x404040}});
+    rows.push_back({"palette 2",
+                    fx(PNG_COLOR_TYPE_PALETTE, 2, 2, {0x60}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+                    8,
+                    {0x040506, 0x070809}});
+    rows.push_back(
+        {"palette 4", fx(PNG_COLOR_TYPE_PALETTE, 4, 2, {0x10}, {1, 2, 3, 4, 5, 6}), 4, {0x040506, 0x010203}});
+    rows.push_back({"rgb 16", fx(PNG_COLOR_TYPE_RGB, 16, 1, {0x12, 0, 0x34, 0, 0x56, 0}), 24, {0x123456}});
+    rows.push_back({"rgba", fx(PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, {9, 8, 7, 0}), 24, {0x090807}});
+    for (row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TDIB d;
+        ASSERT_EQ(load(d, write_png(r.f)), dibFormatPNG);
+        EXPECT_EQ(d.GetBitCount(), r.bits);
+        for (size_t x = 0; x < r.colors.size(); ++x) EXPECT_EQ(color_at(d, int32_t(x), 0), r.colors[x]) << x;
+        EXPECT_EQ(d.GetXResolution(), 0);  // no pHYs
+    }
+}
+
+TEST(PngForms, InterlacedAndResolution) {
+    png_fixture f;
+    f.color_type = PNG_COLOR_TYPE_GRAY;
+    f.width = 11;
+    f.height = 9;
+    f.interlaced = true;
+    f.phys = true;
+    f.ppm_x = 11811;  // 300 dpi
+    f.ppm_y = 2835;
+    for (uint32_t i = 0; i < 99; ++i) f.rows.push_back(uint8_t(i * 2));
+    TDIB d;
+    ASSERT_EQ(load(d, write_png(f)), dibFormatPNG);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 11; ++x) ASSERT_EQ(d.GetPixelValue(x, y), uint32_t((y * 11 + x) * 2));
+    EXPECT_EQ(d.GetXResolution(), 300);
+    EXPECT_EQ(d.GetYResolution(), 72);
+}
+
+TEST(PngForms, SavingPutsPhysRightBehindTheHeader) {
+    png_fixture f;
+    f.color_type = PNG_COLOR_TYPE_GRAY;
+    f.width = 1;
+    f.rows = {5};
+    TDIB d;
+    ASSERT_EQ(load(d, write_png(f)), dibFormatPNG);
+    EXPECT_EQ(d.Header()->biXPelsPerMeter, 0);
+    std::vector<uint8_t> saved = save_png(d);
+    // signature (8), IHDR chunk (8 + 13 + 4), then the second chunk's type.
+    EXPECT_EQ(std::string(saved.begin() + 37, saved.begin() + 41), "pHYs");
+}
+
+// ---- GIF forms ------------------------------------------------------------------
+
+TEST(GifForms, FramePlacementTablesAndInterlace) {
+    const std::vector<uint8_t> four = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    {  // a 2 x 2 frame at (1, 1) of a 4 x 3 screen over background 2
+        gif_fixture g;
+        g.screen_w = 4;
+        g.screen_h = 3;
+        g.background = 2;
+        g.global_table = four;
+        g.left = 1;
+        g.top = 1;
+        g.width = 2;
+        g.height = 2;
+        g.pixels = {1, 3, 3, 1};
+        TDIB d;
+        ASSERT_EQ(load(d, write_gif(g)), dibFormatGIF);
+        EXPECT_EQ(d.GetBitCount(), 4);
+        const uint32_t expect[3][4] = {{2, 2, 2, 2}, {2, 1, 3, 2}, {2, 3, 1, 2}};
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(d.GetPixelValue(x, y), expect[y][x]) << x << "," << y;
+        EXPECT_EQ(d.GetPaletteEntry(1), 0xFF0000u);
+        EXPECT_EQ(d.GetPaletteEntry(4), 0u);  // entries past the file's table are zero
+        EXPECT_EQ(d.GetXResolution(), 72);
+        EXPECT_EQ(d.GetYResolution(), 72);
+    }
+    {  // a local table wins over the global one; interlaced rows land in order
+        gif_fixture g;
+        g.screen_w = 3;
+        g.screen_h = 10;
+        g.global_table = four;
+        g.local_table = {9, 9, 9, 200, 100, 50};
+        g.width = 3;
+        g.height = 10;
+        g.interlaced = true;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 3; ++x) g.pixels.push_back(uint8_t((x + y) & 1));
+        TDIB d;
+        ASSERT_EQ(load(d, write_gif(g)), dibFormatGIF);
+        EXPECT_EQ(d.GetBitCount(), 1);
+        EXPECT_EQ(d.GetPaletteEntry(1), 0xC86432u);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(d.GetPixelValue(x, y), uint32_t((x + y) & 1)) << x << "," << y;
+    }
+    {  // no colour table at all: grey ramp at 8 bits; a frame beyond the screen is clipped
+        gif_fixture g;
+        g.screen_w = 2;
+        g.screen_h = 2;
+        g.global_table.assign(48, 0);  // written to set the code size, then removed
+        g.left = 1;
+        g.top = 1;
+        g.width = 3;
+        g.height = 3;
+        g.pixels = {7, 8, 9, 10, 11, 12, 13, 14, 15};
+        std::vector<uint8_t> file = write_gif(g);
+        file[10] &= 0x7F;
+        file.erase(file.begin() + 13, file.begin() + 13 + 48);
+        TDIB d;
+        ASSERT_EQ(load(d, file), dibFormatGIF);
+        EXPECT_EQ(d.GetBitCount(), 8);
+        EXPECT_EQ(d.GetPixelValue(1, 1), 7u);
+        EXPECT_EQ(d.GetPixelValue(0, 1), 0u);
+        EXPECT_EQ(d.GetPaletteEntry(7), 0x070707u);
+    }
+}
+
+// ---- JPEG forms ------------------------------------------------------------------
+
+TEST(JpegForms, GreyCmykAndDensity) {
+    struct row {
+        const char *what;
+        jpeg_fixture f;
+        int bits;
+        uint32_t color;  // expected colour everywhere
+        int dpi;
+    };
+    auto fx = [](int comps, std::vector<uint8_t> px, int unit, int dens, bool adobe) {
+        jpeg_fixture f;
+        f.width = 8;
+        f.height = 8;
+        f.components = comps;
+        for (int i = 0; i < 64; ++i) f.pixels.insert(f.pixels.end(), px.begin(), px.end());
+        f.density_unit = unit;
+        f.x_density = f.y_density = dens;
+        f.adobe = adobe;
+        return f;
+    };
+    std::vector<row> rows = {
+        {"grey, dpi", fx(1, {128}, 1, 200, false), 8, 0x808080, 200},
+        {"rgb, dots per cm", fx(3, {200, 100, 50}, 2, 100, false), 24, 0xC86432, 254},
+        {"cmyk", fx(4, {0, 255, 255, 0}, 0, 1, false), 24, 0xFF0000, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TDIB d;
+        ASSERT_EQ(load(d, write_jpeg(r.f)), dibFormatJPEG);
+        EXPECT_EQ(d.GetBitCount(), r.bits);
+        uint32_t c = color_at(d, 3, 3);
+        for (int s = 0; s < 24; s += 8) EXPECT_NEAR(int(c >> s & 255), int(r.color >> s & 255), 4);
+        EXPECT_EQ(d.GetXResolution(), r.dpi);
+    }
+}
+
+// ---- sniffing and files ----------------------------------------------------------
+
+void write_file(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
+}
+
+TEST(Files, FormatComesFromContentNotName) {
+    TDIB a;
+    make_smooth(a, 8, 8);
+    struct row {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int32_t code;
+    };
+    const row rows[] = {{"photo.bmp", save_jpeg(a), dibFormatJPEG},
+                        {"x.png", save_bmp(a), dibFormatBMP},
+                        {"y.jpg", save_gif(a), dibFormatGIF},
+                        {"z", save_png(a), dibFormatPNG}};
+    for (const row &r : rows) {
+        std::string path = temp_path(r.name);
+        write_file(path, r.bytes);
+        TDIB d;
+        EXPECT_EQ(d.LoadFromFile(path), r.code) << r.name;
+        EXPECT_EQ(d.GetWidth(), 8u);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(Files, SaveToFileChoosesByExtension) {
+    TDIB a;
+    make_smooth(a, 5, 4);
+    for (const char *name : {"a.bmp", "a.PNG", "a.Gif", "a.JPG"}) {
+        std::string path = temp_path(name);
+        a.SaveToFile(path);
+        TDIB d;
+        int32_t code = d.LoadFromFile(path);
+        std::string ext = std::string(name).substr(2);
+        for (char &c : ext) c = char(std::tolower(c));
+        int32_t want = ext == "bmp"   ? dibFormatBMP
+                       : ext == "png" ? dibFormatPNG
+                       : ext == "gif" ? dibFormatGIF
+                                      : dibFormatJPEG;
+        EXPECT_EQ(code, want) << name;
+        std::remove(path.c_str());
+    }
+    for (const char *name : {"a.jpeg", "a.tif", "noext"}) {
+        std::string path = temp_path(name);
+        std::string ext = std::string(name).find('.') == std::string::npos ? "" : std::string(name).substr(1);
+        try {
+            a.SaveToFile(path);
+            ADD_FAILURE() << name;
+        } catch (const EDIBError &e) {
+            EXPECT_EQ(std::string(e.what()), ext + " is unknown extension type!");
+        }
+        struct stat st;
+        EXPECT_NE(stat(path.c_str(), &st), 0) << "nothing is written";
+    }
+}
+
+TEST(Files, MissingFileAndUnknownFormat) {
+    TDIB d;
+    EXPECT_THROW(d.LoadFromFile(temp_path("does-not-exist.bmp")), EDIBError);
+    std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    try {
+        load(d, text);
+        ADD_FAILURE();
+    } catch (const EDIBError &e) {
+        EXPECT_STREQ(e.what(), "Invalid file format !");
+    }
+}
+
+TEST(Files, FailedLoadKeepsThePreviousImage) {
+    TDIB d;
+    make_random(d, 8, 3, 3, 4);
+    ANPR_HGLOBAL before = d.GetHandle();
+    uint32_t pixel = d.GetPixelValue(1, 1);
+    std::vector<uint8_t> broken = save_png(d);
+    broken.resize(broken.size() / 2);
+    EXPECT_THROW(load(d, broken), EDIBError);
+    EXPECT_EQ(d.GetHandle(), before);
+    EXPECT_EQ(d.GetPixelValue(1, 1), pixel);
+}
+
+TEST(Files, RealPhotoLoads) {
+    std::string path = std::string(ANPR_SHARED_DATA) + "/photos/eu/eu1.jpg";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) GTEST_SKIP() << "no shared data";
+    TDIB d;
+    EXPECT_EQ(d.LoadFromFile(path), dibFormatJPEG);
+    EXPECT_GT(d.GetWidth(), 100u);
+    EXPECT_GT(d.GetHeight(), 100u);
+    EXPECT_TRUE(d.GetBitCount() == 24 || d.GetBitCount() == 8);
+    EXPECT_EQ(d.LockCount(), 1);
+}
+
+}  // namespace
