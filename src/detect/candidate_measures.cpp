@@ -17,7 +17,6 @@
 
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
-#include "imgproc/ransac.h"
 
 namespace anpr {
 
@@ -102,15 +101,12 @@ float text_angle(plate_extractor &extractor, region_subset &subset) {
             if (extractor.flag(k) == majority) ++marked;
         }
         if (left != nullptr && right != nullptr) {
-            int32_t vertical = 0;
             if (!extractor.top_line.fitted) {
-                line_through_points(&extractor.top_line.slope, &extractor.top_line.intercept, &vertical,
-                                    left->x0, left->y0, right->x0, right->y0);
+                extractor.top_line = line_through(left->x0, left->y0, right->x0, right->y0);
                 extractor.top_line.fitted = marked >= 3;
             }
             if (!extractor.bottom_line.fitted) {
-                line_through_points(&extractor.bottom_line.slope, &extractor.bottom_line.intercept, &vertical,
-                                    left->x0, left->y1, right->x0, right->y1);
+                extractor.bottom_line = line_through(left->x0, left->y1, right->x0, right->y1);
                 extractor.bottom_line.fitted = marked >= 3;
             }
         }

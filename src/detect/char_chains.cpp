@@ -18,6 +18,10 @@
 //   4. The class counters count the codes 0..9 of the regions offered.
 //   5. When the output set cannot grow (no memory) the chain is dropped and
 //      the extractor's failed flag is set.
+//   6. The scans walk every column of their rows (the seeker's all_hits):
+//      the label store holds the light components too, and the first region
+//      right of a character is the background around it, so a walk that
+//      stopped at its first region would never reach the next character.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,7 +58,11 @@ public:
     explicit HCSR_aggregator(plate_extractor_hcsr &ex, region_subset_set &out)
         : ex_(ex), regions_(ex.labels.regions), region_count_(ex.labels.region_count), output_(out) {}
 
-    bool init() { return seeker_.attach(&ex_.labels) == 0; }
+    bool init() {
+        if (seeker_.attach(&ex_.labels) != 0) return false;
+        seeker_.all_hits = true;
+        return true;
+    }
 
     int32_t next_seed(int32_t from) {
         for (int32_t k = std::max(from, 0); k < region_count_; ++k) {

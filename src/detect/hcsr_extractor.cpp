@@ -29,7 +29,6 @@
 #include "config/settings.h"
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
-#include "imgproc/ransac.h"
 #include "imgproc/threshold_local.h"
 
 namespace anpr {
@@ -276,12 +275,9 @@ bool plate_extractor_hcsr::merge_candidate(region_subset &O, const region_subset
     // Widen O at both ends from N's items that lie on O's lines.
     const region_item &ol = O.items[O.leftmost];
     const region_item &orr = O.items[O.rightmost];
-    plate_line top, bottom;
-    int32_t vertical = 0;
-    line_through_points(&top.slope, &top.intercept, &vertical, ol.topmost.x, ol.topmost.y, orr.topmost.x,
-                        orr.topmost.y);
-    line_through_points(&bottom.slope, &bottom.intercept, &vertical, ol.bottommost.x, ol.bottommost.y,
-                        orr.bottommost.x, orr.bottommost.y);
+    const plate_line top = line_through(ol.topmost.x, ol.topmost.y, orr.topmost.x, orr.topmost.y);
+    const plate_line bottom =
+        line_through(ol.bottommost.x, ol.bottommost.y, orr.bottommost.x, orr.bottommost.y);
     const float d1 = point_distance(ol.topmost, ol.bottommost);
     const float d2 = point_distance(orr.topmost, orr.bottommost);
     const float avg = (d1 + d2) / 2.0f;

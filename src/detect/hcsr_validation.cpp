@@ -24,7 +24,6 @@
 #include "detect/digit_group.h"
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
-#include "imgproc/ransac.h"
 
 namespace anpr {
 
@@ -44,6 +43,19 @@ float point_line_distance(const plate_line &line, const int_point &p) {
 }
 
 }  // namespace
+
+plate_line line_through(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    plate_line l;
+    l.fitted = true;
+    if (x1 == x2) {
+        l.slope = vertical_line_slope;
+        l.intercept = static_cast<float>(x1);
+    } else {
+        l.slope = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
+        l.intercept = static_cast<float>(y1) - static_cast<float>(x1) * l.slope;
+    }
+    return l;
+}
 
 int32_t line_y(const plate_line &line, int32_t x) {
     if (line.slope == vertical_line_slope) return static_cast<int32_t>(vertical_line_slope);
@@ -113,12 +125,9 @@ void fit_char_lines(plate_extractor &extractor, const region_subset &source, reg
             const region_item &a = source.items[i];
             const region_item &b = source.items[j];
             if (a.topmost.x == b.topmost.x || a.bottommost.x == b.bottommost.x) continue;
-            plate_line top, bottom;
-            int32_t vertical = 0;
-            line_through_points(&top.slope, &top.intercept, &vertical, a.topmost.x, a.topmost.y, b.topmost.x,
-                                b.topmost.y);
-            line_through_points(&bottom.slope, &bottom.intercept, &vertical, a.bottommost.x, a.bottommost.y,
-                                b.bottommost.x, b.bottommost.y);
+            const plate_line top = line_through(a.topmost.x, a.topmost.y, b.topmost.x, b.topmost.y);
+            const plate_line bottom =
+                line_through(a.bottommost.x, a.bottommost.y, b.bottommost.x, b.bottommost.y);
             const float diff = std::fabs(std::atan(top.slope) - std::atan(bottom.slope));
             if (diff > max_line_angle_diff) continue;
 
@@ -182,12 +191,7 @@ bool search_missing_chars(plate_extractor_hcsr &ex, int32_t xa, int32_t ta, int3
     const int32_t s = std::max(H / 5, 2);
     const int32_t g = std::max(H / 5, 1);
 
-    auto through = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        plate_line l;
-        int32_t vertical = 0;
-        line_through_points(&l.slope, &l.intercept, &vertical, x1, y1, x2, y2);
-        return l;
-    };
+    const auto through = line_through;
     const plate_line shifted_top = through(xa, ta - s, xb, tb - s);
     const plate_line top = through(xa, ta, xb, tb);
     const plate_line bottom = through(xa, ba, xb, bb);

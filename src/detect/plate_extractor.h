@@ -194,6 +194,9 @@ int32_t find_schema_row(const plate_extractor &extractor, int32_t n);
 void fit_char_lines(plate_extractor &extractor, const region_subset &source, region_subset &kept,
                     float tolerance, int16_t key);
 int32_t validate_hcsr(plate_extractor_hcsr &extractor, region_subset &subset);
+// The line through two points; x1 = x2 gives the vertical marker slope with
+// the intercept x1.  The line is marked fitted.
+plate_line line_through(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // y of a line at column x (round half up), 999999 for a vertical line.
 int32_t line_y(const plate_line &line, int32_t x);
 bool search_missing_chars(plate_extractor_hcsr &extractor, int32_t xa, int32_t ta, int32_t ba, int32_t &xb,

@@ -17,7 +17,6 @@
 
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
-#include "imgproc/ransac.h"
 
 namespace anpr {
 
@@ -43,12 +42,8 @@ candidate_lines lines_of(region_subset &s) {
     update_extremes(s);
     const region_item &l = s.items[s.leftmost];
     const region_item &r = s.items[s.rightmost];
-    int32_t vertical = 0;
-    line_through_points(&c.top.slope, &c.top.intercept, &vertical, l.topmost.x, l.topmost.y, r.topmost.x,
-                        r.topmost.y);
-    line_through_points(&c.bottom.slope, &c.bottom.intercept, &vertical, l.bottommost.x, l.bottommost.y,
-                        r.bottommost.x, r.bottommost.y);
-    c.top.fitted = c.bottom.fitted = true;
+    c.top = line_through(l.topmost.x, l.topmost.y, r.topmost.x, r.topmost.y);
+    c.bottom = line_through(l.bottommost.x, l.bottommost.y, r.bottommost.x, r.bottommost.y);
     c.left = l.x0;
     c.right = r.x1;
     return c;
