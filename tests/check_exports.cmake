@@ -1,5 +1,6 @@
-# Fails unless the shared library exports only its public C interface, the
-# memory-block functions and the image-library classes (T... and E... names).
+# Fails unless the shared library exports its public C interface (the twelve
+# ANPR_ functions and the memory-block functions) and the image library,
+# and nothing of the engine (namespace anpr) or of the C++ library.
 execute_process(COMMAND sh -c "nm -D --defined-only '${LIB}' | c++filt" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -10,14 +11,10 @@ set(count 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     set(sym "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "\\(.*" "" name "${sym}")
     if(sym MATCHES "^ANPR_")
       math(EXPR count "${count}+1")
-    elseif(sym MATCHES "^anpr_global_")
-    elseif(sym MATCHES "^(typeinfo|typeinfo name|vtable) for [TE][A-Z]")
-    elseif(sym MATCHES "^[TE][A-Z][A-Za-z0-9_]*(::|\\()")
-    elseif(sym MATCHES "^(operator[^ ]* )?[A-Za-z_:<> ,*&]*\\(.*[TE][A-Z][A-Za-z]*")
-    elseif(sym MATCHES "^_(init|fini|edata|end|_bss_start)$")
-    else()
+    elseif(name MATCHES "(^|[ <:])(anpr|std|__gnu_cxx)::" OR name MATCHES "^[a-z_][a-z0-9_]*$" AND NOT name MATCHES "^anpr_global_")
       list(APPEND bad "${sym}")
     endif()
   endif()

@@ -1,0 +1,98 @@
+#include "api/driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "api/module.h"
+#include "config/settings.h"
+#include "diag/bmp_writer.h"
+#include "diag/debug_overlay.h"
+#include "imgproc/numeric_helpers.h"
+#include "platform/stopwatch.h"
+
+namespace anpr {
+
+bool build_debug_path(char *out, size_t out_size, const char *dir, const char *name) {
+    if (!out || out_size == 0) return false;
+    out[0] = '\0';
+    if (!dir || !*dir) return false;
+    const char *base = (name && *name) ? name : default_debug_name;
+    int n = std::snprintf(out, out_size, "%s/%s.bmp", dir, base);
+    if (n < 0 || size_t(n) >= out_size) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+void ensure_engine_ready(anpr_session &s) {
+    if (!get_engine_state().network_loaded) load_config(settings_file_name);
+    s.plates_on = false;
+    s.signs_on = false;
+    s.debug_path[0] = '\0';
+    s.plates_on = true;
+    const char *draw_path = config_draw_path();
+    if (draw_path[0] && config_draw_roi() + config_draw_chars() != 0) {
+        if (build_debug_path(s.debug_path, sizeof s.debug_path, draw_path, s.image_name)) {
+            s.draw_boxes = true;
+            if (config_draw_chars() != 0) s.draw_texts = true;
+        }
+    }
+    s.signs_on = config_speed_stick() != 0;
+}
+
+void write_debug_image(anpr_session &s) {
+    if (s.debug_path[0]) {
+        debug_canvas canvas;
+        debug_canvas_defaults(canvas);
+        canvas.boxes = s.draw_boxes;
+        canvas.text = s.draw_texts;
+        canvas.drawing = true;
+        bool made = s.debug_max_side > 0
+                        ? debug_canvas_from_grey_fit(canvas, s.pixels.data(), s.height, s.width, s.debug_max_side)
+                        : debug_canvas_from_grey(canvas, s.pixels.data(), s.height, s.width, s.height, s.width);
+        if (made) {
+            if (s.plates_on) {
+                for (int i = 0; i < s.plate_count && i < max_kept_plates; ++i) {
+                    s.plates[i].reading.elapsed_ms = s.elapsed_ms;
+                    draw_plate_overlay(canvas, s.plates[i]);
+                }
+            }
+            if (s.signs_on) {
+                for (int i = 0; i < s.sign_count && i < max_signs; ++i) draw_sign_overlay(canvas, s.signs[i]);
+            }
+            for (char *p = s.debug_path; *p; ++p)
+                if (*p == ',') *p = '_';
+            // Written under a temporary name and renamed, so whoever watches
+            // the folder never opens half a file.
+            std::string tmp = std::string(s.debug_path) + ".part";
+            char message[256] = {};
+            if (save_rgb_bmp(tmp.c_str(), canvas.pixels(), canvas.canvas_rows, canvas.canvas_columns, 0,
+                             canvas.canvas_rows - 1, 0, canvas.canvas_columns - 1, message) == 1) {
+                if (std::rename(tmp.c_str(), s.debug_path) != 0) std::remove(tmp.c_str());
+            } else {
+                std::remove(tmp.c_str());
+            }
+        }
+        canvas.release();
+    }
+    free_thread_rng();
+}
+
+void anpr_process(anpr_session &s) {
+    ensure_engine_ready(s);
+    platform::stopwatch watch;
+    watch.reset();
+    watch.start();
+    // Localisation, the plate recognizer and the sign recognizer join here
+    // as their subsystems land.
+    watch.stop();
+    s.elapsed_ms = watch.total_ms;
+    write_debug_image(s);
+    std::vector<uint16_t>().swap(s.work);
+    s.height = 0;
+    s.width = 0;
+}
+
+}  // namespace anpr

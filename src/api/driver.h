@@ -1,0 +1,38 @@
+// The recognition driver and the plate merge.
+//
+// Operations
+//   anpr_process          one recognition over a session whose grey image is set
+//   ensure_engine_ready   per-call flags and the debug file name
+//   merge_plate_result    keep, replace or drop the plate in the scratch slot
+//   build_debug_path      "<DrawPath>/<name>.bmp" with bounds
+//   write_debug_image     the overlay BMP, written whole or not at all
+//
+// Notes
+//   1. The merge keeps at most max_kept_plates plates whatever the setting
+//      says: the fourth slot is the scratch slot.
+//   2. Confidence 55 is the keep threshold, compared as an integer.
+//   3. The debug BMP is written to a temporary name and renamed, so a reader
+//      never sees half a file; a path that does not fit writes nothing and the
+//      recognition still returns its plates.
+#pragma once
+
+#include <cstddef>
+
+#include "detect/session.h"
+
+namespace anpr {
+
+constexpr int confidence_keep = 55;
+constexpr const char *default_debug_name = "dalvesta";
+
+void anpr_process(anpr_session &s);
+void ensure_engine_ready(anpr_session &s);
+// Merges plates[plate_count] into the kept plates; max_plates is
+// WorkSettings/maxPlateXImg.
+void merge_plate_result(anpr_session &s, int max_plates);
+// Writes "<dir>/<name or dalvesta>.bmp" into out; false (and out empty) when
+// it does not fit.
+bool build_debug_path(char *out, size_t out_size, const char *dir, const char *name);
+void write_debug_image(anpr_session &s);
+
+}  // namespace anpr

@@ -1,0 +1,197 @@
+// The twelve exported functions.
+//
+// Notes
+//   1. Order of checks in every function: the handle (-2), then plate,
+//      character and alternative indices (-4, -5, -6), then output pointers
+//      (-8), then the work.
+//   2. Nothing escapes as an exception: each export that does real work
+//      catches everything beneath it and returns -1.
+//   3. Plate indices are checked against plate_count, which never exceeds the
+//      kept slots, so a getter can never read the scratch slot.
+#include <cstring>
+#include <new>
+
+#include "anpr.h"
+#include "api/driver.h"
+#include "api/handles.h"
+#include "api/image_intake.h"
+#include "api/module.h"
+#include "api/module.h"
+
+using namespace anpr;
+
+namespace {
+
+// The plate of a live session, or the error code.
+int plate_of(ANPR_HANDLE handle, int32_t plate, const plate_result **out) {
+    anpr_session *s = session_of(handle);
+    if (!s) return ANPR_E_HANDLE;
+    if (plate < 0 || plate >= s->plate_count || plate >= max_kept_plates) return ANPR_E_PLATE_INDEX;
+    *out = &s->plates[plate];
+    return ANPR_OK;
+}
+
+int char_of(ANPR_HANDLE handle, int32_t plate, int32_t character, const char_result **out) {
+    const plate_result *p = nullptr;
+    int rc = plate_of(handle, plate, &p);
+    if (rc != ANPR_OK) return rc;
+    if (character < 0 || character >= p->reading.char_count || character >= max_plate_chars)
+        return ANPR_E_CHAR_INDEX;
+    *out = &p->reading.chars[character];
+    return ANPR_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+ANPR_API int32_t ANPR_Init(const char *first_text, const char *second_text, ANPR_HANDLE *handle) {
+    if (!handle) return ANPR_E_ARGUMENT;
+    *handle = nullptr;
+    anpr_handle *h = create_handle(first_text, second_text);
+    if (!h) return ANPR_E_NOMEM;
+    *handle = h;
+    return ANPR_OK;
+}
+
+ANPR_API int32_t ANPR_Done(ANPR_HANDLE handle) {
+    if (!handle) return ANPR_OK;
+    try {
+        // A recognition on this handle in another thread would be a caller
+        // error; taking the engine lock at least keeps it from freeing a
+        // session that is being recognised.
+        std::lock_guard<std::mutex> g(engine_lock());
+        return destroy_handle(handle) ? ANPR_OK : ANPR_E_HANDLE;
+    } catch (...) {
+        return ANPR_E_NOMEM;
+    }
+}
+
+ANPR_API int32_t ANPR_LoadImage(ANPR_HANDLE, const char *file_name, ANPR_IMAGE *image) {
+    if (!file_name || !image) return ANPR_E_NOMEM;
+    try {
+        platform::gmem_handle block = nullptr;
+        if (load_image_file(file_name, &block) != 0) return ANPR_E_NOMEM;
+        *image = block;
+        return ANPR_OK;
+    } catch (...) {
+        return ANPR_E_NOMEM;
+    }
+}
+
+ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE, ANPR_IMAGE image) {
+    try {
+        return free_image_block(image) == 0 ? ANPR_OK : ANPR_E_NOMEM;
+    } catch (...) {
+        return ANPR_E_NOMEM;
+    }
+}
+
+ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value) {
+    if (id < 0) return ANPR_E_PARAM_ID;
+    if (!session_of(handle)) return ANPR_E_HANDLE;
+    if (id > ANPR_PARAM_PLATE_SCHEMA) return ANPR_OK;
+    if (!value) return ANPR_E_ARGUMENT;
+    try {
+        std::lock_guard<std::mutex> g(engine_lock());
+        return set_parameter(id, value);
+    } catch (...) {
+        return ANPR_E_NOMEM;
+    }
+}
+
+ANPR_API int32_t ANPR_Recognize(ANPR_HANDLE handle, ANPR_IMAGE image) {
+    anpr_session *s = session_of(handle);
+    if (!s) return ANPR_E_HANDLE;
+    s->clear_results();
+    recognition_guard guard;
+    if (!guard.admitted()) return ANPR_E_BUSY;
+    try {
+        std::vector<uint16_t> grey;
+        int32_t h = 0, w = 0;
+        int rc = dib_to_gray16(grey, h, w, image);
+        if (rc != intake_ok) return rc;
+        s->work.assign(grey.size(), 0);
+        s->pixels.swap(grey);
+        s->height = h;
+        s->width = w;
+        anpr_process(*s);
+        return s->plate_count;
+    } catch (const std::bad_alloc &) {
+        s->clear_results();
+        return ANPR_E_NOMEM;
+    } catch (...) {
+        s->clear_results();
+        return ANPR_E_NOMEM;
+    }
+}
+
+ANPR_API int32_t ANPR_GetNumPlates(ANPR_HANDLE handle, int32_t *count) {
+    anpr_session *s = session_of(handle);
+    if (!s) return ANPR_E_HANDLE;
+    if (!count) return ANPR_E_ARGUMENT;
+    *count = s->plate_count;
+    return ANPR_OK;
+}
+
+ANPR_API int32_t ANPR_GetPlateValue(ANPR_HANDLE handle, int32_t plate, char *text) {
+    const plate_result *p = nullptr;
+    int rc = plate_of(handle, plate, &p);
+    if (rc != ANPR_OK) return rc;
+    if (!text) return ANPR_E_ARGUMENT;
+    std::memset(text, 0, ANPR_PLATE_TEXT_BUFFER);
+    size_t n = strnlen(p->reading.text, max_plate_chars);
+    std::memcpy(text, p->reading.text, n);
+    return p->reading.char_count;
+}
+
+ANPR_API int32_t ANPR_GetPlateConfidence(ANPR_HANDLE handle, int32_t plate, int32_t *confidence) {
+    const plate_result *p = nullptr;
+    int rc = plate_of(handle, plate, &p);
+    if (rc != ANPR_OK) return rc;
+    if (!confidence) return ANPR_E_ARGUMENT;
+    *confidence = static_cast<int32_t>(p->reading.confidence);
+    return ANPR_OK;
+}
+
+ANPR_API int32_t ANPR_GetPlateRect(ANPR_HANDLE handle, int32_t plate, int32_t *top, int32_t *left,
+                                   int32_t *right, int32_t *bottom) {
+    const plate_result *p = nullptr;
+    int rc = plate_of(handle, plate, &p);
+    if (rc != ANPR_OK) return rc;
+    if (!top || !left || !right || !bottom) return ANPR_E_ARGUMENT;
+    *top = p->y_min;
+    *left = p->x_min;
+    *right = p->x_max;
+    *bottom = p->y_max;
+    return ANPR_OK;
+}
+
+ANPR_API int32_t ANPR_GetAltCharacterValue(ANPR_HANDLE handle, int32_t plate, int32_t character,
+                                           int32_t alt, char *value) {
+    const char_result *c = nullptr;
+    int rc = char_of(handle, plate, character, &c);
+    if (rc != ANPR_OK) return rc;
+    if (alt < 0 || alt >= max_alternatives_setting() || alt >= max_char_alternatives) return ANPR_E_ALT_INDEX;
+    if (!value) return ANPR_E_ARGUMENT;
+    if (c->not_recognised)
+        *value = '*';
+    else if (alt < c->alt_count)
+        *value = c->alt_chars[alt];
+    else
+        *value = ' ';
+    return ANPR_OK;
+}
+
+ANPR_API int32_t ANPR_GetAltCharacterConfidence(ANPR_HANDLE handle, int32_t plate, int32_t character,
+                                                int32_t alt, int32_t *confidence) {
+    const char_result *c = nullptr;
+    int rc = char_of(handle, plate, character, &c);
+    if (rc != ANPR_OK) return rc;
+    if (!confidence) return ANPR_E_ARGUMENT;
+    *confidence = (alt >= 0 && alt < max_char_alternatives) ? static_cast<int32_t>(c->alt_conf[alt])
+                                                             : static_cast<int32_t>(unset_alt_confidence);
+    return ANPR_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,159 @@
+#include "api/image_intake.h"
+
+#include <cstring>
+#include <new>
+
+namespace anpr {
+namespace {
+
+constexpr uint32_t bi_rgb = 0;
+constexpr uint32_t bi_bitfields = 3;
+constexpr uint32_t info_header_size = 40;
+
+uint32_t rd32(const unsigned char *p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t rd16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
+
+// One channel of a bit-fields pixel widened to 8 bits.
+struct channel_mask {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit channel_mask(uint32_t m) : mask(m) {
+        if (!m) return;
+        while (!((m >> shift) & 1u)) ++shift;
+        while (shift + bits < 32 && ((m >> (shift + bits)) & 1u)) ++bits;
+    }
+    unsigned widen(uint32_t px) const {
+        if (!bits) return 0;
+        uint32_t v = (px & mask) >> shift;
+        uint32_t maxv = bits >= 32 ? 0xffffffffu : ((1u << bits) - 1u);
+        return static_cast<unsigned>((uint64_t(v) * 255u + maxv / 2) / maxv);
+    }
+};
+
+uint16_t palette_grey(const unsigned char *entry) {
+    unsigned b = entry[0], g = entry[1], r = entry[2];
+    if (r == g && g == b) return static_cast<uint16_t>(r);
+    return grey_of_rgb(r, g, b);
+}
+
+}  // namespace
+
+int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width,
+                  platform::gmem_handle block) {
+    platform::gmem_lock_guard lock(block);
+    const auto *base = static_cast<const unsigned char *>(lock.data());
+    const size_t block_size = lock.size();
+    if (!base || block_size < info_header_size) return intake_bad_image;
+
+    const uint32_t header_size = rd32(base);
+    const int32_t w = static_cast<int32_t>(rd32(base + 4));
+    const int32_t h_signed = static_cast<int32_t>(rd32(base + 8));
+    const uint16_t bpp = rd16(base + 14);
+    const uint32_t compression = rd32(base + 16);
+    const uint32_t colours_used = rd32(base + 32);
+    if (header_size < info_header_size || header_size > block_size) return intake_bad_image;
+    if (w <= 0 || h_signed == 0 || h_signed == INT32_MIN) return intake_bad_image;
+    const bool top_down = h_signed < 0;
+    const int64_t h = top_down ? -int64_t(h_signed) : int64_t(h_signed);
+    if (int64_t(w) * h > intake_max_pixels) return intake_bad_image;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return intake_bad_image;
+    if (!(compression == bi_rgb || (compression == bi_bitfields && (bpp == 16 || bpp == 32))))
+        return intake_bad_image;
+
+    // Colour masks: after a 40-byte header they follow it; larger headers hold them.
+    uint64_t offset = header_size;
+    uint32_t masks[3] = {0, 0, 0};
+    if (compression == bi_bitfields) {
+        uint64_t at = header_size == info_header_size ? header_size : info_header_size;
+        if (at + 12 > block_size) return intake_bad_image;
+        for (int i = 0; i < 3; ++i) masks[i] = rd32(base + at + 4 * i);
+        if (header_size == info_header_size) offset += 12;
+    } else if (bpp == 16) {
+        masks[0] = 0x7c00;
+        masks[1] = 0x03e0;
+        masks[2] = 0x001f;
+    } else {
+        masks[0] = 0x00ff0000;
+        masks[1] = 0x0000ff00;
+        masks[2] = 0x000000ff;
+    }
+
+    uint64_t entries = colours_used;
+    if (entries == 0 && bpp <= 8) entries = uint64_t(1) << bpp;
+    if (entries > 256 && bpp <= 8) return intake_bad_image;
+    if (entries > (uint64_t(1) << 24)) return intake_bad_image;
+    const unsigned char *palette = base + offset;
+    const uint64_t palette_entries = bpp <= 8 ? entries : 0;
+    offset += entries * 4;
+
+    const uint64_t stride = ((uint64_t(w) * bpp + 31) / 32) * 4;
+    if (offset > block_size || stride * uint64_t(h) > block_size - offset) return intake_bad_image;
+
+    // Grey value of each palette index, so the pixel loop is one lookup.
+    uint16_t lut[256];
+    if (bpp <= 8) {
+        for (unsigned i = 0; i < 256; ++i)
+            lut[i] = i < palette_entries ? palette_grey(palette + 4 * i) : 0;
+    }
+
+    std::vector<uint16_t> out;
+    try {
+        out.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc &) {
+        return intake_no_memory;
+    }
+
+    const channel_mask cr(masks[0]), cg(masks[1]), cb(masks[2]);
+    const unsigned char *bits = base + offset;
+    for (int64_t r = 0; r < h; ++r) {
+        const unsigned char *row = bits + r * stride;
+        const int64_t out_row = top_down ? r : h - 1 - r;
+        uint16_t *dst = out.data() + out_row * w;
+        switch (bpp) {
+            case 1:
+                for (int32_t c = 0; c < w; ++c) dst[c] = lut[(row[c >> 3] >> (7 - (c & 7))) & 1];
+                break;
+            case 4:
+                for (int32_t c = 0; c < w; ++c) dst[c] = lut[(row[c >> 1] >> ((c & 1) ? 0 : 4)) & 15];
+                break;
+            case 8:
+                for (int32_t c = 0; c < w; ++c) dst[c] = lut[row[c]];
+                break;
+            case 16:
+                for (int32_t c = 0; c < w; ++c) {
+                    uint32_t px = rd16(row + 2 * c);
+                    dst[c] = grey_of_rgb(cr.widen(px), cg.widen(px), cb.widen(px));
+                }
+                break;
+            case 24:
+                for (int32_t c = 0; c < w; ++c) {
+                    const unsigned char *p = row + 3 * c;
+                    dst[c] = grey_of_rgb(p[2], p[1], p[0]);
+                }
+                break;
+            case 32:
+                if (compression == bi_rgb) {
+                    for (int32_t c = 0; c < w; ++c) {
+                        const unsigned char *p = row + 4 * c;
+                        dst[c] = grey_of_rgb(p[2], p[1], p[0]);
+                    }
+                } else {
+                    for (int32_t c = 0; c < w; ++c) {
+                        uint32_t px = rd32(row + 4 * c);
+                        dst[c] = grey_of_rgb(cr.widen(px), cg.widen(px), cb.widen(px));
+                    }
+                }
+                break;
+        }
+    }
+    pixels.swap(out);
+    height = static_cast<int32_t>(h);
+    width = w;
+    return intake_ok;
+}
+
+}  // namespace anpr

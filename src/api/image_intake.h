@@ -1,0 +1,46 @@
+// Image intake: the client's image handle becomes the engine's grey image.
+//
+// Operations
+//   dib_to_gray16   packed DIB in a memory block -> 16-bit grey pixels
+//
+// Notes
+//   1. 24 and 32 bits per pixel: 0.2989 R + 0.587 G + 0.114 B in double,
+//      red term first, truncated (pure white gives 254).  8 bits with a grey
+//      colour table give the stored bytes.
+//   2. Palette images (1, 4, 8 bits) go through their colour table: an entry
+//      whose three channels are equal gives that value, any other entry the
+//      weighted sum above, so a palette picture reads like its 24-bit twin
+//      and a grey one keeps its exact values.  16 bits (5-5-5, or the masks
+//      of a bit-fields header) widen each channel to 8 bits first.
+//   3. Rows are stored bottom first unless the height is negative.
+//   4. The header is never trusted: sizes, depth, compression, colour-table
+//      length and the block's real size are checked before any pixel is read,
+//      and a lie gives -3 with nothing read outside the block.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/global_memory.h"
+
+namespace anpr {
+
+constexpr int intake_ok = 0;
+constexpr int intake_no_memory = -1;
+constexpr int intake_bad_image = -3;
+
+// Largest picture accepted, in pixels: far beyond any camera, small enough
+// that the 16-bit copy and the work buffer always fit in memory.
+constexpr int64_t intake_max_pixels = int64_t(1) << 27;
+
+// Converts the bitmap in `block` to grey.  Returns 0 and fills the outputs,
+// or -3 (unreadable or inconsistent bitmap) or -1 (no memory) and leaves them.
+int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width,
+                  platform::gmem_handle block);
+
+// The grey value of one colour by the weighted sum of note 1.
+inline uint16_t grey_of_rgb(unsigned r, unsigned g, unsigned b) {
+    return static_cast<uint16_t>(0.2989 * r + 0.587 * g + 0.114 * b);
+}
+
+}  // namespace anpr

@@ -1,0 +1,64 @@
+// The session: everything one client handle needs for its recognitions.
+//
+// Records
+//   anpr_session   grey image, work buffer, plate candidates, plate and sign
+//                  slots, the binarised candidate, drawing flags, timing
+//
+// Notes
+//   1. One session per handle, used by one thread at a time.  Results stay
+//      readable until the next recognition on the same handle replaces them.
+//   2. plates[plate_count] is the scratch slot in which the plate recognizer
+//      builds the reading of the candidate in hand, so at most 3 plates are
+//      kept in the 4 slots.
+//   3. The record lives in this folder because plate localisation is the
+//      lowest stage that works on the session as a whole.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "config/results.h"
+
+namespace anpr {
+
+constexpr int debug_path_size = 258;
+constexpr int image_name_size = 256;
+constexpr int default_debug_max_side = 800;
+
+struct anpr_session {
+    char image_name[image_name_size] = {};
+
+    // The grey image: one value 0..255 per pixel, rows top first.
+    std::vector<uint16_t> pixels;
+    int32_t height = 0;
+    int32_t width = 0;
+
+    // Scratch of height x width values, alive only while a recognition runs.
+    std::vector<uint16_t> work;
+
+    int32_t candidate_count = 0;
+
+    bool plates_on = false;
+    bool signs_on = false;
+    char debug_path[debug_path_size] = {};
+    int32_t debug_max_side = default_debug_max_side;
+    bool draw_boxes = true;
+    bool draw_texts = true;
+
+    plate_result plates[plate_slots];
+    int32_t plate_count = 0;
+    sign_result signs[max_signs];
+    int32_t sign_count = 0;
+
+    int64_t elapsed_ms = 0;
+
+    // Clears what a failed recognition must not leave readable.
+    void clear_results() {
+        image_name[0] = '\0';
+        candidate_count = 0;
+        plate_count = 0;
+        sign_count = 0;
+    }
+};
+
+}  // namespace anpr

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "anpr.h"
+#include "anpr_memory.h"
+#include "api/handles.h"
+#include "config/settings.h"
+
+namespace {
+
+using namespace anpr;
+
+// Places plates in a session the way the recognizer leaves them.
+void place_plates(ANPR_HANDLE h) {
+    anpr_session *s = session_of(h);
+    ASSERT_NE(s, nullptr);
+    s->plate_count = 2;
+    plate_reading &r = s->plates[0].reading;
+    std::strcpy(r.text, "AB123CD");
+    r.char_count = 7;
+    r.confidence = 87.9f;
+    s->plates[0].x_min = 10;
+    s->plates[0].x_max = 110;
+    s->plates[0].y_min = 20;
+    s->plates[0].y_max = 45;
+    r.chars[0].alt_count = 2;
+    r.chars[0].alt_chars[0] = 'A';
+    r.chars[0].alt_chars[1] = '4';
+    r.chars[0].alt_conf[0] = 91.7f;
+    r.chars[0].alt_conf[1] = 3.2f;
+    r.chars[1].not_recognised = true;
+    r.chars[1].alt_count = 1;
+    r.chars[1].alt_chars[0] = 'B';
+    std::strcpy(s->plates[1].reading.text, "");
+    s->plates[1].reading.char_count = 0;
+}
+
+class Exports : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(ANPR_Init("client", "licence", &h), ANPR_OK);
+        ASSERT_NE(h, nullptr);
+        int four = 4;
+        ASSERT_EQ(ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &four), ANPR_OK);
+        place_plates(h);
+    }
+    void TearDown() override { EXPECT_EQ(ANPR_Done(h), ANPR_OK); }
+    ANPR_HANDLE h = nullptr;
+};
+
+TEST_F(Exports, ReturnCodes) {
+    ANPR_HANDLE dead = nullptr;
+    ASSERT_EQ(ANPR_Init("x", "y", &dead), ANPR_OK);
+    ASSERT_EQ(ANPR_Done(dead), ANPR_OK);
+    int on_stack = 0;
+    char c = 0;
+    int32_t v = 0, a = 0, b = 0, d = 0;
+    char text[ANPR_PLATE_TEXT_BUFFER];
+
+    struct row {
+        const char *name;
+        int rc;
+        int expected;
+    };
+    const row rows[] = {
+        {"count: null handle", ANPR_GetNumPlates(nullptr, &v), -2},
+        {"count: released handle", ANPR_GetNumPlates(dead, &v), -2},
+        {"count: foreign pointer", ANPR_GetNumPlates(&on_stack, &v), -2},
+        {"count: null output", ANPR_GetNumPlates(h, nullptr), -8},
+        {"value: null handle before index", ANPR_GetPlateValue(nullptr, 99, text), -2},
+        {"value: index below", ANPR_GetPlateValue(h, -1, text), -4},
+        {"value: index at count", ANPR_GetPlateValue(h, 2, text), -4},
+        {"value: index before buffer", ANPR_GetPlateValue(h, 5, nullptr), -4},
+        {"value: null buffer", ANPR_GetPlateValue(h, 0, nullptr), -8},
+        {"confidence: null output", ANPR_GetPlateConfidence(h, 0, nullptr), -8},
+        {"confidence: index", ANPR_GetPlateConfidence(h, 3, &v), -4},
+        {"rect: any null output", ANPR_GetPlateRect(h, 0, &a, &b, nullptr, &d), -8},
+        {"rect: index", ANPR_GetPlateRect(h, 7, &a, &b, &v, &d), -4},
+        {"alt: plate before char", ANPR_GetAltCharacterValue(h, 9, 99, 99, nullptr), -4},
+        {"alt: char before alt", ANPR_GetAltCharacterValue(h, 0, 7, 99, nullptr), -5},
+        {"alt: negative char", ANPR_GetAltCharacterValue(h, 0, -1, 0, &c), -5},
+        {"alt: alt before output", ANPR_GetAltCharacterValue(h, 0, 0, 4, nullptr), -6},
+        {"alt: negative alt", ANPR_GetAltCharacterValue(h, 0, 0, -1, &c), -6},
+        {"alt: null output", ANPR_GetAltCharacterValue(h, 0, 0, 0, nullptr), -8},
+        {"alt conf: char of an empty plate", ANPR_GetAltCharacterConfidence(h, 1, 0, 0, &v), -5},
+        {"alt conf: null output", ANPR_GetAltCharacterConfidence(h, 0, 0, 0, nullptr), -8},
+        {"alt conf: released handle", ANPR_GetAltCharacterConfidence(dead, 0, 0, 0, &v), -2},
+        {"set: negative id before handle", ANPR_SetParameter(nullptr, -1, nullptr), -7},
+        {"set: null handle", ANPR_SetParameter(nullptr, 0, &on_stack), -2},
+        {"set: released handle", ANPR_SetParameter(dead, 0, &on_stack), -2},
+        {"set: unknown id changes nothing", ANPR_SetParameter(h, 5, &on_stack), 0},
+        {"recognize: null handle", ANPR_Recognize(nullptr, nullptr), -2},
+        {"recognize: released handle", ANPR_Recognize(dead, nullptr), -2},
+        {"done: null handle", ANPR_Done(nullptr), 0},
+        {"done: released handle", ANPR_Done(dead), -2},
+        {"init: null output", ANPR_Init("a", "b", nullptr), -8},
+        {"load: null name", ANPR_LoadImage(h, nullptr, &dead), -1},
+        {"free: unknown image", ANPR_FreeImage(h, &on_stack), -1},
+        {"free: null image", ANPR_FreeImage(h, nullptr), -1},
+    };
+    for (const row &r : rows) EXPECT_EQ(r.rc, r.expected) << r.name;
+}
+
+TEST_F(Exports, SetParameterBounds) {
+    struct row {
+        int id;
+        int32_t value;
+        int expected;
+        config_index entry;
+        int stored;  // the value the entry holds afterwards
+    };
+    const row rows[] = {
+        {0, 2, 0, cfg_max_plate_x_img, 2},       {0, -1, -8, cfg_max_plate_x_img, 2},
+        {1, 9, -8, cfg_max_char_alternatives, 4}, {1, -1, -8, cfg_max_char_alternatives, 4},
+        {1, 8, 0, cfg_max_char_alternatives, 8},  {1, 0, 0, cfg_max_char_alternatives, 0},
+        {2, 20, 0, cfg_min_chr_height, 20},       {2, -3, -8, cfg_min_chr_height, 20},
+    };
+    for (const row &r : rows) {
+        int32_t v = r.value;
+        EXPECT_EQ(ANPR_SetParameter(h, r.id, &v), r.expected) << "id " << r.id << " value " << r.value;
+        EXPECT_EQ(config_int(r.entry), r.stored) << "id " << r.id << " value " << r.value;
+    }
+    EXPECT_EQ(ANPR_SetParameter(h, 0, nullptr), -8);
+    EXPECT_EQ(ANPR_SetParameter(h, 3, const_cast<char *>("{not json")), -8);
+    int32_t restore[] = {3, 4, 12};
+    for (int id = 0; id < 3; ++id) ANPR_SetParameter(h, id, &restore[id]);
+}
+
+TEST_F(Exports, ReadsPlacedPlates) {
+    char text[ANPR_PLATE_TEXT_BUFFER];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(ANPR_GetPlateValue(h, 0, text), 7);
+    EXPECT_STREQ(text, "AB123CD");
+    for (size_t i = 7; i < sizeof text; ++i) EXPECT_EQ(text[i], 0) << i;
+
+    int32_t conf = 0, top = 0, left = 0, right = 0, bottom = 0, n = 0;
+    EXPECT_EQ(ANPR_GetNumPlates(h, &n), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(ANPR_GetPlateConfidence(h, 0, &conf), 0);
+    EXPECT_EQ(conf, 87);
+    EXPECT_EQ(ANPR_GetPlateRect(h, 0, &top, &left, &right, &bottom), 0);
+    EXPECT_EQ(top, 20);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(right, 110);
+    EXPECT_EQ(bottom, 45);
+
+    struct alt_row {
+        int ch, alt;
+        char value;
+        int32_t confidence;
+    };
+    const alt_row alts[] = {
+        {0, 0, 'A', 91}, {0, 1, '4', 3}, {0, 2, ' ', -1000}, {0, 3, ' ', -1000},
+        {1, 0, '*', -1000}, {1, 3, '*', -1000},  // not recognised reads '*' for every valid alt
+        {2, 0, ' ', -1000},
+    };
+    for (const alt_row &r : alts) {
+        char c = 0;
+        int32_t cf = 0;
+        EXPECT_EQ(ANPR_GetAltCharacterValue(h, 0, r.ch, r.alt, &c), 0);
+        EXPECT_EQ(c, r.value) << "char " << r.ch << " alt " << r.alt;
+        EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, r.ch, r.alt, &cf), 0);
+        EXPECT_EQ(cf, r.confidence) << "char " << r.ch << " alt " << r.alt;
+    }
+    int32_t cf = 0;
+    EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, 0, 8, &cf), 0);
+    EXPECT_EQ(cf, -1000);
+    EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, 0, -3, &cf), 0);
+    EXPECT_EQ(cf, -1000);
+}
+
+TEST(ExportsInit, LongTextsAreCut) {
+    std::string long1(1000, 'a'), long2(1000, 'b');
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init(long1.c_str(), long2.c_str(), &h), ANPR_OK);
+    auto *rec = static_cast<anpr_handle *>(h);
+    EXPECT_EQ(std::strlen(rec->first_text), 254u);
+    EXPECT_EQ(std::strlen(rec->second_text), 255u);
+    EXPECT_EQ(ANPR_Done(h), ANPR_OK);
+    ASSERT_EQ(ANPR_Init(nullptr, nullptr, &h), ANPR_OK);
+    EXPECT_EQ(ANPR_Done(h), ANPR_OK);
+}
+
+TEST(ExportsInit, ManyCyclesLeaveNothing) {
+    size_t before = live_handle_count();
+    for (int i = 0; i < 1000; ++i) {
+        ANPR_HANDLE h = nullptr;
+        ASSERT_EQ(ANPR_Init("a", "b", &h), ANPR_OK);
+        ASSERT_EQ(ANPR_Done(h), ANPR_OK);
+    }
+    EXPECT_EQ(live_handle_count(), before);
+}
+
+// A failed recognition leaves no results behind and releases the guard.
+TEST_F(Exports, FailedRecognitionClearsResultsAndGuard) {
+    int on_stack = 0;
+    EXPECT_EQ(ANPR_Recognize(h, &on_stack), -3);
+    int32_t n = -1;
+    char text[ANPR_PLATE_TEXT_BUFFER];
+    EXPECT_EQ(ANPR_GetNumPlates(h, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(ANPR_GetPlateValue(h, 0, text), -4);
+    EXPECT_EQ(recognitions_in_progress(), 0);
+}
+
+// Two calls may be inside the guard (one running, one waiting on the engine
+// lock); a third is refused with -9, and the guard is free again afterwards.
+TEST(ExportsConcurrency, ThirdRecognitionIsRefused) {
+    ANPR_HANDLE a = nullptr, b = nullptr;
+    ASSERT_EQ(ANPR_Init("a", "", &a), 0);
+    ASSERT_EQ(ANPR_Init("b", "", &b), 0);
+    std::atomic<int> waiter_rc{1};
+    std::thread waiter;
+    {
+        // Hold the engine lock as a running recognition would.
+        recognition_guard running;
+        ASSERT_TRUE(running.admitted());
+        waiter = std::thread([&] { waiter_rc = ANPR_Recognize(a, nullptr); });
+        while (recognitions_in_progress() < 2) std::this_thread::yield();
+        EXPECT_EQ(ANPR_Recognize(b, nullptr), -9);
+    }
+    waiter.join();
+    EXPECT_EQ(waiter_rc.load(), -3);  // it ran once the lock was free
+    EXPECT_EQ(recognitions_in_progress(), 0);
+    EXPECT_EQ(ANPR_Recognize(b, nullptr), -3) << "the guard must be free after every return path";
+    ANPR_Done(a);
+    ANPR_Done(b);
+}
+
+}  // namespace
