@@ -1,57 +1,508 @@
-// Connected-component labelling (being written).
+// Connected-component labelling, label index, region seeker and rotation.
+//
+// Labelling
+//   label_map life cycle, set_rectangle
+//   label_components      scan, start components, classify, store
+//   flood_fill_step       one expansion of the LIFO fill
+//   build_label_index
+//
+// Seeking
+//   region_seeker::attach, scan_line, get_runs, clear and the bitset helpers
+//
+// Rotation
+//   rotate_region
+//
+// Notes
+//   1. The fill keeps the visiting order of the original design exactly
+//      (pop the last pushed pixel; neighbours row by row from the top,
+//      columns from the left; label on push).  Tie-breaks of the extreme
+//      points depend on it.
+//   2. The stack holds packed (row, column) pairs in one vector that grows by
+//      doubling; it is per call and reused from one component to the next.
+//   3. Region storage grows by block_size items and is tracked by
+//      regions_capacity, so an owner that changes block_size cannot make the
+//      labeller write past the array.
 #include "imgproc/labelling.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "imgproc/imgproc_status.h"
+#include "imgproc/numeric_helpers.h"
 
 namespace anpr {
+namespace {
+
+constexpr int64_t initial_stack = 4096;
+
+inline int64_t pack(int32_t y, int32_t x) {
+    return (static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(x);
+}
+inline int32_t unpack_y(int64_t v) {
+    return static_cast<int32_t>(v >> 32);
+}
+inline int32_t unpack_x(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+inline void extend_item(region_item *item, int32_t y, int32_t x) {
+    if (x < item->x0) item->x0 = x;
+    if (x > item->x1) item->x1 = x;
+    if (y < item->y0) item->y0 = y;
+    if (y > item->y1) item->y1 = y;
+    ++item->pixel_count;
+    if (y < item->topmost.y) item->topmost = int_point{x, y};
+    if (y > item->bottommost.y) item->bottommost = int_point{x, y};
+    if (x < item->leftmost.x) item->leftmost = int_point{x, y};
+    if (x > item->rightmost.x) item->rightmost = int_point{x, y};
+}
+
+// The stack is used through a raw top index for speed; the vector only
+// provides the storage.  Returns false when it cannot grow.
+struct fill_state {
+    flood_stack *stack;
+    int64_t top = 0;  // number of pixels held
+
+    bool push(int32_t y, int32_t x) {
+        std::vector<int64_t> &items = stack->items;
+        if (top == static_cast<int64_t>(items.size())) {
+            try {
+                items.resize(std::max<int64_t>(initial_stack, top * 2));
+            } catch (const std::bad_alloc &) {
+                stack->failed = true;
+                return false;
+            } catch (const std::length_error &) {
+                stack->failed = true;
+                return false;
+            }
+        }
+        items[top++] = pack(y, x);
+        return true;
+    }
+};
+
+// The expansion of one pixel; true when the stack could not grow.
+inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
+                   int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
+    const int32_t ya = std::max(y - 1, map.y0), yb = std::min(y + 1, map.y1);
+    const int32_t xa = std::max(x - 1, map.x0), xb = std::min(x + 1, map.x1);
+    for (int32_t ny = ya; ny <= yb; ++ny) {
+        const uint16_t *prow = pixels + static_cast<int64_t>(ny) * image_cols;
+        int32_t *lrow = map.labels + static_cast<int64_t>(ny - map.y0) * map.cols;
+        for (int32_t nx = xa; nx <= xb; ++nx) {
+            if (prow[nx] != value || lrow[nx - map.x0] != 0) continue;
+            lrow[nx - map.x0] = label;
+            if (!fill.push(ny, nx)) return true;
+            extend_item(item, ny, nx);
+        }
+    }
+    return false;
+}
+
+bool wanted_value(int32_t wanted, uint16_t v) {
+    if (wanted == label_wanted_any) return true;
+    if (wanted == label_wanted_ink_or_paper) return v == 0 || v == 255;
+    return v == wanted;
+}
+
+// Makes label_to_region hold an entry for label; false when memory failed
+// (the index is then dropped).
+bool index_room(label_map *map, int32_t label) {
+    if (map->label_to_region == nullptr) return false;
+    if (label < map->label_index_size) return true;
+    int64_t size = std::max<int64_t>(static_cast<int64_t>(map->label_index_size) * 2, label + 1);
+    size = std::max<int64_t>(size, 64);
+    if (size > std::numeric_limits<int32_t>::max()) size = std::numeric_limits<int32_t>::max();
+    if (label >= size) return false;
+    void *p = std::realloc(map->label_to_region, static_cast<size_t>(size) * sizeof(int32_t));
+    if (p == nullptr) {
+        std::free(map->label_to_region);
+        map->label_to_region = nullptr;
+        map->label_index_size = 0;
+        return false;
+    }
+    map->label_to_region = static_cast<int32_t *>(p);
+    for (int64_t i = map->label_index_size; i < size; ++i) map->label_to_region[i] = -1;
+    map->label_index_size = static_cast<int32_t>(size);
+    return true;
+}
+
+// Stores a kept candidate; returns its index, region_store_full or
+// region_store_no_memory.
+int32_t store_region(label_map *map, const region_item &item) {
+    if (map->max_regions > 0 && map->region_count >= map->max_regions) return region_store_full;
+    if (map->region_count >= map->regions_capacity) {
+        if (map->block_size < 1) map->block_size = label_region_block;
+        int64_t size = static_cast<int64_t>(map->regions_capacity) + map->block_size;
+        if (map->max_regions > 0) size = std::min<int64_t>(size, map->max_regions);
+        if (size > std::numeric_limits<int32_t>::max() ||
+            static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max() / sizeof(region_item))
+            return region_store_no_memory;
+        void *p =
+            std::realloc(static_cast<void *>(map->regions), static_cast<size_t>(size) * sizeof(region_item));
+        if (p == nullptr) return region_store_no_memory;
+        map->regions = static_cast<region_item *>(p);
+        map->regions_capacity = static_cast<int32_t>(size);
+        ++map->blocks;
+    }
+    const int32_t index = map->region_count;
+    map->regions[index] = item;
+    ++map->region_count;
+    return index;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- label_map
 
 label_map::~label_map() {
     release();
 }
-label_map::label_map(label_map &&) noexcept {}
-label_map &label_map::operator=(label_map &&) noexcept {
+
+label_map::label_map(label_map &&other) noexcept {
+    *this = std::move(other);
+}
+
+label_map &label_map::operator=(label_map &&other) noexcept {
+    if (this != &other) {
+        release();
+        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&other), sizeof(label_map));
+        other.labels = nullptr;
+        other.label_to_region = nullptr;
+        other.regions = nullptr;
+        other.region_count = 0;
+        other.labels_capacity = 0;
+        other.label_index_size = 0;
+        other.regions_capacity = 0;
+        other.blocks = 0;
+    }
     return *this;
 }
-int32_t label_map::set_rectangle(int32_t, int32_t, int32_t, int32_t) {
-    return imgproc_bad_argument;
+
+int32_t label_map::set_rectangle(int32_t rx0, int32_t ry0, int32_t rx1, int32_t ry1) {
+    if (rx0 < 0 || ry0 < 0 || rx1 < rx0 || ry1 < ry0) return imgproc_bad_argument;
+    const int64_t c = static_cast<int64_t>(rx1) - rx0 + 1;
+    const int64_t r = static_cast<int64_t>(ry1) - ry0 + 1;
+    const int64_t cells = c * r;
+    if (static_cast<uint64_t>(cells) > std::numeric_limits<size_t>::max() / sizeof(int32_t))
+        return imgproc_no_memory;
+    if (labels == nullptr || labels_capacity < cells) {
+        if (!labels_borrowed) std::free(labels);
+        labels = static_cast<int32_t *>(std::malloc(static_cast<size_t>(cells) * sizeof(int32_t)));
+        labels_borrowed = false;
+        labels_capacity = labels == nullptr ? 0 : cells;
+        if (labels == nullptr) return imgproc_no_memory;
+    }
+    x0 = rx0, y0 = ry0, x1 = rx1, y1 = ry1;
+    cols = static_cast<int32_t>(c);
+    rows = static_cast<int32_t>(r);
+    return imgproc_ok;
 }
-void label_map::release() {}
-int32_t label_components(const uint16_t *, int32_t, int32_t, label_map *, bool, region_class *) {
-    return imgproc_bad_argument;
+
+void label_map::release() {
+    if (!labels_borrowed) std::free(labels);
+    labels = nullptr;
+    labels_capacity = 0;
+    labels_borrowed = false;
+    std::free(label_to_region);
+    label_to_region = nullptr;
+    label_index_size = 0;
+    std::free(static_cast<void *>(regions));
+    regions = nullptr;
+    region_count = 0;
+    regions_capacity = 0;
+    blocks = 0;
 }
-bool flood_fill_step(label_map *, flood_stack *, const uint16_t *, int32_t, int32_t, int32_t, uint16_t,
-                     int32_t, region_item *) {
-    return true;
+
+// ---------------------------------------------------------------- labelling
+
+bool flood_fill_step(label_map *map, flood_stack *stack, const uint16_t *pixels, int32_t image_cols,
+                     int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
+    if (map == nullptr || stack == nullptr || pixels == nullptr || item == nullptr ||
+        map->labels == nullptr || y < map->y0 || y > map->y1 || x < map->x0 || x > map->x1)
+        return true;
+    // The public form keeps the stack's size equal to its top.
+    fill_state fill{stack};
+    fill.top = static_cast<int64_t>(stack->items.size());
+    const bool full = expand(*map, fill, pixels, image_cols, y, x, value, label, item);
+    stack->items.resize(static_cast<size_t>(fill.top));
+    return full;
 }
-int32_t build_label_index(label_map *) {
-    return imgproc_bad_argument;
+
+int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t image_cols, label_map *map,
+                         bool erase_rejected, region_class *classifier) {
+    (void)erase_rejected;  // accepted for callers; the engine never erases
+    if (pixels == nullptr || map == nullptr || map->labels == nullptr || image_rows <= 0 || image_cols <= 0)
+        return imgproc_bad_argument;
+    if (map->x0 < 0 || map->y0 < 0 || map->x1 < map->x0 || map->y1 < map->y0 || map->x1 >= image_cols ||
+        map->y1 >= image_rows)
+        return imgproc_bad_argument;
+    if (map->cols != map->x1 - map->x0 + 1 || map->rows != map->y1 - map->y0 + 1) return imgproc_bad_argument;
+    const int64_t cells = static_cast<int64_t>(map->rows) * map->cols;
+    if (map->labels_capacity < cells) return imgproc_bad_argument;
+
+    map->region_count = 0;
+    std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
+    if (map->label_to_region != nullptr)
+        for (int32_t i = 0; i < map->label_index_size; ++i) map->label_to_region[i] = -1;
+
+    flood_stack stack;
+    fill_state fill{&stack};
+    int32_t next_label = 1;
+    region_item item;
+
+    auto start_component = [&](int32_t y, int32_t x) {
+        const uint16_t v = pixels[static_cast<int64_t>(y) * image_cols + x];
+        if (!wanted_value(map->wanted, v)) return;
+        const int32_t label = next_label;
+        map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)] = label;
+        item.reset();
+        item.value = v;
+        item.label = label;
+        item.x0 = item.x1 = x;
+        item.y0 = item.y1 = y;
+        item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
+        item.pixel_count = 1;
+        fill.top = 0;
+        bool full = expand(*map, fill, pixels, image_cols, y, x, v, label, &item);
+        while (!full && fill.top > 0) {
+            const int64_t p = stack.items[--fill.top];
+            full = expand(*map, fill, pixels, image_cols, unpack_y(p), unpack_x(p), v, label, &item);
+        }
+        fill.top = 0;
+
+        const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
+        if (e >= 0) {
+            item.class_code = e;
+            item.index = map->region_count;
+            const int32_t stored = store_region(map, item);
+            if (map->label_to_region != nullptr && index_room(map, label))
+                map->label_to_region[label] = stored;
+            next_label = label + 1;
+        } else if (map->reset_rejected) {
+            for (int32_t ry = item.y0; ry <= item.y1; ++ry) {
+                int32_t *lrow =
+                    map->labels + static_cast<int64_t>(ry - map->y0) * map->cols - map->x0 + item.x0;
+                for (int32_t k = 0; k <= item.x1 - item.x0; ++k)
+                    if (lrow[k] == label) lrow[k] = label_rejected_cell;
+            }
+        } else {
+            next_label = label + 1;
+        }
+        if (next_label > map->label_count) map->label_count = next_label;
+    };
+
+    if (map->column_order) {
+        for (int32_t x = map->x0; x <= map->x1; ++x)
+            for (int32_t y = map->y0; y <= map->y1; ++y)
+                if (map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)] == 0)
+                    start_component(y, x);
+    } else {
+        for (int32_t y = map->y0; y <= map->y1; ++y) {
+            const int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
+            for (int32_t x = map->x0; x <= map->x1; ++x)
+                if (lrow[x - map->x0] == 0) start_component(y, x);
+        }
+    }
+    return map->region_count;
 }
-region_seeker::region_seeker() {}
+
+int32_t build_label_index(label_map *map) {
+    if (map == nullptr) return imgproc_bad_argument;
+    std::free(map->label_to_region);
+    map->label_to_region = nullptr;
+    map->label_index_size = 0;
+    const int32_t size = std::max(map->label_count, 1);
+    map->label_to_region = static_cast<int32_t *>(std::malloc(static_cast<size_t>(size) * sizeof(int32_t)));
+    if (map->label_to_region == nullptr) return imgproc_no_memory;
+    map->label_index_size = size;
+    for (int32_t i = 0; i < size; ++i) map->label_to_region[i] = -1;
+    for (int32_t j = 0; j < map->region_count; ++j) {
+        const int32_t label = map->regions[j].label;
+        if (label >= 0 && label < size) map->label_to_region[label] = j;
+    }
+    return map->region_count;
+}
+
+// ------------------------------------------------------------ region_seeker
+
+region_seeker::region_seeker() {
+    found.block_size = int_stack_block;
+}
+
 region_seeker::~region_seeker() {
     clear();
 }
-int32_t region_seeker::attach(label_map *) {
-    return imgproc_bad_argument;
+
+int32_t region_seeker::attach(label_map *target) {
+    clear();
+    if (target == nullptr || target->labels == nullptr || target->rows <= 0 || target->cols <= 0)
+        return imgproc_bad_argument;
+    map = target;
+    words = std::max(target->region_count, 0) / bits_per_word + 1;
+    visited = static_cast<uint32_t *>(std::calloc(static_cast<size_t>(words), sizeof(uint32_t)));
+    seen = static_cast<uint32_t *>(std::calloc(static_cast<size_t>(words), sizeof(uint32_t)));
+    hits_size = std::max(target->cols, target->rows);
+    hits = static_cast<int32_t *>(std::malloc(static_cast<size_t>(hits_size) * sizeof(int32_t)));
+    first = last = -1;
+    if (visited == nullptr || seen == nullptr || hits == nullptr) {
+        clear();
+        map = nullptr;
+        return imgproc_no_memory;
+    }
+    return imgproc_ok;
 }
-int32_t region_seeker::scan_line(int32_t, int32_t, int32_t, int32_t, int32_t) {
-    return imgproc_bad_argument;
+
+bool region_seeker::is_visited(int32_t region) const {
+    if (visited == nullptr || region < 0 || region / bits_per_word >= words) return false;
+    return (visited[region / bits_per_word] >> (region % bits_per_word)) & 1u;
 }
-int32_t region_seeker::get_runs(t_interval_set *) const {
-    return -1;
+
+void region_seeker::mark_visited(int32_t region) {
+    if (visited == nullptr || region < 0 || region / bits_per_word >= words) return;
+    visited[region / bits_per_word] |= 1u << (region % bits_per_word);
 }
-void region_seeker::clear() {}
-bool region_seeker::is_visited(int32_t) const {
-    return false;
+
+bool region_seeker::is_seen(int32_t region) const {
+    if (seen == nullptr || region < 0 || region / bits_per_word >= words) return false;
+    return (seen[region / bits_per_word] >> (region % bits_per_word)) & 1u;
 }
-void region_seeker::mark_visited(int32_t) {}
-bool region_seeker::is_seen(int32_t) const {
-    return false;
+
+int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t step, int32_t count) {
+    found.count = 0;
+    if (map == nullptr || hits == nullptr || map->labels == nullptr || step == 0) return imgproc_bad_argument;
+    first = std::min(a, b);
+    last = std::max(a, b);
+    const int64_t span = static_cast<int64_t>(last) - first;
+    if (first < 0 || last > map->rows || span > hits_size) {
+        first = last = -1;
+        return imgproc_bad_argument;
+    }
+    for (int64_t i = 0; i < span; ++i) hits[i] = -1;
+    const int64_t end = std::clamp<int64_t>(static_cast<int64_t>(start) + static_cast<int64_t>(step) * count,
+                                            0, map->cols - 1);
+    const int32_t limit = std::min(map->region_count, words * bits_per_word);
+    for (int32_t y = a; y < b; ++y) {
+        const int32_t *row = map->labels + static_cast<int64_t>(y) * map->cols;
+        int64_t x = start;
+        while (step > 0 ? x < end : x > end) {
+            x += step;
+            if (step > 0 ? x > end : x < end) x = end;
+            if (x < 0 || x >= map->cols) continue;
+            const int32_t cell = row[x];
+            if (cell <= 0) continue;
+            int32_t r;
+            if (map->label_to_region != nullptr)
+                r = cell < map->label_index_size ? map->label_to_region[cell] : -1;
+            else
+                r = cell - 1;
+            if (r < 0 || r >= limit) continue;
+            if (hits[y - first] == -1) hits[y - first] = r;
+            const bool fresh = !is_seen(r) && !(exclude_visited && is_visited(r));
+            if (fresh) {
+                seen[r / bits_per_word] |= 1u << (r % bits_per_word);
+                found.append(r, static_cast<int32_t>(x));
+                const region_item &reg = map->regions[r];
+                if (box_x0 == -1) {
+                    box_x0 = reg.x0, box_x1 = reg.x1, box_y0 = reg.y0, box_y1 = reg.y1;
+                } else {
+                    box_x0 = std::min(box_x0, reg.x0);
+                    box_x1 = std::max(box_x1, reg.x1);
+                    box_y0 = std::min(box_y0, reg.y0);
+                    box_y1 = std::max(box_y1, reg.y1);
+                }
+            }
+            if (!all_hits) break;
+        }
+    }
+    return found.count;
 }
-int32_t rotate_region(uint16_t *, int32_t, int32_t, const uint16_t *, int32_t, int32_t, const region_item *,
-                      region_item *, float) {
-    return imgproc_bad_argument;
+
+int32_t region_seeker::get_runs(t_interval_set *out) const {
+    if (out == nullptr) return last;
+    out->count = 0;
+    if (hits == nullptr || first < 0 || last <= first) return last;
+    int32_t run_start = first;
+    int32_t run_region = hits[0];
+    for (int32_t i = first + 1; i <= last; ++i) {
+        if (i == last) {
+            out->append(run_start, last - 1, run_region);
+        } else if (hits[i - first] != hits[i - 1 - first]) {
+            out->append(run_start, i - 1, run_region);
+            run_start = i;
+            run_region = hits[i - first];
+        }
+    }
+    return last;
+}
+
+void region_seeker::clear() {
+    std::free(visited);
+    std::free(seen);
+    std::free(hits);
+    visited = seen = nullptr;
+    hits = nullptr;
+    words = 0;
+    hits_size = 0;
+}
+
+// ----------------------------------------------------------------- rotation
+
+int32_t rotate_region(uint16_t *dst, int32_t dst_rows, int32_t dst_cols, const uint16_t *src,
+                      int32_t src_rows, int32_t src_cols, const region_item *source, region_item *target,
+                      float angle) {
+    if (dst == nullptr || src == nullptr || source == nullptr || target == nullptr || dst_rows <= 0 ||
+        dst_cols <= 0 || src_rows <= 0 || src_cols <= 0 || !std::isfinite(angle))
+        return imgproc_bad_argument;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const int32_t lx = std::min(target->x0, target->x1), hx = std::max(target->x0, target->x1);
+    const int32_t ly = std::min(target->y0, target->y1), hy = std::max(target->y0, target->y1);
+    const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(source->x0) + source->x1) / 2);
+    const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(source->y0) + source->y1) / 2);
+    const int32_t wx = static_cast<int32_t>((static_cast<int64_t>(target->x0) + target->x1) / 2);
+    const int32_t wy = static_cast<int32_t>((static_cast<int64_t>(target->y0) + target->y1) / 2);
+    const uint16_t wanted = source->value;
+    target->x0 = -1;
+    target->pixel_count = 0;
+    bool any = false;
+    // Only window positions inside dst are visited: writes are clipped.
+    const int32_t ya = std::max(ly, 0), yb = std::min(hy, dst_rows - 1);
+    const int32_t xa = std::max(lx, 0), xb = std::min(hx, dst_cols - 1);
+    for (int32_t y = ya; y <= yb; ++y) {
+        for (int32_t x = xa; x <= xb; ++x) {
+            const float ox = static_cast<float>(static_cast<int64_t>(x) - wx);
+            const float oy = static_cast<float>(static_cast<int64_t>(y) - wy);
+            const int32_t sx = round_half_up(ox * c - oy * s + static_cast<float>(cx));
+            const int32_t sy = round_half_up(oy * c + ox * s + static_cast<float>(cy));
+            uint16_t &out = dst[static_cast<int64_t>(y) * dst_cols + x];
+            if (sx < 0 || sy < 0 || sx >= src_cols || sy >= src_rows) {
+                out = 255;
+                continue;
+            }
+            const uint16_t v = src[static_cast<int64_t>(sy) * src_cols + sx];
+            out = v;
+            if (v != wanted) continue;
+            if (!any) {
+                any = true;
+                target->reset();
+                target->value = v;
+                target->label = v;
+                target->x0 = target->x1 = x;
+                target->y0 = target->y1 = y;
+                target->topmost = target->bottommost = target->rightmost = target->leftmost = int_point{x, y};
+                target->pixel_count = 1;
+            } else {
+                extend_item(target, y, x);
+            }
+        }
+    }
+    return imgproc_ok;
 }
 
 }  // namespace anpr

@@ -34,7 +34,11 @@
 //      (labels of rejected or unstored components), so its bitsets are never
 //      indexed past their end; scans outside the map are refused.
 //   5. rotate_region clips its writes to the destination image.
-//   6. Rectangles are validated against the image and the labels array
+//   6. An owner that brings its own labels array (a buffer reused across
+//      recognitions) sets labels, labels_capacity and labels_borrowed; one
+//      that lets the map allocate calls set_rectangle.  labels_capacity is
+//      what the labeller checks before it writes a cell.
+//   7. Rectangles are validated against the image and the labels array
 //      before any cell is touched; bad input returns imgproc_bad_argument.
 #pragma once
 
@@ -83,8 +87,10 @@ struct label_map {
     int32_t block_size = label_region_block;
     bool reset_rejected = true;
     bool column_order = true;
-    int64_t labels_capacity = 0;   // cells allocated in labels
+    int64_t labels_capacity = 0;   // cells available in labels
+    bool labels_borrowed = false;  // labels belong to the caller: release leaves them
     int32_t label_index_size = 0;  // entries allocated in label_to_region
+    int32_t regions_capacity = 0;  // items allocated in regions
 
     label_map() = default;
     ~label_map();
