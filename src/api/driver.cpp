@@ -6,6 +6,7 @@
 
 #include "api/module.h"
 #include "config/settings.h"
+#include "detect/plate_extractor.h"
 #include "diag/bmp_writer.h"
 #include "diag/debug_overlay.h"
 #include "imgproc/numeric_helpers.h"
@@ -80,13 +81,19 @@ void write_debug_image(anpr_session &s) {
     free_thread_rng();
 }
 
+void locate_plates(anpr_session &s) {
+    extract_plates_hcsr(s.candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width, s.height,
+                        get_config().schema_set);
+}
+
 void anpr_process(anpr_session &s) {
     ensure_engine_ready(s);
     platform::stopwatch watch;
     watch.reset();
     watch.start();
-    // Localisation, the plate recognizer and the sign recognizer join here
-    // as their subsystems land.
+    locate_plates(s);
+    // The plate recognizer and the sign recognizer join here as their
+    // subsystems land.
     watch.stop();
     s.elapsed_ms = watch.total_ms;
     write_debug_image(s);

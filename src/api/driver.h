@@ -27,6 +27,8 @@ constexpr const char *default_debug_name = "dalvesta";
 
 void anpr_process(anpr_session &s);
 void ensure_engine_ready(anpr_session &s);
+// Fills the session's candidate list from its grey image.
+void locate_plates(anpr_session &s);
 // Merges plates[plate_count] into the kept plates; max_plates is
 // WorkSettings/maxPlateXImg.
 void merge_plate_result(anpr_session &s, int max_plates);

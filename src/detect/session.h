@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "config/results.h"
+#include "imgproc/grey16_buffer.h"
+#include "imgproc/region_subset.h"
 
 namespace anpr {
 
@@ -36,7 +38,8 @@ struct anpr_session {
     // Scratch of height x width values, alive only while a recognition runs.
     std::vector<uint16_t> work;
 
-    int32_t candidate_count = 0;
+    // Plate and sign candidates of the last recognition.
+    region_subset_set candidates;
 
     bool plates_on = false;
     bool signs_on = false;
@@ -50,12 +53,15 @@ struct anpr_session {
     sign_result signs[max_signs];
     int32_t sign_count = 0;
 
+    // The binarised image of the candidate in hand; kept between recognitions.
+    grey16_buffer binarised;
+
     int64_t elapsed_ms = 0;
 
     // Clears what a failed recognition must not leave readable.
     void clear_results() {
         image_name[0] = '\0';
-        candidate_count = 0;
+        candidates.count = 0;
         plate_count = 0;
         sign_count = 0;
     }
