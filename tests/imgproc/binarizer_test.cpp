@@ -148,7 +148,9 @@ TEST(Binarizer, EveryMethodMatchesItsRoutine) {
         int ink = 0;
         for (int y = rect[2]; y < rect[3]; ++y)
             for (int x = rect[0]; x < rect[1]; ++x) ink += got[y * W + x] == 0;
-        if (r.method != 6) EXPECT_GT(ink, 0);
+        if (r.method != 6) {
+            EXPECT_GT(ink, 0);
+        }
     }
 }
 
@@ -236,7 +238,9 @@ TEST(Binarizer, RefusesBadRecordsAndKeepsWindowsInsideTheImage) {
             b.mean_char_height = 12;
             b.threshold_level = 10.0f;
             EXPECT_EQ(b.binarize(), r.status);
-            if (r.status != imgproc_ok) EXPECT_EQ(dst, std::vector<uint16_t>(H * W, 7));
+            if (r.status != imgproc_ok) {
+                EXPECT_EQ(dst, std::vector<uint16_t>(H * W, 7));
+            }
         }
     }
 }
