@@ -56,8 +56,11 @@ bitmap erode(const bitmap &b) {
     return out;
 }
 
-bitmap keep_main_components(const bitmap &b, double fraction) {
-    std::vector<int> label(b.px.size(), -1);
+namespace {
+
+// Labels 8-connected components; returns their sizes.
+std::vector<int> label_components(const bitmap &b, std::vector<int> &label) {
+    label.assign(b.px.size(), -1);
     std::vector<int> sizes;
     std::vector<int> stack;
     for (int start = 0; start < static_cast<int>(b.px.size()); ++start) {
@@ -84,6 +87,21 @@ bitmap keep_main_components(const bitmap &b, double fraction) {
         }
         sizes.push_back(size);
     }
+    return sizes;
+}
+
+}  // namespace
+
+int count_components(const bitmap &b, int min_size) {
+    std::vector<int> label;
+    int n = 0;
+    for (int s : label_components(b, label)) n += s >= min_size;
+    return n;
+}
+
+bitmap keep_main_components(const bitmap &b, double fraction) {
+    std::vector<int> label;
+    const std::vector<int> sizes = label_components(b, label);
     bitmap out(b.w, b.h);
     if (sizes.empty()) return out;
     const int largest = *std::max_element(sizes.begin(), sizes.end());

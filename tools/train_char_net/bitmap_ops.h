@@ -57,6 +57,8 @@ bitmap erode(const bitmap &b);
 // Keeps the 8-connected components holding at least `fraction` of the
 // largest one's pixels.
 bitmap keep_main_components(const bitmap &b, double fraction);
+// Number of 8-connected components of at least min_size pixels.
+int count_components(const bitmap &b, int min_size);
 // Resamples to nw x nh by cell coverage and keeps cells covered above `level`.
 bitmap scale_area(const bitmap &b, int nw, int nh, double level);
 

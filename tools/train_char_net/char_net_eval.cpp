@@ -21,12 +21,14 @@ using namespace train;
 int main(int argc, char **argv) {
     std::string data = ANPR_SHARED_DATA_DIR;
     std::string net_file;
+    std::string failures;
     measure_config mc;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
             std::fprintf(stderr,
-                         "usage: char_net_eval [--net FILE] [--data DIR] [--seed N] [--renders N] [--junk N] "
+                         "usage: char_net_eval [--net FILE] [--data DIR] [--failures FILE.pgm] [--seed N] "
+                         "[--renders N] [--junk N] "
                          "[--threads N]\n");
             return 2;
         }
@@ -35,6 +37,8 @@ int main(int argc, char **argv) {
             net_file = v;
         else if (a == "--data")
             data = v;
+        else if (a == "--failures")
+            failures = v;
         else if (a == "--seed")
             mc.seed = std::strtoull(v, nullptr, 10);
         else if (a == "--renders")
@@ -67,5 +71,6 @@ int main(int argc, char **argv) {
     const std::vector<real_crop> crops = load_real_crops(data + "/chars");
     const measure_result m = measure_char_net(classifier, renderer, fonts[0], fonts, crops, mc);
     std::fputs(measure_report(m, mc).c_str(), stdout);
+    if (!failures.empty()) write_failure_sheet(failures, m);
     return 0;
 }

@@ -16,7 +16,10 @@ namespace {
 constexpr uint64_t stream_eval_renders = 21;
 constexpr uint64_t stream_eval_junk = 23;
 
+constexpr size_t max_failures = 160;
+
 struct reading {
+    float grid[grid_cells];
     bool read = false;
     char symbol = ' ';
     float confidence = 0.0f;
@@ -24,7 +27,7 @@ struct reading {
 
 reading classify(const anpr::fann_nnocr &classifier, const bitmap &b) {
     reading out;
-    if (b.empty()) return out;
+    if (b.empty() || !grid_of(b, out.grid)) return out;
     const std::vector<uint16_t> grey = to_grey(b);
     anpr::char_result rec;
     rec.reset();
@@ -60,6 +63,10 @@ void add(measure_set &s, char truth, const reading &r) {
         s.conf_correct_sum += r.confidence;
     } else {
         ++s.confusions[{truth, r.read ? r.symbol : '?'}];
+        if (s.failures.size() < max_failures) {
+            s.failures.emplace_back();
+            std::copy(r.grid, r.grid + grid_cells, s.failures.back().begin());
+        }
     }
 }
 
@@ -152,6 +159,17 @@ std::string measure_report(const measure_result &m, const measure_config &cfg) {
                   m.mean_junk_conf());
     out << line;
     return out.str();
+}
+
+}  // namespace train
+
+namespace train {
+
+void write_failure_sheet(const std::string &path, const measure_result &m) {
+    std::vector<const float *> grids;
+    for (const auto &g : m.renders.failures) grids.push_back(g.data());
+    for (const auto &g : m.crops.failures) grids.push_back(g.data());
+    write_contact_sheet(path, grids, 32);
 }
 
 }  // namespace train

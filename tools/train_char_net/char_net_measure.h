@@ -14,6 +14,7 @@
 //   2. The held-out renders use random streams the trainer never draws from.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,8 +29,9 @@ struct measure_set {
     std::string name;
     int total = 0;
     int correct = 0;
-    double conf_correct_sum = 0.0;                    // top-1 confidence of correct readings
-    std::map<std::pair<char, char>, int> confusions;  // (true, read) -> count
+    double conf_correct_sum = 0.0;                        // top-1 confidence of correct readings
+    std::map<std::pair<char, char>, int> confusions;      // (true, read) -> count
+    std::vector<std::array<float, grid_cells>> failures;  // grids of the first misreadings
     double accuracy() const { return total ? 100.0 * correct / total : 0.0; }
     double mean_conf_correct() const { return correct ? conf_correct_sum / correct : 0.0; }
 };
@@ -58,5 +60,8 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
                                 const measure_config &cfg);
 
 std::string measure_report(const measure_result &m, const measure_config &cfg);
+
+// Contact sheet of the misread grids (renders, then crops).
+void write_failure_sheet(const std::string &path, const measure_result &m);
 
 }  // namespace train

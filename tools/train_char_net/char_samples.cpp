@@ -107,6 +107,14 @@ bitmap degrade(bitmap g, sample_rng &rng, double d, int height) {
     return crop(g, ink_bounds(g));
 }
 
+// A degraded glyph that kept most of its ink and its extent.
+bool intact(const bitmap &before, const bitmap &after) {
+    if (after.empty()) return false;
+    return after.ink() >= 0.8 * before.ink() && after.h >= 0.8 * before.h && after.w >= 0.7 * before.w;
+}
+
+constexpr int attempts = 4;
+
 bitmap box_for_plate(const bitmap &g, int mean_width, sample_rng &rng, double d) {
     if (g.empty()) return g;
     // Some narrow glyphs fail the road's narrow test and stay tight.
@@ -198,16 +206,24 @@ double group_width_ratio(const std::vector<real_crop> &crops, const std::string 
 bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_rng &rng,
                           const sample_options &opt) {
     if (label < 0 || label >= symbol_count) return bitmap();
-    const double d = opt.degrade;
     const double height = log_uniform(rng, opt.min_height, opt.max_height);
-    const render_params p = draw_params(rng, height, d);
-    bitmap g = r.render(font, symbol_text[label], p, rng);
-    if (g.empty()) return g;
-    g = degrade(g, rng, d, static_cast<int>(height));
-    const double jitter = 1.0 + d * rng.uniform(-0.1, 0.1);
-    const int mean_width =
-        static_cast<int>(std::lround(r.mean_width_ratio(font) * height * p.width_scale * jitter));
-    return box_for_plate(g, mean_width, rng, d);
+    // A degradation that tears the glyph apart or eats most of it leaves
+    // something no reader could name; such draws are retried milder, and the
+    // last attempt is clean.
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const double d = attempt + 1 == attempts ? 0.0 : opt.degrade * (1.0 - 0.35 * attempt);
+        const render_params p = draw_params(rng, height, d);
+        const bitmap g = r.render(font, symbol_text[label], p, rng);
+        if (g.empty()) return g;
+        if (d > 0.0 && count_components(g, 3) > 1) continue;
+        const bitmap k = degrade(g, rng, d, static_cast<int>(height));
+        if (!intact(g, k)) continue;
+        const double jitter = 1.0 + d * rng.uniform(-0.1, 0.1);
+        const int mean_width =
+            static_cast<int>(std::lround(r.mean_width_ratio(font) * height * p.width_scale * jitter));
+        return box_for_plate(k, mean_width, rng, d);
+    }
+    return bitmap();
 }
 
 bitmap real_crop_sample(const real_crop &c, double width_ratio, sample_rng &rng, bool augment) {
@@ -217,8 +233,9 @@ bitmap real_crop_sample(const real_crop &c, double width_ratio, sample_rng &rng,
         const int nh = static_cast<int>(std::lround(log_uniform(rng, 12.0, 60.0)));
         const double xs = rng.uniform(0.85, 1.15);
         const int nw = std::max(1, static_cast<int>(std::lround(g.w * xs * nh / g.h)));
-        g = scale_area(g, nw, nh, rng.uniform(0.35, 0.65));
-        g = degrade(g, rng, 0.7, nh);
+        const bitmap scaled = scale_area(g, nw, nh, rng.uniform(0.4, 0.6));
+        bitmap k = degrade(scaled, rng, 0.7, nh);
+        g = intact(scaled, k) ? k : crop(scaled, ink_bounds(scaled));
         if (g.empty()) return g;
     }
     const int mean_width = static_cast<int>(std::lround(width_ratio * g.h));
