@@ -22,6 +22,10 @@
 //      found so far are exported and the call reports no memory.
 //   4. The label cells of rejected components keep their labels; region_at
 //      maps them to "no region" through the label index.
+//   5. A third pass with the window and threshold of the second would
+//      compute the same candidates again: they are still in pass_set, so
+//      only the merge runs (the result is the same, the cost is not).  The
+//      label cells are kept from pass to pass for the same reason of cost.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -182,7 +186,7 @@ void plate_extractor_hcsr::subtract_pass_background() {
 }
 
 int32_t plate_extractor_hcsr::label_regions() {
-    labels.release();
+    // The cells and the region array of the previous pass are reused.
     labels.column_order = true;
     labels.reset_rejected = false;
     labels.wanted = label_wanted_any;
@@ -360,14 +364,22 @@ bool plate_extractor_hcsr::run_passes() {
     window = std::clamp(roi_width * window_numerator / window_denominator, hcsr_min_window, hcsr_max_window);
     threshold = hcsr_first_threshold;
     bool go = true;
+    int32_t last_window = -1, last_threshold = -1;
     while (go && pass < max_passes && !failed) {
-        subtract_pass_background();
-        label_regions();
-        if (pass > 0) {
-            for (int32_t k = 0; k < pass_set.count; ++k) pass_set.subsets[k].reset();
-            pass_set.count = 0;
+        if (pass < 2 || window != last_window || threshold != last_threshold) {
+            subtract_pass_background();
+            label_regions();
+            if (pass > 0) {
+                for (int32_t k = 0; k < pass_set.count; ++k) pass_set.subsets[k].reset();
+                pass_set.count = 0;
+            }
+            aggregate_hcsr(*this);
         }
-        aggregate_hcsr(*this);
+        // Otherwise this pass would repeat the last one on the same image with
+        // the same window and threshold: its candidates are those still held
+        // in pass_set, and only their merge is run again.
+        last_window = window;
+        last_threshold = threshold;
         if (pass > 0) merge_passes();
         go = decide_next_pass();
         ++pass;

@@ -1,0 +1,59 @@
+// The digit-group test of round signs and localisation.
+#include "detect/digit_group.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "detect/detect_support.h"
+
+using anpr::region_item;
+using anpr_test::make_item;
+
+namespace {
+
+struct box {
+    int32_t x0, y0, x1, y1;
+};
+
+TEST(DigitGroup, Cases) {
+    struct row {
+        std::vector<box> items;
+        bool want;
+        const char *what;
+    } rows[] = {
+        {{{0, 0, 9, 19}, {14, 0, 23, 19}}, true, "two upright digits"},
+        {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 0, 37, 19}}, true, "three on one line"},
+        {{{0, 0, 9, 19}}, false, "one region"},
+        {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 0, 37, 19}, {42, 0, 51, 19}}, false, "four regions"},
+        {{{0, 0, 14, 19}, {18, 0, 31, 19}}, false, "not 1.5 times as high as wide"},
+        {{{0, 0, 9, 19}, {14, 0, 23, 22}}, false, "heights differ by 15 %"},
+        {{{0, 0, 9, 19}, {14, 1, 23, 20}}, true, "shifted one row: same slopes"},
+        {{{0, 0, 5, 19}, {14, 0, 24, 19}}, false, "widths differ by 83 % (two)"},
+        {{{0, 0, 5, 19}, {14, 0, 24, 19}, {28, 0, 38, 19}}, true, "83 % allowed with three"},
+        {{{0, 0, 9, 19}, {0, 25, 9, 44}}, false, "same centre column"},
+        {{{0, 0, 9, 19}, {14, 4, 23, 21}}, false, "top and bottom slopes differ"},
+        {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 0, 40, 19}}, false, "third 30 % wider than the second"},
+        {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 3, 37, 22}}, false, "third off the lines"},
+    };
+    for (const row &r : rows) {
+        anpr::region_subset s;
+        for (const box &b : r.items) s.append(make_item(b.x0, b.y0, b.x1, b.y1));
+        anpr::plate_line top, bottom;
+        EXPECT_EQ(anpr::check_digit_group(s, &top, &bottom), r.want) << r.what;
+    }
+}
+
+TEST(DigitGroup, LinesThroughTheTopsAndBottoms) {
+    anpr::region_subset s;
+    s.append(make_item(0, 0, 9, 19));    // centre 4
+    s.append(make_item(14, 2, 23, 21));  // centre 18
+    anpr::plate_line top, bottom;
+    ASSERT_TRUE(anpr::check_digit_group(s, &top, &bottom));
+    EXPECT_FLOAT_EQ(top.slope, 2.0f / 14.0f);
+    EXPECT_NEAR(top.intercept, -4.0f * 2.0f / 14.0f, 1e-5);
+    EXPECT_FLOAT_EQ(bottom.slope, 2.0f / 14.0f);
+    EXPECT_TRUE(anpr::check_digit_group(s, nullptr, nullptr));
+}
+
+}  // namespace
