@@ -1,27 +1,344 @@
-// Line fitting (being written).
+// Straight-line fitting through points with outliers.
+//
+// Building blocks
+//   line_through_points, mark_inliers, mean_residual, fit_line_least_squares
+//
+// Fit
+//   ransac_fit_line       pair choice (random or exhaustive), two-point line,
+//                         least-squares refinement, tried-line list and
+//                         refined-line cache, stop test
+//
+// Notes
+//   1. Residuals are truncated to whole pixels before they are summed, so a
+//      line within a pixel of every inlier scores 0: character tops and
+//      bottoms are integer box edges and sub-pixel differences mean nothing.
+//   2. The least-squares products x * x and x * y are formed in 64-bit
+//      integers (32-bit would overflow for coordinates past 46,340).
+//   3. Mode 1 never draws for ever: without any acceptable pair the fit
+//      returns false at once, and a drawn first point without an acceptable
+//      partner is redrawn.  After a very long run of unlucky draws the first
+//      acceptable index is taken, so even a generator with a short cycle ends.
 #include "imgproc/ransac.h"
 
-namespace anpr {
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
 
-ransac_line::ransac_line(int32_t n, const int_point *pts, bool *flags, const int32_t *point_groups)
-    : points(pts),
-      point_count(n),
-      inlier_flags(flags),
-      flags_borrowed(flags != nullptr),
-      groups(point_groups) {}
-ransac_line::~ransac_line() {}
-void line_through_points(float *, float *, int32_t *, int32_t, int32_t, int32_t, int32_t) {}
-int32_t mark_inliers(float, float, int32_t, bool *, const int_point *, int32_t, float) {
-    return 0;
+#include "imgproc/numeric_helpers.h"
+
+namespace anpr {
+namespace {
+
+constexpr double ransac_success_probability = 0.99;
+constexpr int64_t max_unlucky_draws = 1000000;
+
+int32_t trunc_to_int(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
 }
-float mean_residual(const int_point *, int32_t, float, float, int32_t, const bool *) {
-    return ransac_no_line_error;
+
+bool acceptable_pair(const ransac_line &job, int32_t t, int32_t o) {
+    if (t == o) return false;
+    if (job.points[t] == job.points[o]) return false;
+    if (job.groups != nullptr && job.groups[t] == job.groups[o]) return false;
+    return true;
 }
-float fit_line_least_squares(const int_point *, int32_t, float *, float *, int32_t *, const bool *) {
-    return ransac_no_line_error;
+
+struct line_key {
+    float slope;
+    float intercept;
+};
+
+struct cached_line {
+    float slope;
+    float intercept;
+    int32_t inliers;
+    float error;
+};
+
+}  // namespace
+
+ransac_line::ransac_line(int32_t n, const int_point *pts, bool *flags, const int32_t *point_groups) {
+    point_count = std::max(n, 0);
+    max_iterations = -1;
+    if (point_count > 0) {
+        points = pts;
+        if (flags != nullptr) {
+            inlier_flags = flags;
+            flags_borrowed = true;
+        } else {
+            inlier_flags = static_cast<bool *>(std::calloc(static_cast<size_t>(point_count), sizeof(bool)));
+            flags_borrowed = false;
+        }
+        groups = point_groups;
+        forced_index = -1;
+        inlier_distance = ransac_default_inlier_distance;
+        stop_ratio = ransac_default_stop_ratio;
+        mode = ransac_mode_random;
+        candidates = 1;
+        min_gap = -1;
+    }
 }
-bool ransac_fit_line(ransac_line *) {
-    return false;
+
+ransac_line::~ransac_line() {
+    if (!flags_borrowed) std::free(inlier_flags);
+    inlier_flags = nullptr;
+}
+
+void line_through_points(float *slope, float *intercept, int32_t *vertical, int32_t x1, int32_t y1,
+                         int32_t x2, int32_t y2) {
+    if (slope == nullptr || intercept == nullptr || vertical == nullptr) return;
+    if (x1 == x2) {
+        *vertical = 1;
+        *slope = ransac_vertical_slope;
+        *intercept = static_cast<float>(x1);
+        return;
+    }
+    *vertical = 0;
+    *slope =
+        static_cast<float>(static_cast<int64_t>(y2) - y1) / static_cast<float>(static_cast<int64_t>(x2) - x1);
+    *intercept = static_cast<float>(y1) - static_cast<float>(x1) * *slope;
+}
+
+int32_t mark_inliers(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                     int32_t n, float distance) {
+    if (flags == nullptr || n <= 0) return 0;
+    std::memset(flags, 0, static_cast<size_t>(n) * sizeof(bool));
+    if (points == nullptr || vertical < 0) return 0;
+    const float norm = std::sqrt(slope * slope + 1.0f);
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float x = static_cast<float>(points[i].x);
+        const float y = static_cast<float>(points[i].y);
+        const float d =
+            vertical == 1 ? std::fabs(x - intercept) : std::fabs(y - slope * x - intercept) / norm;
+        if (d <= distance) {
+            flags[i] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
+float mean_residual(const int_point *points, int32_t n, float slope, float intercept, int32_t vertical,
+                    const bool *flags) {
+    if (points == nullptr || n <= 0 || vertical < 0) return ransac_no_line_error;
+    int32_t used = flags == nullptr ? n : 0;
+    double sum = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (flags != nullptr) {
+            if (!flags[i]) continue;
+            ++used;
+        }
+        const float x = static_cast<float>(points[i].x);
+        const float y = static_cast<float>(points[i].y);
+        const float r = vertical == 1 ? x - intercept : y - slope * x - intercept;
+        sum += std::abs(static_cast<double>(trunc_to_int(r)));
+    }
+    if (vertical == 0) sum /= std::sqrt(static_cast<double>(slope) * slope + 1.0);
+    if (used == 0) return ransac_no_line_error;
+    return static_cast<float>(sum / used);
+}
+
+float fit_line_least_squares(const int_point *points, int32_t n, float *slope, float *intercept,
+                             int32_t *vertical, const bool *flags) {
+    if (points == nullptr || n <= 0 || slope == nullptr || intercept == nullptr || vertical == nullptr ||
+        *vertical < 0)
+        return ransac_no_line_error;
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    int32_t used = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (flags != nullptr && !flags[i]) continue;
+        const int64_t x = points[i].x, y = points[i].y;
+        sx += static_cast<double>(x);
+        sy += static_cast<double>(y);
+        sxy += static_cast<double>(x * y);
+        sxx += static_cast<double>(x * x);
+        ++used;
+    }
+    if (used < 2) return ransac_no_line_error;
+    const float mean_x = static_cast<float>(sx / used);
+    const float s = static_cast<float>((sxx - sx * mean_x) * used / (used - 1));
+    const double denominator = used * sxx - sx * sx;
+    if (std::fabs(s) < 0.00001f || denominator == 0.0) *vertical = 1;
+    if (*vertical == 1) {
+        *intercept = mean_x;
+    } else {
+        const float m = static_cast<float>((used * sxy - sx * sy) / denominator);
+        *slope = m;
+        *intercept = static_cast<float>((sy - static_cast<double>(m) * sx) / used);
+    }
+    return mean_residual(points, n, *slope, *intercept, *vertical, flags);
+}
+
+bool ransac_fit_line(ransac_line *job) {
+    if (job == nullptr) return false;
+    job->candidates = 0;  // one best line is kept whatever was asked
+    const int32_t n = job->point_count;
+
+    // Iteration limit L and first stop-test iteration S.
+    int64_t limit = job->max_iterations;
+    if (limit < 0 || limit >= ransac_default_iterations) limit = ransac_default_iterations;
+    int64_t first_test;
+    if (job->mode == ransac_mode_exhaustive) {
+        first_test = static_cast<int64_t>(n) * (n - 1) / 2;
+    } else {
+        first_test = 2 * static_cast<int64_t>(n);
+        if (job->mode == ransac_mode_random) {
+            const double p = ransac_success_probability;
+            const double needed = std::ceil(std::log(1.0 - p) / std::log(1.0 - (1.0 - p) * (1.0 - p)));
+            first_test = round_half_up(0.9 * needed);
+            limit = round_half_up(needed);
+            if (first_test > ransac_default_iterations) first_test = limit = ransac_default_iterations;
+            limit = std::min<int64_t>(limit, ransac_default_iterations);
+        }
+    }
+
+    job->slope = 0.0f;
+    job->intercept = 0.0f;
+    job->vertical = -1;
+    if (job->inlier_flags != nullptr && n > 0) std::memset(job->inlier_flags, 0, static_cast<size_t>(n));
+    if (n < 2 || job->points == nullptr || job->inlier_flags == nullptr) return false;
+    if (job->mode != ransac_mode_random && job->mode != ransac_mode_exhaustive) return false;
+    if (job->mode == ransac_mode_exhaustive && job->forced_index >= n) return false;
+
+    std::vector<bool> partner;  // mode 1: whether a point has an acceptable partner
+    RNG *rng = nullptr;
+    if (job->mode == ransac_mode_random) {
+        rng = thread_rng();
+        if (rng == nullptr) return false;
+        partner.assign(static_cast<size_t>(n), false);
+        bool any = false;
+        for (int32_t t = 0; t < n; ++t)
+            for (int32_t o = 0; o < n && !partner[t]; ++o)
+                if (acceptable_pair(*job, t, o)) partner[t] = any = true;
+        if (!any) return false;
+    }
+    if (job->min_gap < 0) job->min_gap = n >= 20 ? 3 : 2;
+
+    array_bool flags_a(n), flags_b(n);
+    if (flags_a.count != n || flags_b.count != n) return false;
+    std::vector<line_key> tried;
+    std::vector<cached_line> cache;
+    tried.reserve(ransac_work_entries);
+    cache.reserve(ransac_work_entries);
+
+    int32_t best_count = 0;
+    float best_error = ransac_no_line_error;
+    const float stop_error = std::max(job->inlier_distance / 3.0f, 0.1f);
+    bool stop = false;
+    int64_t row = 0, column = job->min_gap;  // mode 2 enumerator
+    int64_t forced_k = -1;
+
+    for (int64_t it = 0; !stop && it <= limit; ++it) {
+        int32_t t = 0, o = 0;
+        if (job->mode == ransac_mode_random) {
+            int64_t draws = 0;
+            do {
+                t = static_cast<int32_t>(rng->below(static_cast<uint32_t>(n)));
+            } while (!partner[t] && ++draws < max_unlucky_draws);
+            if (!partner[t])
+                t = static_cast<int32_t>(std::find(partner.begin(), partner.end(), true) - partner.begin());
+            o = t;
+            draws = 0;
+            while (!acceptable_pair(*job, t, o) && draws++ < max_unlucky_draws)
+                o = static_cast<int32_t>(rng->below(static_cast<uint32_t>(n)));
+            if (!acceptable_pair(*job, t, o))
+                for (o = 0; o < n && !acceptable_pair(*job, t, o); ++o) {
+                }
+        } else if (job->forced_index < 0) {
+            ++column;
+            if (column >= n) {
+                ++row;
+                column = row + job->min_gap;
+            }
+            if (row >= n) {
+                stop = true;
+                break;
+            }
+            if (column >= n) column = n - 1;
+            while (column < n - 1 && !(job->points[row] != job->points[column] &&
+                                       (job->groups == nullptr || job->groups[row] != job->groups[column])))
+                ++column;
+            t = static_cast<int32_t>(row);
+            o = static_cast<int32_t>(column);
+        } else {
+            ++forced_k;
+            if (forced_k == job->forced_index) ++forced_k;
+            if (forced_k >= n) {
+                stop = true;
+                break;
+            }
+            t = static_cast<int32_t>(forced_k);
+            o = job->forced_index;
+        }
+
+        float slope2, intercept2;
+        int32_t vertical2;
+        line_through_points(&slope2, &intercept2, &vertical2, job->points[t].x, job->points[t].y,
+                            job->points[o].x, job->points[o].y);
+        const bool already = std::any_of(tried.begin(), tried.end(), [&](const line_key &k) {
+            return k.slope == slope2 && k.intercept == intercept2;
+        });
+        if (!already) {
+            if (static_cast<int32_t>(tried.size()) < ransac_work_entries)
+                tried.push_back({slope2, intercept2});
+
+            const int32_t inliers_a = mark_inliers(slope2, intercept2, vertical2, flags_a.items, job->points,
+                                                   n, job->inlier_distance);
+            const float error_a = mean_residual(job->points, n, slope2, intercept2, vertical2, flags_a.items);
+
+            std::memcpy(flags_b.items, flags_a.items, static_cast<size_t>(n));
+            float slope3 = slope2, intercept3 = intercept2;
+            int32_t vertical3 = vertical2;
+            float error_b =
+                fit_line_least_squares(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
+            int32_t inliers_b;
+            const auto hit = std::find_if(cache.begin(), cache.end(), [&](const cached_line &c) {
+                return c.slope == slope3 && c.intercept == intercept3;
+            });
+            if (hit != cache.end()) {
+                inliers_b = hit->inliers;
+                error_b = hit->error;
+            } else {
+                if (std::fabs(slope3) < 0.00001f) slope3 = 0.0f;
+                inliers_b = mark_inliers(slope3, intercept3, vertical3, flags_b.items, job->points, n,
+                                         job->inlier_distance);
+                error_b = mean_residual(job->points, n, slope3, intercept3, vertical3, flags_b.items);
+                if (static_cast<int32_t>(cache.size()) < ransac_work_entries)
+                    cache.push_back({slope3, intercept3, inliers_b, error_b});
+            }
+
+            const bool take_a = error_a < error_b && inliers_a >= inliers_b;
+            const int32_t count = take_a ? inliers_a : inliers_b;
+            const float error = take_a ? error_a : error_b;
+            if (count > best_count || (count == best_count && error < best_error)) {
+                std::memcpy(job->inlier_flags, take_a ? flags_a.items : flags_b.items,
+                            static_cast<size_t>(n));
+                job->slope = take_a ? slope2 : slope3;
+                job->intercept = take_a ? intercept2 : intercept3;
+                job->vertical = take_a ? vertical2 : vertical3;
+                best_count = count;
+                best_error = error;
+            }
+        }
+
+        if (it >= first_test) {
+            const float ratio = static_cast<float>(best_count) / static_cast<float>(n);
+            if (job->mode == ransac_mode_random)
+                stop = best_error < stop_error && ratio > job->stop_ratio;
+            else if (ratio > job->stop_ratio)
+                stop = true;
+        }
+    }
+    job->error = best_error;
+    job->inliers = best_count;
+    return stop;
 }
 
 }  // namespace anpr
