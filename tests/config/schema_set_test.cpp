@@ -1,0 +1,182 @@
+// The schema set: built-in schemas, derived bounds and table, schemas added
+// by a client or by the settings file.
+#include "config/schema_set.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_load.h"
+#include "config/schema_text.h"
+
+namespace {
+
+using namespace anpr;
+
+struct row_view {
+    int kind, lines, min0, max0, min1, max1;
+};
+
+void expect_row(const char_count_row &r, const row_view &v) {
+    EXPECT_EQ(r.kind, v.kind);
+    EXPECT_EQ(r.line_count, v.lines);
+    EXPECT_EQ(r.min_chars[0], v.min0);
+    EXPECT_EQ(r.max_chars[0], v.max0);
+    if (v.lines == 2) {
+        EXPECT_EQ(r.min_chars[1], v.min1);
+        EXPECT_EQ(r.max_chars[1], v.max1);
+    }
+}
+
+void expect_bounds(const plate_schema_set &s, int min1, int max1, int min2, int max2) {
+    EXPECT_EQ(s.min_chars_1, min1);
+    EXPECT_EQ(s.max_chars_1, max1);
+    EXPECT_EQ(s.min_chars_2, min2);
+    EXPECT_EQ(s.max_chars_2, max2);
+}
+
+// A valid one-line schema text of `n` letters named `name`.
+std::string json_schema(const std::string &name, int n) {
+    std::string chars;
+    for (int i = 0; i < n; ++i) chars += "(A)";
+    return "{\"plate_schema\":{\"name\":\"" + name +
+           "\",\"lines\":[{\"char_width\":7,\"space_width\":2,\"char_height\":14,\"chars\":\"" + chars +
+           "\"}]}}";
+}
+
+const char *two_line_json =
+    "{\"plate_schema\":{\"name\":\"SQ\",\"num_lines\":2,\"lines\":["
+    "{\"char_width\":7,\"space_width\":2,\"char_height\":14,\"chars\":\"(A)(A)(N)\"},"
+    "{\"char_width\":7,\"space_width\":2,\"char_height\":14,\"top\":16,\"chars\":\"(N)(N)(N)(N)\"}]}}";
+
+class SchemaSet : public ::testing::Test {
+protected:
+    void SetUp() override { config_load_settings(nullptr); }
+    void TearDown() override { config_load_settings(nullptr); }
+    plate_schema_set &set() { return get_config().schema_set; }
+};
+
+TEST_F(SchemaSet, BuiltInsAndTheirTable) {
+    ASSERT_EQ(set().count, 3);
+    EXPECT_STREQ(set().schemas[0].name, "ITA EU");
+    EXPECT_STREQ(set().schemas[1].name, "ITA 99");
+    EXPECT_STREQ(set().schemas[2].name, "ITA PRO");
+    const int chars[] = {7, 7, 8};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(set().schemas[i].num_lines, 1);
+        EXPECT_EQ(set().schemas[i].lines[0].num_chars, chars[i]);
+        EXPECT_EQ(validate_schema(set().schemas[i]), 0) << set().schemas[i].name;
+    }
+    const plate_schema &pro = set().schemas[2];
+    ASSERT_EQ(pro.char_sets.size(), 1u);
+    EXPECT_EQ(pro.char_sets[0].code_length, 2);
+    ASSERT_EQ(pro.char_sets[0].codes.size(), 103u);
+    EXPECT_STREQ(pro.char_sets[0].codes[0].code, "AG");
+    EXPECT_STREQ(pro.char_sets[0].codes[29].code, "KR");
+    EXPECT_STREQ(pro.char_sets[0].codes[102].code, "VI");
+    const int widths[] = {70, 20, 70, 120, 70, 20, 70, 20, 70, 20, 70, 20, 70, 20, 70};
+    EXPECT_EQ(std::memcmp(pro.lines[0].widths, widths, sizeof widths), 0);
+    EXPECT_EQ(pro.lines[0].widths[15], 0);
+    EXPECT_EQ(pro.lines[0].slots[0].type, slot_char_set);
+    EXPECT_EQ(pro.lines[0].slots[1].set_index, 0);
+    EXPECT_EQ(pro.lines[0].slots[2].type, slot_any);
+    EXPECT_EQ(pro.lines[0].slots[7].type, slot_digit);
+    EXPECT_EQ(pro.lines[0].length, 800);
+
+    expect_bounds(set(), 5, 10, -1, -1);
+    ASSERT_EQ(set().row_count, 1);
+    expect_row(set().char_count_rows[0], {char_count_row_plate, 1, 7, 8, 0, 0});
+}
+
+TEST_F(SchemaSet, ClientSchemasJoinUntilTheSetIsFull) {
+    for (int i = 0; i < schema_set_max - 3; ++i)
+        ASSERT_EQ(config_add_json_schema(json_schema("C" + std::to_string(i), 5).c_str()), 0) << i;
+    EXPECT_EQ(set().count, schema_set_max);
+    EXPECT_EQ(config_add_json_schema(json_schema("ONE MORE", 5).c_str()), schema_err_set_full);
+    EXPECT_EQ(set().count, schema_set_max);
+    EXPECT_STREQ(set().schemas[schema_set_max - 1].name, "C25");
+
+    // The low-level add refuses the 30th slot too.
+    plate_schema s;
+    build_schema_ita_pro(s);
+    EXPECT_EQ(add_schema(set(), s), -1);
+    EXPECT_EQ(set().count, schema_set_max);
+}
+
+TEST_F(SchemaSet, AddingIsAllOrNothing) {
+    const std::string with_settings =
+        "{\"WorkSettings\":{\"DrawRoi\":\"1\",\"minChrHeight\":20},"
+        "\"plate_schema\":{\"name\":\"X\",\"lines\":[{\"chars\":\"(A#w5,h5)(A#w5,h5)\"}]}}";
+    EXPECT_EQ(config_add_json_schema(with_settings.c_str()), schema_err_sequence);
+    EXPECT_EQ(set().count, 3);
+    EXPECT_EQ(config_int(cfg_draw_roi), 0) << "settings of a refused text are not stored";
+
+    const std::string good =
+        "{\"WorkSettings\":{\"DrawRoi\":\"1\",\"minChrHeight\":20,\"nokey\":3},"
+        "\"plate_schema\":{\"name\":\"X\",\"lines\":[{\"chars\":\"(A#w5,h5)(_#w1)(A#w5,h5)\"}]}}";
+    EXPECT_EQ(config_add_json_schema(good.c_str()), 0);
+    EXPECT_EQ(set().count, 4);
+    EXPECT_EQ(config_int(cfg_draw_roi), 1);
+    EXPECT_EQ(config_int(cfg_min_chr_height), 20);
+    EXPECT_EQ(config_add_json_schema(nullptr), schema_err_invalid);
+    EXPECT_EQ(set().count, 4);
+}
+
+TEST_F(SchemaSet, TableFollowsClientSchemasAndReloadsForgetThem) {
+    ASSERT_EQ(config_add_json_schema(json_schema("TWELVE", 12).c_str()), 0);
+    expect_bounds(set(), 5, 12, -1, -1);
+    ASSERT_EQ(set().row_count, 1);
+    expect_row(set().char_count_rows[0], {char_count_row_plate, 1, 7, 12, 0, 0});
+
+    ASSERT_EQ(config_add_json_schema(two_line_json), 0);
+    expect_bounds(set(), 5, 12, 2, 6);
+    ASSERT_EQ(set().row_count, 2);
+    expect_row(set().char_count_rows[1], {char_count_row_plate, 2, 3, 3, 4, 4});
+
+    config_load_settings(nullptr);
+    EXPECT_EQ(set().count, 3);
+    expect_bounds(set(), 5, 10, -1, -1);
+    EXPECT_EQ(set().row_count, 1);
+
+    // add_schema alone widens the bounds without the clamps of the table.
+    plate_schema two;
+    ASSERT_EQ(load_schema_json(two, two_line_json), 0);
+    add_schema(set(), two);
+    expect_bounds(set(), 5, 10, 3, 4);
+}
+
+TEST_F(SchemaSet, SettingsFileSchemasAndSignRow) {
+    const std::string text =
+        "[WorkSettings]\nSpeedStick=1\n"
+        "[plate_schema]\nname=FILE ONE\nnation=XX\n"
+        "[plate_schema FILE ONE "
+        "0]\nchar_width=6\nspace_width=2\nchar_height=12\nchars=(A)(A)(N)(N)(N)(N)(N)(N)(N)\n"
+        "[plate_schema]\nname=BROKEN\n[plate_schema BROKEN 0]\nchars=(A)(A)\n"
+        "[plate_schema]\nname=SQ\nnum_lines=2\n"
+        "[plate_schema SQ 0]\nchar_width=6\nspace_width=2\nchar_height=12\nchars=(A)(A)\n"
+        "[plate_schema SQ 1]\nchar_width=6\nspace_width=2\nchar_height=12\ntop=14\nchars=(N)(N)(N)\n";
+    char name[] = "/tmp/anpr_cfg_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    ini_read_report r = config_load_settings(name);
+    std::remove(name);
+
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.schemas_added, 2);
+    EXPECT_EQ(r.schemas_refused, 1);
+    ASSERT_EQ(set().count, 5);
+    EXPECT_STREQ(set().schemas[3].name, "FILE ONE");
+    EXPECT_STREQ(set().schemas[4].name, "SQ");
+    expect_bounds(set(), 5, 10, 2, 6);
+    ASSERT_EQ(set().row_count, 3);
+    expect_row(set().char_count_rows[0], {char_count_row_plate, 1, 7, 9, 0, 0});
+    expect_row(set().char_count_rows[1], {char_count_row_plate, 2, 2, 2, 3, 3});
+    expect_row(set().char_count_rows[2], {char_count_row_sign, 1, 2, 3, 0, 0});
+}
+
+}  // namespace
