@@ -14,7 +14,8 @@
 namespace anpr {
 
 void config_derive_char_counts(config_par &cfg) {
-    compute_char_count_ranges(cfg.schema_set, cfg.entries[cfg_speed_stick].int_value != 0);
+    compute_char_count_ranges(
+        cfg.schema_set, __atomic_load_n(&cfg.entries[cfg_speed_stick].int_value, __ATOMIC_RELAXED) != 0);
 }
 
 void config_reset_settings() {

@@ -22,7 +22,9 @@
 //      line, a notation or layout error, or an incomplete schema.
 //   4. An INI line section must name the schema: "plate_schema <name> <n>"
 //      with the name compared without regard to case and n 0 or 1.  A line
-//      section of another schema is not applied.
+//      section of another schema is not applied.  inih keeps 49 characters
+//      of a section name, so a schema read from INI text has a name of at
+//      most 34 characters; a longer one finds no line and is refused.
 //   5. num_lines not given is taken from the lines given; num_chars not
 //      given is taken from the slots laid out.
 #pragma once
