@@ -9,7 +9,11 @@
 #include "anpr.h"
 #include "anpr_memory.h"
 #include "api/handles.h"
+#include "api/driver.h"
 #include "config/settings.h"
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -230,6 +234,81 @@ TEST(ExportsConcurrency, ThirdRecognitionIsRefused) {
     EXPECT_EQ(ANPR_Recognize(b, nullptr), -3) << "the guard must be free after every return path";
     ANPR_Done(a);
     ANPR_Done(b);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace anpr;
+
+// An 8-bit grey packed bitmap, h x w, every pixel `value`.
+ANPR_HGLOBAL grey_block(int h, int w, uint8_t value) {
+    const int stride = (w + 3) & ~3;
+    const size_t size = 40 + 256 * 4 + size_t(stride) * h;
+    ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE | ANPR_GMEM_ZEROINIT, size);
+    auto *p = static_cast<uint8_t *>(anpr_global_lock(block));
+    const int32_t header[] = {40, w, h};
+    std::memcpy(p, header, sizeof header);
+    p[12] = 1;
+    p[14] = 8;
+    for (int i = 0; i < 256; ++i) p[40 + 4 * i] = p[41 + 4 * i] = p[42 + 4 * i] = uint8_t(i);
+    std::memset(p + 40 + 1024, value, size_t(stride) * h);
+    anpr_global_unlock(block);
+    return block;
+}
+
+void set_setting(const char *section, const char *key, const char *value) {
+    config_store_value(config_find_entry_nocase(get_config(), section, key), value);
+}
+
+// With a draw path and DrawRoi set, every recognition writes the overlay
+// under the fixed name; a path too long for its field writes nothing but the
+// recognition still succeeds.
+TEST(ExportsDrawing, OverlayIsWrittenUnderTheDrawPath) {
+    char dir_template[] = "/tmp/anpr-draw-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    ANPR_HGLOBAL image = grey_block(60, 90, 128);
+
+    set_setting("WorkSettings", "DrawPath", dir.c_str());
+    set_setting("WorkSettings", "DrawRoi", "1");
+    EXPECT_GE(ANPR_Recognize(h, image), 0);
+    const std::string bmp = dir + "/dalvesta.bmp";
+    FILE *f = std::fopen(bmp.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << bmp;
+    unsigned char head[54] = {};
+    EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    std::fclose(f);
+    EXPECT_EQ(head[0], 'B');
+    EXPECT_EQ(head[1], 'M');
+    EXPECT_EQ(head[28], 24) << "24 bits per pixel";
+    std::remove(bmp.c_str());
+
+    set_setting("WorkSettings", "DrawPath", std::string(250, 'd').c_str());
+    EXPECT_GE(ANPR_Recognize(h, image), 0);
+
+    set_setting("WorkSettings", "DrawRoi", "0");
+    set_setting("WorkSettings", "DrawPath", dir.c_str());
+    EXPECT_GE(ANPR_Recognize(h, image), 0);
+    f = std::fopen(bmp.c_str(), "rb");
+    EXPECT_EQ(f, nullptr) << "DrawRoi 0 and DrawChars 0 draw nothing";
+    if (f) std::fclose(f);
+    set_setting("WorkSettings", "DrawPath", "c:/temp/anpr");
+    rmdir(dir.c_str());
+    anpr_global_free(image);
+    ANPR_Done(h);
+}
+
+TEST(ExportsDrawing, DebugPathIsBounded) {
+    char out[20];
+    EXPECT_TRUE(build_debug_path(out, sizeof out, "/tmp", ""));
+    EXPECT_STREQ(out, "/tmp/dalvesta.bmp");
+    EXPECT_FALSE(build_debug_path(out, sizeof out, "/tmp/longer", "name"));
+    EXPECT_STREQ(out, "");
+    EXPECT_FALSE(build_debug_path(out, sizeof out, "", "x"));
 }
 
 }  // namespace
