@@ -36,20 +36,6 @@ namespace anpr {
 namespace {
 
 constexpr float chain_search_factor = 3.0f;
-constexpr float chain_size_tolerance = 300.0f;   // percent, widths
-constexpr float chain_height_tolerance = 50.0f;  // percent, heights
-
-enum chain_code {
-    code_ok = 0,
-    code_too_far = 1,
-    code_overlap = 2,
-    code_misaligned = 3,
-    code_no_vertical_overlap = 4,
-    code_width = 5,
-    code_height = 6,
-    code_polarity = 7,
-    code_filled_square = 8,
-};
 
 enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2 };
 
@@ -131,61 +117,25 @@ public:
         if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
         if (large_let_through) cand.class_code = class_chained_large;
         if (cand.aspect_percent > 80 && ensure_fill_percent(cand) > 80) {
-            last_code_ = code_filled_square;
+            last_code_ = chain_filled_square;
             return accept_reject;
         }
         return accept_take;
     }
 
     bool pair_test(const region_item &L, const region_item &C, int32_t G) {
-        const int32_t dx = C.x0 - L.x0;
-        float ts = 0.0f, bs = 0.0f;
-        if (dx != 0) {
-            ts = static_cast<float>(C.y0 - L.y0) / dx;
-            bs = static_cast<float>(C.y1 - L.y1) / dx;
-        }
-        last_code_ = code_ok;
-        if (std::abs(C.x0 - L.x1) > G) {
-            last_code_ = code_too_far;
-        } else if (L.x1 - C.x0 > std::max(L.width(), C.width()) / 2) {
-            last_code_ = code_overlap;
-        } else if (std::abs(C.y0 - L.y0) > 0.5f * L.height() || std::fabs(ts - bs) > 1.1f) {
-            last_code_ = code_misaligned;
-        } else if (C.y1 < L.y0 || L.y1 < C.y0) {
-            last_code_ = code_no_vertical_overlap;
-        }
-        return last_code_ == code_ok;
+        last_code_ = chain_pair_code(L, C, G);
+        return last_code_ == chain_ok;
     }
 
     bool size_test(const region_item &R, const region_item &C, float a, float b) {
-        const float rw = static_cast<float>(R.width());
-        const float rh = static_cast<float>(R.height());
-        const float cw = static_cast<float>(C.width());
-        const float ch = static_cast<float>(C.height());
-        const float q = rh > 0 ? rw / rh : 0.0f;
-        float t;
-        if (q < 0.5f)
-            t = a;
-        else if (q > 1.0f)
-            t = 1.2f * a;
-        else
-            t = a * (0.8f + 0.4f * q);
-        last_code_ = code_ok;
-        const float wmin = std::min(rw, cw);
-        const float hmax = std::max(rh, ch);
-        if (wmin <= 0.0f || std::fabs(rw - cw) * 100.0f / wmin >= t) {
-            last_code_ = code_width;
-        } else if (hmax <= 0.0f || std::fabs(rh - ch) * 100.0f / hmax >= b) {
-            last_code_ = code_height;
-        } else if (R.value != C.value) {
-            last_code_ = code_polarity;
-        }
-        return last_code_ == code_ok;
+        last_code_ = chain_size_code(R, C, a, b);
+        return last_code_ == chain_ok;
     }
 
     // True when growth goes on after a rejection of candidate c.
     bool goes_on_after_reject(int32_t c) const {
-        if (last_code_ != code_misaligned && last_code_ != code_width && last_code_ != code_height)
+        if (last_code_ != chain_misaligned && last_code_ != chain_width && last_code_ != chain_height)
             return true;
         const region_item &cand = regions_[c];
         const int32_t H = chain_item_.height();
@@ -283,16 +233,57 @@ void HCSR_aggregator::hints(region_subset &s) const {
     s.background_level = bg_n > 0 ? static_cast<int32_t>(bg_sum / bg_n) : -1;
     s.hint_threshold = ex_.threshold;
     s.hint_window = ex_.window;
-    s.level_percent = default_level_percent;
-    const int32_t *cc = ex_.class_counts;
-    if (s.count < cc[0] && (cc[3] > 2 || cc[6] > 2) && cc[0] > 2 * s.count) {
-        s.level_percent = 50;
-    } else if (s.count < ex_.schema_set.min_chars_1) {
-        s.level_percent = 150;
-    }
+    s.level_percent = chain_level_percent(s.count, ex_.class_counts, ex_.schema_set.min_chars_1);
 }
 
 }  // namespace
+
+int32_t chain_level_percent(int32_t count, const int32_t class_counts[region_class_count],
+                            int32_t min_chars_1) {
+    // Many character-like regions around a short chain among noise: the
+    // binarisation should cut deeper (50); a chain short of the smallest
+    // plate: shallower (150).
+    if (count < class_counts[0] && (class_counts[3] > 2 || class_counts[6] > 2) &&
+        class_counts[0] > 2 * count)
+        return 50;
+    if (count < min_chars_1) return 150;
+    return default_level_percent;
+}
+
+int32_t chain_pair_code(const region_item &L, const region_item &C, int32_t G) {
+    const int32_t dx = C.x0 - L.x0;
+    float ts = 0.0f, bs = 0.0f;
+    if (dx != 0) {
+        ts = static_cast<float>(C.y0 - L.y0) / dx;
+        bs = static_cast<float>(C.y1 - L.y1) / dx;
+    }
+    if (std::abs(C.x0 - L.x1) > G) return chain_too_far;
+    if (L.x1 - C.x0 > std::max(L.width(), C.width()) / 2) return chain_overlap;
+    if (std::abs(C.y0 - L.y0) > 0.5f * L.height() || std::fabs(ts - bs) > 1.1f) return chain_misaligned;
+    if (C.y1 < L.y0 || L.y1 < C.y0) return chain_no_vertical_overlap;
+    return chain_ok;
+}
+
+int32_t chain_size_code(const region_item &R, const region_item &C, float a, float b) {
+    const float rw = static_cast<float>(R.width());
+    const float rh = static_cast<float>(R.height());
+    const float cw = static_cast<float>(C.width());
+    const float ch = static_cast<float>(C.height());
+    const float q = rh > 0 ? rw / rh : 0.0f;
+    float t;
+    if (q < 0.5f)
+        t = a;
+    else if (q > 1.0f)
+        t = 1.2f * a;
+    else
+        t = a * (0.8f + 0.4f * q);
+    const float wmin = std::min(rw, cw);
+    const float hmax = std::max(rh, ch);
+    if (wmin <= 0.0f || std::fabs(rw - cw) * 100.0f / wmin >= t) return chain_width;
+    if (hmax <= 0.0f || std::fabs(rh - ch) * 100.0f / hmax >= b) return chain_height;
+    if (R.value != C.value) return chain_polarity;
+    return chain_ok;
+}
 
 int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
     region_subset_set &out = ex.pass == 0 ? ex.result_set : ex.pass_set;

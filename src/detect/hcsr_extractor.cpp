@@ -359,9 +359,14 @@ void plate_extractor_hcsr::merge_passes() {
     }
 }
 
+int32_t plate_extractor_hcsr::first_window(int32_t roi_w) {
+    const int64_t w = static_cast<int64_t>(roi_w) * window_numerator / window_denominator;
+    return static_cast<int32_t>(std::clamp<int64_t>(w, hcsr_min_window, hcsr_max_window));
+}
+
 bool plate_extractor_hcsr::run_passes() {
     pass = 0;
-    window = std::clamp(roi_width * window_numerator / window_denominator, hcsr_min_window, hcsr_max_window);
+    window = first_window(roi_width);
     threshold = hcsr_first_threshold;
     bool go = true;
     int32_t last_window = -1, last_threshold = -1;

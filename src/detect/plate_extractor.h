@@ -141,6 +141,8 @@ public:
                          int32_t roi_w, int32_t roi_h, uint16_t *work_pixels,
                          const localisation_settings &settings = {});
 
+    // The first pass's window for a region of interest roi_w wide.
+    static int32_t first_window(int32_t roi_w);
     // Runs the passes; returns whether the last decision asked for another.
     bool run_passes();
     void export_candidates(region_subset_set &out) override;
@@ -209,6 +211,31 @@ void merge_into(region_subset &target, const region_subset &source);
 void remove_subset(region_subset_set &set, int32_t index);
 
 // ---- character chains ----
+
+// Codes of the chain's pair and size tests.
+constexpr int32_t chain_ok = 0;
+constexpr int32_t chain_too_far = 1;
+constexpr int32_t chain_overlap = 2;
+constexpr int32_t chain_misaligned = 3;
+constexpr int32_t chain_no_vertical_overlap = 4;
+constexpr int32_t chain_width = 5;
+constexpr int32_t chain_height = 6;
+constexpr int32_t chain_polarity = 7;
+constexpr int32_t chain_filled_square = 8;
+constexpr float chain_size_tolerance = 300.0f;   // percent, widths
+constexpr float chain_height_tolerance = 50.0f;  // percent, heights
+
+// The pair test of the chain's last region L and a candidate C with the
+// largest gap G: chain_ok or the first failing code (1..4).
+int32_t chain_pair_code(const region_item &L, const region_item &C, int32_t G);
+// The size test of the chain's representative R and a candidate C with the
+// width tolerance a and the height tolerance b (percent): chain_ok or 5..7.
+int32_t chain_size_code(const region_item &R, const region_item &C, float a, float b);
+
+// The threshold-level percentage hint of an accepted chain of `count`
+// items from the class counters of its growth (100, 50 or 150).
+int32_t chain_level_percent(int32_t count, const int32_t class_counts[region_class_count],
+                            int32_t min_chars_1);
 
 int32_t aggregate_hcsr(plate_extractor_hcsr &extractor);
 

@@ -34,6 +34,17 @@ void image16::ring(int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t t, uint
     fill_rect(x0 + w - t, y0, t, h, v);
 }
 
+void image16::open_glyph(int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t t, uint16_t v) {
+    fill_rect(x0, y0, w, t, v);
+    fill_rect(x0, y0 + h - t, w, t, v);
+    fill_rect(x0, y0, t, h, v);
+}
+
+void image16::glyph_row(int32_t n, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t gap, uint16_t v,
+                        int32_t t) {
+    for (int32_t k = 0; k < n; ++k) open_glyph(x0 + k * (w + gap), y0, w, h, t, v);
+}
+
 void image16::ring_row(int32_t n, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t gap, uint16_t v,
                        int32_t t) {
     for (int32_t k = 0; k < n; ++k) ring(x0 + k * (w + gap), y0, w, h, t, v);

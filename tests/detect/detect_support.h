@@ -26,6 +26,11 @@ struct image16 {
     void fill_rect(int32_t x0, int32_t y0, int32_t w, int32_t h, uint16_t v);
     // A rectangular ring of thickness t: a character-like blob (fill about half).
     void ring(int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t t, uint16_t v);
+    // A "C": left stroke, top and bottom bars of thickness t, open on the
+    // right (no enclosed background, so no light blob inside).
+    void open_glyph(int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t t, uint16_t v);
+    void glyph_row(int32_t n, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t gap, uint16_t v,
+                   int32_t t = 2);
     // A row of n rings of w x h, gap pixels apart, starting at (x0, y0).
     void ring_row(int32_t n, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t gap, uint16_t v,
                   int32_t t = 2);

@@ -1,0 +1,225 @@
+// Character chains over labelled images drawn in the tests, and the pair
+// and size tests on items.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "detect/detect_support.h"
+#include "detect/plate_extractor.h"
+
+using anpr::region_item;
+using anpr_test::image16;
+using anpr_test::make_item;
+
+namespace {
+
+// Labels a binary picture (0 ink, 255 background) as one localisation pass
+// would, then builds its chains.
+struct chain_run {
+    image16 img;
+    anpr::plate_extractor_hcsr ex;
+
+    explicit chain_run(image16 picture, const anpr::char_count_table &t = anpr::builtin_char_count_table())
+        : img(std::move(picture)),
+          ex(img.pixels.data(), img.height, img.width, img.width, img.height, img.pixels.data()) {
+        ex.set_schema_set(t);
+        ex.window = 10;
+        ex.threshold = 20;
+    }
+    int32_t run() {
+        ex.label_regions();
+        return anpr::aggregate_hcsr(ex);
+    }
+    const anpr::region_subset &candidate(int32_t k) const { return ex.result_set.subsets[k]; }
+    const region_item *region_with_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const {
+        for (int32_t k = 0; k < ex.labels.region_count; ++k) {
+            const region_item &r = ex.labels.regions[k];
+            if (r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1) return &r;
+        }
+        return nullptr;
+    }
+};
+
+bool holds_box(const anpr::region_subset &s, int32_t x0, int32_t y0) {
+    for (int32_t k = 0; k < s.count; ++k)
+        if (s.items[k].x0 == x0 && s.items[k].y0 == y0) return true;
+    return false;
+}
+
+TEST(ChainCodes, PairTest) {
+    const region_item last = make_item(100, 50, 109, 69);  // 10 x 20
+    struct row {
+        region_item cand;
+        int32_t gap;
+        int32_t want;
+        const char *what;
+    } rows[] = {
+        {make_item(113, 50, 122, 69), 30, anpr::chain_ok, "next character"},
+        {make_item(109, 50, 118, 69), 30, anpr::chain_ok, "touching the end (gap 0)"},
+        {make_item(139, 50, 148, 69), 30, anpr::chain_ok, "30 columns: the largest gap"},
+        {make_item(140, 50, 149, 69), 30, anpr::chain_too_far, "31 columns"},
+        {make_item(104, 50, 113, 69), 30, anpr::chain_ok, "overlap of 5 = half the width"},
+        {make_item(103, 50, 112, 69), 30, anpr::chain_overlap, "overlap of 6 > half"},
+        {make_item(113, 61, 122, 80), 30, anpr::chain_misaligned, "top 11 rows lower"},
+        {make_item(113, 40, 122, 59), 30, anpr::chain_ok, "top 10 rows higher: half the height"},
+        {make_item(106, 45, 115, 76), 30, anpr::chain_misaligned, "top and bottom slopes differ by 2"},
+        {make_item(113, 40, 122, 49), 30, anpr::chain_no_vertical_overlap, "ends above the last region"},
+    };
+    for (const row &r : rows) EXPECT_EQ(anpr::chain_pair_code(last, r.cand, r.gap), r.want) << r.what;
+}
+
+TEST(ChainCodes, SizeTest) {
+    const region_item rep = make_item(0, 0, 9, 19);  // aspect 0.5: width tolerance 300 %
+    struct row {
+        region_item cand;
+        int32_t want;
+        const char *what;
+    } rows[] = {
+        {make_item(20, 0, 29, 19), anpr::chain_ok, "same size"},
+        {make_item(20, 0, 59, 19), anpr::chain_width, "four times as wide: 300 % reaches the limit"},
+        {make_item(20, 0, 58, 19), anpr::chain_ok, "290 %"},
+        {make_item(20, 0, 21, 19), anpr::chain_width, "a fifth as wide: 400 %"},
+        {make_item(20, 0, 29, 9), anpr::chain_height, "half as high: 50 %"},
+        {make_item(20, 0, 29, 10), anpr::chain_ok, "45 % lower"},
+        {make_item(20, 0, 29, 19, 0, 255), anpr::chain_polarity, "light component"},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(
+            anpr::chain_size_code(rep, r.cand, anpr::chain_size_tolerance, anpr::chain_height_tolerance),
+            r.want)
+            << r.what;
+    }
+    const region_item square = make_item(0, 0, 19, 19);  // aspect 1: 360 %
+    EXPECT_EQ(anpr::chain_size_code(square, make_item(30, 0, 34, 19), 300, 50), anpr::chain_ok);     // 300 %
+    EXPECT_EQ(anpr::chain_size_code(square, make_item(30, 0, 33, 19), 300, 50), anpr::chain_width);  // 400 %
+}
+
+TEST(Chains, SevenCharactersMakeOneCandidate) {
+    image16 img(300, 100, 255);
+    img.glyph_row(7, 50, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    const anpr::region_subset &s = r.candidate(0);
+    EXPECT_EQ(s.count, 7);
+    EXPECT_EQ(s.type, anpr::candidate_one_line);
+    EXPECT_EQ(s.schema_row, 0);
+    EXPECT_EQ(s.regularity, 100);
+    EXPECT_EQ(s.candidate_index, 0);
+    EXPECT_EQ(s.ink_level, 0);
+    EXPECT_EQ(s.background_level, 255);
+    EXPECT_EQ(s.hint_threshold, 20);
+    EXPECT_EQ(s.hint_window, 10);
+    EXPECT_EQ(s.level_percent, 100);
+    EXPECT_LE(s.x_min, 50);
+    EXPECT_GE(s.x_max, 50 + 7 * 14 - 5);
+}
+
+TEST(Chains, ShortOrLoneRowsGiveNothing) {
+    for (int32_t n : {1, 4}) {
+        image16 img(300, 100, 255);
+        img.glyph_row(n, 50, 40, 10, 20, 4, 0);
+        chain_run r(img);
+        EXPECT_EQ(r.run(), 0) << n << " characters";
+    }
+    image16 far(400, 100, 255);  // two rows of 3, too far apart to chain
+    far.glyph_row(3, 20, 40, 10, 20, 4, 0);
+    far.glyph_row(3, 300, 40, 10, 20, 4, 0);
+    chain_run r(far);
+    EXPECT_EQ(r.run(), 0);
+}
+
+TEST(Chains, LargeRegionJoinsAndIsMarked) {
+    // A solid 24 x 22 blob (class 1: wider than high, above the smallest
+    // plate area) in the row joins the chain and is marked class 8.
+    image16 img(300, 100, 255);
+    img.glyph_row(3, 50, 40, 10, 20, 4, 0);
+    img.fill_rect(92, 39, 24, 22, 0);
+    img.glyph_row(3, 120, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    EXPECT_EQ(r.candidate(0).count, 7);
+    EXPECT_TRUE(holds_box(r.candidate(0), 92, 39));
+    const region_item *blob = r.region_with_box(92, 39, 115, 60);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->class_code, anpr::class_chained_large);
+}
+
+TEST(Chains, TallOtherRegionIsSkippedWithoutEndingTheChain) {
+    image16 img(300, 100, 255);
+    img.glyph_row(3, 50, 40, 10, 20, 4, 0);
+    img.fill_rect(93, 20, 2, 60, 0);  // a tall thin bar: class 3, skipped
+    img.glyph_row(4, 97, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    EXPECT_EQ(r.candidate(0).count, 7);
+    EXPECT_FALSE(holds_box(r.candidate(0), 93, 20));
+}
+
+TEST(Chains, FilledSquareIsNeitherSeedNorMember) {
+    image16 img(300, 100, 255);
+    img.fill_rect(36, 40, 10, 20, 0);  // first in the row: would be the seed
+    img.glyph_row(3, 50, 40, 10, 20, 4, 0);
+    img.fill_rect(92, 40, 10, 20, 0);
+    img.glyph_row(3, 106, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    const anpr::region_subset &s = r.candidate(0);
+    EXPECT_EQ(s.count, 6);
+    EXPECT_FALSE(holds_box(s, 36, 40));
+    EXPECT_FALSE(holds_box(s, 92, 40));
+    EXPECT_EQ(s.items[0].x0, 50);
+}
+
+TEST(Chains, MoreThanFiftyChainsAreAllKept) {
+    // 110 rows of 7.  The seed index advances by one per region added, so
+    // seeds between the current one and the chain's regions are passed over
+    // and some rows yield a chain of their last six or five characters instead.
+    image16 img(130, 110 * 30 + 10, 255);
+    for (int32_t row = 0; row < 110; ++row) img.glyph_row(7, 10, 5 + 30 * row, 10, 20, 4, 0);
+    chain_run r(img);
+    const int32_t n = r.run();
+    ASSERT_GT(n, 50);
+    ASSERT_LE(n, 110);
+    for (int32_t k = 0; k < n; ++k) {
+        const anpr::region_subset &s = r.candidate(k);
+        EXPECT_GE(s.count, 5) << k;
+        EXPECT_EQ(s.candidate_index, k);
+        for (int32_t j = 1; j < s.count; ++j) EXPECT_EQ(s.items[j].y0, s.items[0].y0) << k;  // one row each
+    }
+}
+
+TEST(Chains, LevelPercentHint) {
+    struct row {
+        int32_t count;
+        int32_t c0, c3, c6;
+        int32_t want;
+    } rows[] = {
+        {7, 6, 0, 0, 100},  // a full plate
+        {4, 3, 0, 0, 150},  // short of the smallest plate (5)
+        {4, 9, 3, 0, 50},   // many characters around, among noise
+        {4, 9, 2, 3, 50},   // noise of tiny regions
+        {4, 8, 3, 0, 150},  // 8 is not more than twice 4
+        {4, 9, 2, 2, 150},  // not enough noise
+    };
+    for (const row &r : rows) {
+        int32_t cc[anpr::region_class_count] = {};
+        cc[0] = r.c0;
+        cc[3] = r.c3;
+        cc[6] = r.c6;
+        EXPECT_EQ(anpr::chain_level_percent(r.count, cc, 5), r.want) << r.count << "/" << r.c0;
+    }
+    // A three-character line of a two-line table is accepted by the two-line
+    // bounds and carries 150.
+    anpr::char_count_table t = anpr::builtin_char_count_table();
+    t.rows[0].line_count = 2;
+    t.min_chars_2 = 2;
+    t.max_chars_2 = 4;
+    image16 img(300, 100, 255);
+    img.glyph_row(3, 50, 40, 10, 20, 4, 0);
+    chain_run r(img, t);
+    ASSERT_EQ(r.run(), 1);
+    EXPECT_EQ(r.candidate(0).type, anpr::candidate_text_line);
+    EXPECT_EQ(r.candidate(0).level_percent, 150);
+}
+
+}  // namespace
