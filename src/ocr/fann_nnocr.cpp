@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/settings.h"
 #include "network/embedded_char_net.h"
 #include "ocr/char_grid.h"
 
@@ -225,6 +226,10 @@ void classify_char(const fann_nnocr &classifier, char_result &record, const uint
 void classify_char(char_result &record, const uint16_t *pixels, int32_t height, int32_t width, int32_t ink,
                    int32_t max_alternatives) {
     classify_char(char_classifier(), record, pixels, height, width, ink, max_alternatives);
+}
+
+void classify_char(char_result &record, const uint16_t *pixels, int32_t height, int32_t width, int32_t ink) {
+    classify_char(char_classifier(), record, pixels, height, width, ink, config_max_char_alternatives());
 }
 
 }  // namespace anpr

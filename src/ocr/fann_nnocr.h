@@ -127,4 +127,8 @@ void classify_char(const fann_nnocr &classifier, char_result &record, const uint
 void classify_char(char_result &record, const uint16_t *pixels, int32_t height, int32_t width, int32_t ink,
                    int32_t max_alternatives);
 
+// The reading road's call: the process-wide classifier, with the number of
+// alternatives read now from WorkSettings/maxCharAlternatives.
+void classify_char(char_result &record, const uint16_t *pixels, int32_t height, int32_t width, int32_t ink);
+
 }  // namespace anpr

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "config/config_load.h"
+#include "config/settings.h"
 #include "ocr/char_grid.h"
 #include "ocr/fann_nnocr.h"
 
@@ -297,6 +299,19 @@ TEST(FannNnocr, EmbeddedInstallIgnoresTheFileName) {
     char_net_prepare();
     char_net_unload();
     EXPECT_TRUE(char_classifier().has_network());
+}
+
+TEST(FannNnocr, ReadingRoadCallTakesTheCountFromTheSettings) {
+    ASSERT_EQ(install_embedded_char_net(""), 0);
+    config_reset_settings();
+    for (int n : {2, 6, 1, 0}) {
+        config_set_int(cfg_max_char_alternatives, n);
+        grey_image img = inked_box();
+        char_result rec = box_record(0, 10, 0, 21);
+        classify_char(rec, img.px.data(), img.rows, img.cols, 0);
+        EXPECT_EQ(rec.alt_count, n);
+    }
+    config_reset_settings();
 }
 
 TEST(FannNnocr, ConcurrentClassificationsMatchSequentialOnes) {

@@ -75,9 +75,9 @@ render_params draw_params(sample_rng &rng, double height, double d) {
     p.rotation = d * std::clamp(rng.normal() * 1.8, -4.5, 4.5) * pi / 180.0;
     p.shear = d * std::clamp(rng.normal() * 0.04, -0.09, 0.09);
     // Real binarised plates are mostly bolder than the font.
-    p.embolden = d * rng.uniform(-0.03, 0.09);
-    p.threshold = 0.5 + d * rng.uniform(-0.18, 0.18);
-    p.noise = d * rng.uniform(0.0, 0.3);
+    p.embolden = d * rng.uniform(-0.03, 0.07);
+    p.threshold = 0.5 + d * rng.uniform(-0.13, 0.13);
+    p.noise = d * rng.uniform(0.0, 0.2);
     p.offset_x = rng.unit();
     p.offset_y = rng.unit();
     return p;
@@ -92,7 +92,7 @@ bitmap degrade(bitmap g, sample_rng &rng, double d, int height) {
         return out;
     };
     g = with_border(g);
-    if (rng.chance(0.12 * d))
+    if (rng.chance(0.08 * d))
         g = dilate(g);
     else if (height > 18 && rng.chance(0.10 * d))
         g = erode(g);
@@ -144,18 +144,18 @@ int symbol_index(char c) {
 
 const std::vector<font_entry> &plate_fonts() {
     static const std::vector<font_entry> fonts = {
-        {"italian-plates-1999.ttf", 4.0},
+        {"italian-plates-1999.ttf", 6.0},
         {"din1451-alt.ttf", 1.5},
         {"fe-font.ttf", 1.5},
         {"din1451-alt-embossed.ttf", 0.7},
         {"debian/OSP-DIN.ttf", 1.0},
         {"debian/BebasNeue-Regular.otf", 0.6},
-        {"debian/LiberationSansNarrow-Regular.ttf", 0.5},
-        {"debian/LiberationSansNarrow-Bold.ttf", 0.7},
-        {"debian/NimbusSansNarrow-Regular.otf", 0.5},
-        {"debian/NimbusSansNarrow-Bold.otf", 0.7},
-        {"debian/DejaVuSansCondensed.ttf", 0.4},
-        {"debian/DejaVuSansCondensed-Bold.ttf", 0.5},
+        {"debian/LiberationSansNarrow-Regular.ttf", 0.25},
+        {"debian/LiberationSansNarrow-Bold.ttf", 0.4},
+        {"debian/NimbusSansNarrow-Regular.otf", 0.25},
+        {"debian/NimbusSansNarrow-Bold.otf", 0.4},
+        {"debian/DejaVuSansCondensed.ttf", 0.2},
+        {"debian/DejaVuSansCondensed-Bold.ttf", 0.3},
     };
     return fonts;
 }
