@@ -16,9 +16,12 @@
 //      raised from there.  Warnings that mean the data is corrupt or cut
 //      short (premature end of the file or of a segment, lost sync) count
 //      as errors: a truncated file is refused, not padded with grey.
-//   4. Before decoding, the declared size must fit MaxPixels, and libjpeg's
-//      own working memory is capped (8 bytes per allowed pixel), so a
-//      progressive file cannot ask for gigabytes of coefficient buffers.
+//   4. Before decoding, the declared size must fit MaxPixels and, for
+//      Huffman-coded files, the data: every 8 x 8 block costs at least one
+//      bit, so a size the file cannot hold is refused before anything is
+//      allocated.  libjpeg's own working memory is capped (8 bytes per
+//      allowed pixel), so a progressive file cannot ask for gigabytes of
+//      coefficient buffers.
 //   5. Saving: baseline (or progressive when asked) at the given quality.
 //      24- and 32-bit images are handed to libjpeg as they are stored; 8-bit
 //      images with a grey table become grey JPEGs; other depths go through
@@ -44,6 +47,9 @@ namespace {
 constexpr uint64_t work_bytes_per_pixel = 8;
 constexpr uint64_t smallest_work_memory = 64ull << 20;
 constexpr long double cm_per_inch = 2.54L;
+// Twice the most pixels one byte of Huffman-coded data can describe (note 4).
+constexpr uint64_t huffman_pixels_per_byte = 1024;
+constexpr uint64_t small_image_slack = 1 << 16;
 
 struct error_state {
     jpeg_error_mgr mgr;
@@ -101,7 +107,14 @@ bool decode_core(decode_state &st, const uint8_t *data, size_t size, TDIB &out) 
     if (c.image_width < 1 || c.image_height < 1 || c.image_width > INT32_MAX || c.image_height > INT32_MAX) {
         raise(msg_invalid_jpeg);
     }
-    if (checked_mul(c.image_width, c.image_height) > TDIB::MaxPixels()) raise(msg_too_large);
+    const uint64_t pixels = checked_mul(c.image_width, c.image_height);
+    if (pixels > TDIB::MaxPixels()) raise(msg_too_large);
+    // Huffman coding spends at least one bit on every 8 x 8 block of the
+    // full-resolution component, so the file must hold w x h / 512 bytes.
+    if (!c.arith_code &&
+        pixels > checked_add(checked_mul(size, huffman_pixels_per_byte), small_image_slack)) {
+        raise(msg_invalid_jpeg);
+    }
 
     const bool gray = c.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;

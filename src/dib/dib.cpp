@@ -287,7 +287,8 @@ void TDIB::DeriveFields(size_t Available) {
 
     FInfoHeader = reinterpret_cast<TBitmapInfoHeader *>(FPointer);
     FColors = colors;
-    FColorsUsed = static_cast<int32_t>(std::min<uint32_t>(h->biClrUsed, std::numeric_limits<int32_t>::max()));
+    const uint32_t clr_used = h->biClrUsed;  // a copy: the header may sit at an odd address
+    FColorsUsed = static_cast<int32_t>(std::min<uint32_t>(clr_used, std::numeric_limits<int32_t>::max()));
     FBytesPerLine = static_cast<uint32_t>(stride);
     FUsedBytesPerLine = static_cast<uint32_t>(used_row_bytes(width, bits));
     FPalette = reinterpret_cast<TRGBQuad *>(FPointer + header_size);

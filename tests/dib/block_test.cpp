@@ -52,7 +52,7 @@ TEST(Block, NewLaysOutHeaderPaletteAndRows) {
         EXPECT_EQ(d.BytesPerLine(), r.stride);
         EXPECT_EQ(d.MemorySize(), r.size);
         EXPECT_EQ(gm::gmem_size(d.GetHandle()), r.size);
-        EXPECT_EQ(d.FileHeader().bfOffBits, r.off_bits);
+        EXPECT_EQ(uint32_t{d.FileHeader().bfOffBits}, r.off_bits);
         EXPECT_EQ(d.PixelFormat(), r.format);
         EXPECT_EQ(d.LockCount(), 1);
         // Rows are addressed top first and stored bottom first.
