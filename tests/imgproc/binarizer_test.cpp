@@ -110,6 +110,7 @@ TEST(Binarizer, EveryMethodMatchesItsRoutine) {
         reference ref;
     };
     const row table[] = {
+        {0, [&](auto &d) { binarize_band(d.data(), src.data(), H, W, 15, 45, 12, 80, 0, 100); }},
         {1, [&](auto &d) { binarize_auto(d.data(), src.data(), H, W, 12, 80, 15, 45, nullptr, nullptr); }},
         {2,
          [&](auto &d) { binarize_global(d.data(), src.data(), H, W, 15, 45, 12, 80, nullptr, nullptr, 2); }},
@@ -141,6 +142,8 @@ TEST(Binarizer, EveryMethodMatchesItsRoutine) {
         b.method = r.method;
         b.mean_char_height = mch;
         b.threshold_level = 12.9f;  // truncated to 12
+        b.band_lo = 0;
+        b.band_hi = 100;
         ASSERT_EQ(b.binarize(), imgproc_ok);
         r.ref(want);
         EXPECT_EQ(got, want);
