@@ -1,0 +1,189 @@
+// The three-pass extractor: pass schedule, merge of passes, and whole runs
+// over grey images drawn in the tests.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "detect/detect_support.h"
+#include "detect/plate_extractor.h"
+
+using anpr::region_subset;
+using anpr::region_subset_set;
+using anpr_test::image16;
+using anpr_test::make_item;
+
+namespace {
+
+region_subset candidate(int32_t n, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t pitch, int32_t type,
+                        int32_t regularity) {
+    region_subset s;
+    for (int32_t k = 0; k < n; ++k)
+        s.append(make_item(x0 + pitch * k, y0, x0 + pitch * k + w - 1, y0 + h - 1));
+    s.type = type;
+    s.regularity = regularity;
+    anpr::mean_height(s);
+    return s;
+}
+
+struct blank_extractor {
+    image16 img{200, 100, 255};
+    anpr::plate_extractor_hcsr ex{img.pixels.data(), 100, 200, 200, 100, img.pixels.data()};
+    blank_extractor() { ex.set_schema_set(anpr::builtin_char_count_table()); }
+};
+
+TEST(Extractor, FirstWindow) {
+    struct row {
+        int32_t roi_width, want;
+    } rows[] = {{320, 10}, {100, 10}, {640, 18}, {1280, 36}, {3555, 99}, {4000, 100}, {0, 10}};
+    for (const row &r : rows)
+        EXPECT_EQ(anpr::plate_extractor_hcsr::first_window(r.roi_width), r.want) << r.roi_width;
+}
+
+TEST(Extractor, PassDecisions) {
+    struct row {
+        int32_t pass, threshold, prev_min_height;
+        std::vector<int32_t> heights;  // mean heights of the pass's candidates
+        bool want_go;
+        int32_t want_window, want_threshold;
+        const char *what;
+    } rows[] = {
+        {0, 20, 100, {}, true, 15, 5, "nothing in pass 0"},
+        {1, 5, 100, {}, true, 12, 1, "nothing in pass 1 either"},
+        {0, 20, 100, {12}, true, 12, 15, "pass 0 found plates: pass 1 always runs"},
+        {1, 15, 20, {12, 14}, false, -1, -1, "pass 1 matches minChrHeight"},
+        {1, 15, 30, {20}, true, 12, 15, "off by 8 and smaller than pass 0's"},
+        {1, 15, 18, {20}, false, -1, -1, "off by 8 but not smaller than pass 0's"},
+        {1, 5, 100, {30}, true, 12, 3, "after a low threshold the next is lower"},
+        {3, 20, 100, {}, false, -1, -1, "no passes left"},
+    };
+    for (const row &r : rows) {
+        blank_extractor b;
+        region_subset_set set;
+        for (int32_t h : r.heights) ASSERT_TRUE(set.append_copy(candidate(5, 10, 10, 8, h, 12, 0, 100)));
+        b.ex.current_set = &set;
+        b.ex.pass = r.pass;
+        b.ex.threshold = r.threshold;
+        b.ex.window = 99;
+        b.ex.min_char_height = r.prev_min_height;
+        EXPECT_EQ(b.ex.decide_next_pass(), r.want_go) << r.what;
+        if (r.want_go) {
+            EXPECT_EQ(b.ex.window, r.want_window) << r.what;
+            EXPECT_EQ(b.ex.threshold, r.want_threshold) << r.what;
+        }
+    }
+}
+
+TEST(Extractor, MergeOfPasses) {
+    struct row {
+        region_subset old_c, new_c;
+        int32_t want_count;
+        int32_t want_type, want_x_min, want_x_max;
+        const char *what;
+    } rows[] = {
+        {candidate(5, 100, 10, 10, 20, 14, 0, 100), candidate(6, 100, 10, 10, 20, 14, 2, 60), 1, 2, 100, 179,
+         "a two-line candidate replaces a one-line one"},
+        {candidate(5, 100, 10, 10, 20, 14, 2, 60), candidate(6, 100, 10, 10, 20, 14, 0, 100), 1, 2, 100, 165,
+         "a one-line candidate never replaces a two-line one"},
+        {candidate(5, 100, 10, 10, 20, 14, 0, 70), candidate(7, 96, 8, 10, 24, 14, 0, 95), 1, 0, 96, 189,
+         "containing and strong: replaces"},
+        {candidate(5, 100, 10, 20, 40, 22, 0, 70), candidate(1, 150, 12, 18, 36, 20, 0, 95), 1, 0, 100, 207,
+         "narrower than 0.9 of the old height: no replacement"},
+        {candidate(5, 100, 10, 10, 20, 14, 0, 70), candidate(5, 300, 10, 10, 20, 14, 0, 70), 2, 0, 100, 165,
+         "apart: appended"},
+    };
+    for (const row &r : rows) {
+        blank_extractor b;
+        ASSERT_TRUE(b.ex.result_set.append_copy(r.old_c));
+        ASSERT_TRUE(b.ex.pass_set.append_copy(r.new_c));
+        b.ex.merge_passes();
+        ASSERT_EQ(b.ex.result_set.count, r.want_count) << r.what;
+        const region_subset &o = b.ex.result_set.subsets[0];
+        EXPECT_EQ(o.type, r.want_type) << r.what;
+        EXPECT_EQ(o.x_min, r.want_x_min) << r.what;
+        EXPECT_EQ(o.x_max, r.want_x_max) << r.what;
+    }
+}
+
+TEST(Extractor, MergeWidensOverNewItemsOnTheOldLines) {
+    blank_extractor b;
+    ASSERT_TRUE(b.ex.result_set.append_copy(candidate(4, 100, 10, 10, 20, 14, 0, 95)));
+    ASSERT_TRUE(
+        b.ex.pass_set.append_copy(candidate(6, 100, 10, 10, 20, 14, 0, 80)));  // two more on the right
+    b.ex.merge_passes();
+    ASSERT_EQ(b.ex.result_set.count, 1);
+    const region_subset &o = b.ex.result_set.subsets[0];
+    EXPECT_EQ(o.count, 4);  // not replaced
+    EXPECT_EQ(o.x_min, 100);
+    EXPECT_EQ(o.x_max, 100 + 5 * 14 + 9);
+}
+
+// A grey picture: background 200, dark "C" glyphs of 10 x 20.
+image16 scene(int32_t w, int32_t h) {
+    return image16(w, h, 200);
+}
+
+int32_t localise(image16 &img, region_subset_set &out) {
+    std::vector<uint16_t> work(img.pixels.size());
+    return anpr::extract_plates_hcsr(out, work.data(), img.pixels.data(), img.height, img.width, -1, -1,
+                                     anpr::builtin_char_count_table(), anpr::localisation_settings{});
+}
+
+TEST(Extractor, FindsARowOfSevenCharacters) {
+    image16 img = scene(320, 120);
+    img.glyph_row(7, 60, 50, 10, 20, 4, 40);
+    region_subset_set out;
+    ASSERT_EQ(localise(img, out), anpr::localisation_ok);
+    ASSERT_GE(out.count, 1);
+    bool covered = false;
+    for (int32_t k = 0; k < out.count; ++k) {
+        const region_subset &s = out.subsets[k];
+        EXPECT_EQ(s.candidate_index, k);
+        if (s.x_min <= 60 && s.x_max >= 60 + 6 * 14 + 9 && s.y_min <= 50 && s.y_max >= 69 &&
+            s.x_max - s.x_min < 200)
+            covered = true;
+    }
+    EXPECT_TRUE(covered);
+}
+
+TEST(Extractor, TwoPlatesKeepTheirOrderAndIndices) {
+    image16 img = scene(400, 200);
+    img.glyph_row(7, 40, 30, 10, 20, 4, 40);
+    img.glyph_row(6, 200, 140, 10, 20, 4, 40);
+    region_subset_set out;
+    region_subset earlier = candidate(3, 0, 0, 5, 10, 7, 0, 50);  // held before the call: kept
+    ASSERT_TRUE(out.append_copy(earlier));
+    ASSERT_EQ(localise(img, out), anpr::localisation_ok);
+    ASSERT_EQ(out.count, 3);
+    EXPECT_EQ(out.subsets[0].count, 3);
+    EXPECT_EQ(out.subsets[1].candidate_index, 0);
+    EXPECT_EQ(out.subsets[2].candidate_index, 1);
+    EXPECT_LT(out.subsets[1].x_min, out.subsets[2].x_min);  // found in label order: left first
+}
+
+TEST(Extractor, BlankImageAndBadArguments) {
+    image16 img = scene(200, 100);
+    region_subset_set out;
+    EXPECT_EQ(localise(img, out), anpr::localisation_ok);
+    EXPECT_EQ(out.count, 0);
+
+    std::vector<uint16_t> work(img.pixels.size());
+    const anpr::char_count_table t = anpr::builtin_char_count_table();
+    const anpr::localisation_settings s;
+    EXPECT_EQ(anpr::extract_plates_hcsr(out, nullptr, img.pixels.data(), 100, 200, -1, -1, t, s),
+              anpr::localisation_bad_argument);
+    EXPECT_EQ(anpr::extract_plates_hcsr(out, work.data(), nullptr, 100, 200, -1, -1, t, s),
+              anpr::localisation_bad_argument);
+    EXPECT_EQ(anpr::extract_plates_hcsr(out, work.data(), img.pixels.data(), 0, 200, -1, -1, t, s),
+              anpr::localisation_bad_argument);
+    EXPECT_EQ(anpr::extract_plates_hcsr(out, work.data(), img.pixels.data(), 100, 200, 200, -5, t, s),
+              anpr::localisation_bad_argument);
+    EXPECT_EQ(out.count, 0);
+
+    image16 tiny(1, 1, 0);  // one pixel: nothing to find, nothing read outside
+    std::vector<uint16_t> tiny_work(1);
+    EXPECT_EQ(anpr::extract_plates_hcsr(out, tiny_work.data(), tiny.pixels.data(), 1, 1, -1, -1, t, s),
+              anpr::localisation_ok);
+    EXPECT_EQ(out.count, 0);
+}
+
+}  // namespace

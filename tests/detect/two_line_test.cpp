@@ -1,0 +1,137 @@
+// Two-line candidates: pairing a text line with the line below it.
+#include <gtest/gtest.h>
+
+#include "detect/detect_support.h"
+#include "detect/plate_extractor.h"
+
+using anpr::region_subset;
+using anpr::region_subset_set;
+using anpr_test::make_item;
+
+namespace {
+
+// A two-line table: one-line bounds 5..10, a row of 2 characters over 4.
+anpr::char_count_table two_line_table() {
+    anpr::char_count_table t = anpr::builtin_char_count_table();
+    t.row_count = 2;
+    t.rows[1].kind = anpr::char_count_row_plate;
+    t.rows[1].line_count = 2;
+    t.rows[1].min_chars[0] = t.rows[1].max_chars[0] = 2;
+    t.rows[1].min_chars[1] = t.rows[1].max_chars[1] = 4;
+    t.min_chars_2 = 2;
+    t.max_chars_2 = 6;
+    return t;
+}
+
+// A text line of n items of 10 x 20 at a pitch of 14; region indices from
+// first_index.
+region_subset line(int32_t n, int32_t x0, int32_t y0, int32_t schema_row, int32_t first_index) {
+    region_subset s;
+    for (int32_t k = 0; k < n; ++k) {
+        anpr::region_item it = make_item(x0 + 14 * k, y0, x0 + 14 * k + 9, y0 + 19);
+        it.index = first_index + k;
+        s.append(it);
+    }
+    s.type = anpr::candidate_text_line;
+    s.schema_row = schema_row;
+    s.regularity = 60 + n;
+    return s;
+}
+
+void add(region_subset_set &set, const region_subset &s) {
+    ASSERT_TRUE(set.append_copy(s));
+}
+
+TEST(TwoLine, StackedLinesBecomeOneCandidate) {
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    add(set, line(2, 114, 10, 1, 0));   // upper: 2 characters
+    add(set, line(4, 100, 34, 1, 10));  // lower: 4 characters, 4 rows below
+    ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 1);
+    const region_subset &s = set.subsets[0];
+    EXPECT_EQ(s.type, anpr::candidate_two_line);
+    EXPECT_EQ(s.count, 6);
+    EXPECT_EQ(s.x_min, 100);
+    EXPECT_EQ(s.x_max, 100 + 3 * 14 + 9);
+    EXPECT_EQ(s.y_min, 10);
+    EXPECT_EQ(s.y_max, 53);
+    EXPECT_EQ(s.regularity, 64);  // the larger of the two
+}
+
+TEST(TwoLine, PartnerBeforeTheLineIsRemovedAndTheWalkGoesOn) {
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    add(set, line(4, 100, 34, 1, 10));   // lower line first; row 1 alone: type 4
+    add(set, line(2, 114, 10, 1, 0));    // upper line: pairs with the one before it
+    add(set, line(7, 300, 100, 0, 20));  // an unrelated one-line plate
+    ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[0].count, 6);
+    EXPECT_EQ(set.subsets[0].items[0].index, 0);               // the upper line's own items first
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);  // row 0 without a partner
+    EXPECT_EQ(set.subsets[1].count, 7);
+    EXPECT_EQ(set.subsets[1].candidate_index, 1);
+}
+
+TEST(TwoLine, LinesWithoutAPartner) {
+    struct row {
+        int32_t upper_count;
+        int32_t schema_row;
+        int32_t want_count;  // candidates left
+        int32_t want_type;   // of the first
+        const char *what;
+    } rows[] = {
+        {5, 0, 2, anpr::candidate_text_line, "5 over 4 fails the row: stays a text line, 5 fits one line"},
+        {4, 1, 1, anpr::candidate_digit_group, "4 over 4 fails the row and 4 fits no plate: removed"},
+    };
+    for (const row &r : rows) {
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        add(set, line(r.upper_count, 100, 10, 1, 0));
+        add(set, line(4, 100, 34, r.schema_row, 10));
+        EXPECT_EQ(anpr::merge_collinear_subsets(ex, set), r.want_count) << r.what;
+        EXPECT_EQ(set.subsets[0].type, r.want_type) << r.what;
+    }
+
+    // Apart (no horizontal overlap): each line is typed by its schema row.
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    add(set, line(7, 10, 10, 0, 0));
+    add(set, line(3, 400, 10, 1, 10));
+    ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_digit_group);
+
+    // One candidate: nothing to pair, nothing is done.
+    region_subset_set single;
+    add(single, line(7, 10, 10, 0, 0));
+    EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
+    EXPECT_EQ(single.subsets[0].type, anpr::candidate_text_line);
+}
+
+TEST(TwoLine, FarBelowIsNoPartner) {
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    add(set, line(2, 114, 10, 1, 0));
+    add(set, line(4, 100, 45, 0, 10));  // gap of 16 rows: more than half a height + 1
+    ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);
+}
+
+TEST(TwoLine, MergeIntoSkipsItemsAlreadyHeld) {
+    region_subset a = line(3, 0, 0, 0, 0);
+    region_subset b = line(3, 28, 0, 0, 2);  // indices 2, 3, 4: index 2 is held
+    anpr::merge_into(a, b);
+    EXPECT_EQ(a.count, 5);
+    EXPECT_EQ(a.x_max, 28 + 2 * 14 + 9);
+    EXPECT_EQ(a.mean_height, 20);
+    EXPECT_EQ(a.mean_width, 10);
+}
+
+}  // namespace
