@@ -41,6 +41,7 @@ TEST(ApiReader, ReadsTheTwoLineFolder) {
     EXPECT_EQ(s.load_failures, 0u) << "every crop is a JPEG the library reads";
     EXPECT_EQ(s.recognise_failures, 0u);
     EXPECT_EQ(s.total_ms.size(), 11u);
+    EXPECT_TRUE(s.coverage_known) << "the engine reports its candidates";
 }
 
 }  // namespace

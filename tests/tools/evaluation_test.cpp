@@ -180,9 +180,11 @@ TEST(Evaluation, CoverageNeedsCandidates) {
     EXPECT_FALSE(summarise({judge_photo(photo, r)}).coverage_known);
     r.candidates_known = true;
     EXPECT_TRUE(judge_photo(photo, r).labels[0].covered);
+    EXPECT_DOUBLE_EQ(judge_photo(photo, r).labels[0].best_iou, 0.6);
     EXPECT_TRUE(summarise({judge_photo(photo, r)}).coverage_known);
-    r.candidates = {{0, 0, 40, 20}, {200, 0, 100, 20}};  // IoU 0.4 and 0
+    r.candidates = {{200, 0, 100, 20}, {0, 0, 40, 20}};  // IoU 0 and 0.4
     EXPECT_FALSE(judge_photo(photo, r).labels[0].covered);
+    EXPECT_DOUBLE_EQ(judge_photo(photo, r).labels[0].best_iou, 0.4);
 }
 
 // A labelled folder of four photos: one read exactly, one misread with a
@@ -283,14 +285,14 @@ TEST_F(TinyFolder, RunPrintsFiguresAndWritesCsv) {
     const std::string csv = slurp(opt.csv_path);
     EXPECT_EQ(csv.substr(0, csv.find('\n')),
               "file,line,label,layout,status,code,read,confidence,exact,char_accuracy,plates,false_plates,"
-              "located,load_ms,recognise_ms");
-    EXPECT_NE(csv.find("\ngood.jpg,2,AB123CD,AA999AA,ok,0,AB 123CD,90,1,1.000,1,0,1,2.00,10.00\n"),
+              "candidates,best_iou,located,load_ms,recognise_ms");
+    EXPECT_NE(csv.find("\ngood.jpg,2,AB123CD,AA999AA,ok,0,AB 123CD,90,1,1.000,1,0,1,0.890,1,2.00,10.00\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\nmisread.jpg,3,EF456GH,AA999AA,ok,0,EF458GH,70,0,0.857,2,1,1,4.00,20.00\n"),
+    EXPECT_NE(csv.find("\nmisread.jpg,3,EF456GH,AA999AA,ok,0,EF458GH,70,0,0.857,2,1,2,0.794,1,4.00,20.00\n"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\nbroken.jpg,5,XY987ZW,AA999AA,load failed,-1,,,0,0.000,0,0,n/a,0.00,0.00\n"),
+    EXPECT_NE(csv.find("\nbroken.jpg,5,XY987ZW,AA999AA,load failed,-1,,,0,0.000,0,0,n/a,n/a,n/a,0.00,0.00\n"),
               std::string::npos)
         << csv;
     EXPECT_TRUE(fs::is_directory(opt.failures_dir));

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "anpr.h"
+#include "api/inspect.h"
 
 namespace anpr::eval {
 namespace {
@@ -60,11 +61,14 @@ photo_read api_reader::read(const std::string &path) {
                 p.rect = box_from_edges(left, top, right, bottom);
             r.plates.push_back(p);
         }
-        // Candidate boxes (note 3): once the engine offers the last
-        // recognition's candidates for a handle, read them here into
-        // r.candidates and set r.candidates_known.
     }
     r.recognise_ms = ms_since(start);
+    std::vector<candidate_box> found;  // note 3
+    if (code >= 0 && candidate_boxes(handle_, found) == ANPR_OK) {
+        for (const candidate_box &c : found)
+            r.candidates.push_back(box_from_edges(c.x_min, c.y_min, c.x_max, c.y_max));
+        r.candidates_known = true;
+    }
     ANPR_FreeImage(handle_, image);
     return r;
 }

@@ -11,9 +11,10 @@
 //   2. Load time covers ANPR_LoadImage; recognition time covers
 //      ANPR_Recognize and reading its plates back, which is what a client
 //      waits for once the picture is in memory.
-//   3. The localisation's candidate boxes are not part of the C interface.
-//      The place where the engine's own view of them is read is marked in
-//      api_reader.cpp; until it is wired, candidates_known stays false.
+//   3. The localisation's candidate boxes are not part of the C interface;
+//      the reader asks the statically linked engine for them after each
+//      recognition (api/inspect.h).  They are read outside the timed span:
+//      a client never pays for them.
 #pragma once
 
 #include "plate_reader.h"

@@ -1,6 +1,8 @@
 // Judging readings against labels (see evaluation.h for the notes).
 #include "evaluation.h"
 
+#include <algorithm>
+
 namespace anpr::eval {
 
 photo_outcome judge_photo(const photo_labels &photo, const photo_read &read) {
@@ -15,6 +17,7 @@ photo_outcome judge_photo(const photo_labels &photo, const photo_read &read) {
     const std::vector<read_plate> &plates = ran ? read.plates : none;  // note 3
     out.plates = plates.size();
     out.candidates_known = ran && read.candidates_known;
+    out.candidates = out.candidates_known ? read.candidates.size() : 0;
 
     std::vector<bool> taken(plates.size(), false);
     std::vector<std::string> keys;
@@ -51,7 +54,8 @@ photo_outcome judge_photo(const photo_labels &photo, const photo_read &read) {
         o.accuracy = o.answered ? char_accuracy(got, want) : 0.0;
         if (out.candidates_known) {
             for (const box &c : read.candidates)
-                if (intersection_over_union(c, o.labelled.where) >= located_iou) o.covered = true;
+                o.best_iou = std::max(o.best_iou, intersection_over_union(c, o.labelled.where));
+            o.covered = o.best_iou >= located_iou;
         }
     }
     for (bool t : taken)

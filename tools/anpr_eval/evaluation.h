@@ -43,7 +43,8 @@ struct label_outcome {
     int confidence = -1;    // its confidence, -1 when none
     bool exact = false;
     double accuracy = 0.0;
-    bool covered = false;  // a candidate box locates it (note 4)
+    bool covered = false;   // a candidate box locates it (note 4)
+    double best_iou = 0.0;  // the closest candidate's IoU with the label
 };
 
 struct photo_outcome {
@@ -54,6 +55,7 @@ struct photo_outcome {
     size_t plates = 0;
     size_t false_plates = 0;
     bool candidates_known = false;
+    size_t candidates = 0;
     double load_ms = 0.0;
     double recognise_ms = 0.0;
 };

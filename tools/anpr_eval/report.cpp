@@ -90,14 +90,17 @@ std::string csv_field(const std::string &value) {
 
 void write_csv(std::ostream &out, const std::vector<photo_outcome> &photos) {
     out << "file,line,label,layout,status,code,read,confidence,exact,char_accuracy,plates,false_plates,"
-           "located,load_ms,recognise_ms\n";
+           "candidates,best_iou,located,load_ms,recognise_ms\n";
+    const std::string na = "n/a";
     for (const photo_outcome &p : photos) {
+        const bool known = p.candidates_known;
         for (const label_outcome &o : p.labels) {
             out << csv_field(p.file) << ',' << o.labelled.line << ',' << csv_field(o.labelled.text) << ','
                 << csv_field(o.labelled.layout) << ',' << status_name(p.status) << ',' << p.code << ','
                 << csv_field(o.read) << ',' << (o.answered ? std::to_string(o.confidence) : std::string())
                 << ',' << (o.exact ? 1 : 0) << ',' << fixed(o.accuracy, 3) << ',' << p.plates << ','
-                << p.false_plates << ',' << (p.candidates_known ? (o.covered ? "1" : "0") : "n/a") << ','
+                << p.false_plates << ',' << (known ? std::to_string(p.candidates) : na) << ','
+                << (known ? fixed(o.best_iou, 3) : na) << ',' << (known ? (o.covered ? "1" : "0") : na) << ','
                 << fixed(p.load_ms, 2) << ',' << fixed(p.recognise_ms, 2) << '\n';
         }
     }

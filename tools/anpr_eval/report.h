@@ -37,7 +37,8 @@ void write_summary(std::ostream &out, const summary &all, const summary &layout_
 std::string csv_field(const std::string &value);
 
 // Header and rows: file, line, label, layout, status, code, read, confidence,
-// exact, char_accuracy, plates, false_plates, located, load_ms, recognise_ms.
+// exact, char_accuracy, plates, false_plates, candidates, best_iou, located,
+// load_ms, recognise_ms.
 void write_csv(std::ostream &out, const std::vector<photo_outcome> &photos);
 
 }  // namespace anpr::eval
