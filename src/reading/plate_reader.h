@@ -1,0 +1,286 @@
+// The plate reader's working context and the operations every reading stage
+// shares; the entry points of schema fitting, character statistics, final
+// regions, schema application, the read and the scores.
+//
+// Context
+//   plate_recognizer         crop, grey image, labels, lines, character
+//                            positions, final regions, best matches, statistics,
+//                            region-index lists
+//   reusable_REG_LABLES      the label buffer that outlives the reader's calls
+//   schema_match             one entry of the best-match table
+//   region_index_lists       five lists of region positions with their counts
+//   plate_char_reader        the character recogniser the read runs (a seam)
+//   init_plate_reader        re-targets the context for one attempt
+//   best_schema_match        the best entry above 0
+//   index_list_add, index_list_contains
+//
+// Shared helpers
+//   angle_or_zero            the plate angle, 0 when not computed
+//   line_row, line_distance  a line record's row at a column; a point's distance
+//   label_at                 a label cell, 0 outside the map's rectangle
+//   region_at                the region position under a pixel, -1 when none
+//   reader_schema_set        the schemas the reader fits against
+//
+// Schema fitting (schema_fitting.cpp)
+//   fit_plate_schemas, fit_plate_schemas_rotated, keep_best_schema_match,
+//   find_line_char_range, schema_char_centres, schema_mean_char_width
+//
+// Character statistics and final regions (final_regions.cpp)
+//   measure_char_heights, build_final_regions
+//
+// Reading of a fitted candidate (read_fitted.cpp)
+//   read_plate
+//
+// Schema application (schema_application.cpp)
+//   schema_choice, apply_schema, choose_schema_alternatives,
+//   pick_charset_alternatives, compose_plate_text, char_set_match
+//
+// Scores (plate_confidence.cpp)
+//   compute_plate_confidence, score_plate_candidate
+//
+// Notes
+//   1. The context is large (400 character positions, five lists of 400
+//      region positions): build it once per recognition on the heap
+//      (std::make_unique) and re-target it with init_plate_reader for every
+//      attempt.
+//   2. The plate as the character recogniser sees it (crop, sizes, grey
+//      image, candidate index, angle, labels, the first text line's top and
+//      bottom lines, the positions and the final regions) is the leading
+//      group of fields; the recogniser reads them from the context itself.
+//   3. Every list and table is checked on append: a full index list drops
+//      further indices, a full best-match table keeps the better entries.
+//   4. The plate angle 100000 means "not computed"; every formula that needs
+//      a number goes through angle_or_zero.
+//   5. Final regions: final_of[p] names the final region made for character
+//      position p (or -1), so every schema position of every kept match reads
+//      its own character, on either text line; at most 12 final regions.
+//      The start positions of the best-match table stay position indices.
+//   6. The character recogniser is reached through plate_char_reader.  With
+//      none set, the read classifies nothing (every character unread).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "config/plate_schema.h"
+#include "config/results.h"
+#include "config/schema_set.h"
+#include "detect/session.h"
+#include "imgproc/labelling.h"
+#include "imgproc/region_subset.h"
+
+namespace anpr {
+
+// The engine's confidence levels, as the reader uses them.
+constexpr float confidence_stop = 95.0f;       // no further attempt on a candidate
+constexpr float confidence_keep = 55.0f;       // a plate is accepted
+constexpr float confidence_unused = 48.0f;     // carried with the others; no decision uses it
+constexpr float confidence_retry_low = 30.0f;  // lower end of the retry window
+// Best-schema scores a pass must reach before it reads.
+constexpr float pass1_fit_threshold = 30.0f;
+constexpr float pass2_fit_threshold = 50.0f;
+
+// Capacities.
+constexpr int32_t max_char_locs = 400;
+constexpr int32_t index_list_count = 5;
+constexpr int32_t index_list_capacity = 400;
+constexpr int32_t best_match_capacity = 5;
+constexpr int32_t ocr_char_slots = 24;
+constexpr int32_t max_final_regions = max_plate_chars;  // the recogniser reads at most 12
+
+// The region-index lists.
+constexpr int32_t list_outside_bands = 0;    // regions outside every band
+constexpr int32_t list_wide_in_band = 1;     // wide regions in a band
+constexpr int32_t list_wide_both_lines = 2;  // wide regions reaching both lines
+constexpr int32_t list_joined = 3;           // regions of joined or grown positions
+constexpr int32_t list_char_sized = 4;       // character-sized regions in a band
+
+// Region classes the reader writes.
+constexpr int32_t class_reader_made = 2;   // a region made or appended by the reader
+constexpr int32_t class_merged_chars = 8;  // much wider than a character
+constexpr int32_t class_lone_char = 9;     // character-sized, not in the candidate
+
+// Line records: the row of a vertical line.
+constexpr int32_t vertical_line_row = 999999;
+
+// The label buffer of the plate recognizer: grows only, reused across
+// candidates and recognitions.
+struct reusable_REG_LABLES {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<int32_t> buffer;
+};
+
+struct schema_match {
+    int32_t schema = -1;
+    int32_t start[2] = {-1, -1};  // first position of the window on each line
+    float score = 0.0f;
+    int32_t used = 0;
+
+    void reset() { *this = schema_match{}; }
+};
+
+struct region_index_lists {
+    int32_t items[index_list_count][index_list_capacity];
+    int32_t count[index_list_count] = {};
+};
+
+class plate_recognizer;
+
+// The character recogniser the read runs once over the final regions.  It
+// fills chars[k] for final region k (k < min(final region count, capacity)),
+// sets the mean character width and height (or leaves -1) and returns the
+// number of characters read.
+class plate_char_reader {
+public:
+    virtual ~plate_char_reader() = default;
+    virtual int32_t read_chars(plate_recognizer &reader, char_result *chars, int32_t capacity,
+                               int32_t &mean_width, int32_t &mean_height) = 0;
+};
+
+class plate_recognizer {
+public:
+    // ---- the plate as the character recogniser sees it ----
+    uint16_t *crop = nullptr;  // binarised image (ink 0, background 255), height x width
+    int32_t height = 0;
+    int32_t width = 0;
+    const uint16_t *grey = nullptr;  // the session's grey image
+    int32_t candidate_index = -1;
+    float angle = not_computed_angle;
+    label_map labels;  // labelling job and result over the candidate's box
+    plate_line top_line;
+    plate_line bottom_line;
+    int32_t char_count = 0;           // positions in use in chars
+    std::vector<char_loc> chars;      // max_char_locs positions of the current pass
+    region_subset final_regions;      // one region per read character
+    int32_t final_of[max_char_locs];  // position -> final region, -1 none
+
+    // ---- the rest of the context ----
+    anpr_session *session = nullptr;
+    reusable_REG_LABLES *label_holder = nullptr;
+    plate_result *slot = nullptr;  // the session's scratch slot
+    float char_tolerance = 0.0f;
+    schema_match best[best_match_capacity];
+    int32_t best_count = 0;
+    // Character statistics (-1 when not measured).
+    float char_width = -1.0f;   // typical character width W
+    float char_height = -1.0f;  // mean character height H
+    float char_gap = -1.0f;     // typical gap G
+    float char_pixels = -1.0f;  // mean character pixel count P
+    region_index_lists lists;
+
+    // Schemas fitted against; null means the settings' schema set.
+    const plate_schema_set *schema_set = nullptr;
+    // The recogniser of the read; null reads nothing.
+    plate_char_reader *char_reader = nullptr;
+
+    plate_recognizer();
+    plate_recognizer(const plate_recognizer &) = delete;
+    plate_recognizer &operator=(const plate_recognizer &) = delete;
+};
+
+// ---- context operations ----
+
+// Stores the arguments, targets the session's scratch slot
+// (plates[plate_count]) and zeroes the index-list counts (their contents
+// stay).  Nothing else is reset.  A plate count outside 0..plate_slots-1
+// leaves the slot null.
+void init_plate_reader(plate_recognizer &reader, anpr_session *session, uint16_t *crop, const uint16_t *grey,
+                       int32_t height, int32_t width, reusable_REG_LABLES *label_holder);
+
+// Index of the entry with the highest score above 0 (first of equal
+// maxima), -1 when none.
+int32_t best_schema_match(const plate_recognizer &reader);
+
+// Appends a region position to list 0..4 unless present or the list is full.
+void index_list_add(region_index_lists &lists, int32_t region, int32_t list);
+bool index_list_contains(const region_index_lists &lists, int32_t region, int32_t list);
+
+// ---- shared helpers ----
+
+// 0 for the not-computed marker (and anything not finite), else the angle.
+float angle_or_zero(float angle);
+// round_half_up(slope x + intercept); vertical_line_row for a vertical line.
+int32_t line_row(const plate_line &line, int32_t x);
+// |y - (slope x + intercept)| / sqrt(slope^2 + 1), or |x - intercept| for a
+// vertical line.
+float line_distance(const plate_line &line, float x, float y);
+// The label cell of image pixel (x, y); 0 outside the rectangle or without cells.
+int32_t label_at(const label_map &map, int32_t x, int32_t y);
+// Region position of a label (through the label-to-region table when there
+// is one, else label - 1); -1 when the label names no kept region.
+int32_t region_of_label(const label_map &map, int32_t label);
+// The region position under pixel (x, y), -1 when none.
+int32_t region_at(const label_map &map, int32_t x, int32_t y);
+// The schemas the reader fits against.
+const plate_schema_set &reader_schema_set(const plate_recognizer &reader);
+
+// ---- schema fitting ----
+
+// Pass 1: sorts the positions by (line, left edge) and fills the best-match
+// table from one- or two-line schemas.  Returns 1.
+int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas, int32_t count);
+// Pass 2: edges turned by the angle (radians), one-line schemas of the
+// reader's schema set.  Returns 1.
+int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle);
+// Keeps a placement among the five best; the table index used, or -1.
+// starts holds one start per line of the schema.
+int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
+                               const int32_t *starts, float score);
+// First and last position whose line index is `line` (-1, -1 when none);
+// returns the position count.
+int32_t find_line_char_range(const plate_recognizer &reader, int32_t &first, int32_t &last, int32_t line);
+// Centre of each character of a schema line in schema units (at most 12).
+void schema_char_centres(const plate_schema &schema, int32_t line, int32_t centres[schema_max_slots]);
+// Mean layout width of the characters of a line; 0 for an empty line.
+float schema_mean_char_width(const plate_schema &schema, int32_t line);
+
+// ---- character statistics and final regions ----
+
+// Fills W, H, G and P; may class subset items 8; sorts the subset by left edge.
+void measure_char_heights(plate_recognizer &reader, region_subset &subset);
+// One region per position covered by a kept match (at most 12), best match
+// first; fills final_of.  Matches that cannot be mapped, score 0 or below, or
+// fail the agreement test lose their used flag.  Returns the region count.
+int32_t build_final_regions(plate_recognizer &reader, region_subset &out);
+
+// ---- reading of a fitted candidate ----
+
+// Runs the recogniser once, reads every used match into a plate reading and
+// keeps the most confident in the slot.  True when the slot's confidence is
+// at least 55 afterwards.
+bool read_plate(plate_recognizer &reader);
+
+// ---- schema application ----
+
+constexpr int32_t chosen_unset = -1;
+constexpr int32_t chosen_not_recognised = -2;
+constexpr int32_t chosen_no_fit = -3;
+constexpr char plate_filler = '\0';
+
+struct schema_choice {
+    plate_reading *reading = nullptr;
+    const plate_schema *schema = nullptr;
+    int32_t chosen[max_plate_chars];
+};
+
+// -1 when the reading has no schema (or names none of the set); otherwise
+// the number of characters given an alternative, and m = those whose best
+// alternative fits.  Writes the chosen alternatives and both texts.
+int32_t apply_schema(const plate_schema_set &set, plate_reading &reading, int32_t &m);
+void choose_schema_alternatives(schema_choice &work);
+void pick_charset_alternatives(schema_choice &work, int32_t j, const ps_char_sets &set);
+// text gets max_plate_chars + 1 bytes at most, alternatives text_size bytes.
+void compose_plate_text(const schema_choice &work, char *text, char *alternatives, int32_t alternatives_size);
+bool char_set_match(const char *string, char c, int32_t position);
+
+// ---- scores ----
+
+// The plate confidence of a reading (also stored in it); -2 for a negative
+// regularity and -1 without characters (nothing stored then).
+float compute_plate_confidence(float penalty, plate_reading &reading);
+// The extra score of the slot's reading.
+int32_t score_plate_candidate(const plate_recognizer &reader);
+
+}  // namespace anpr
