@@ -3,9 +3,10 @@
 // Stages (benchmark name / source)
 //   BM_ImageLoad            ANPR_LoadImage + ANPR_FreeImage of a file
 //   BM_GreyConversion       the image block to the engine's grey image
+//   BM_Localisation         plate candidates of the whole grey image
+//   BM_Binarisation         method 5 on the plate's window, copy included
 //   BM_ClassifyCharacter    the network on one character box
 //   BM_Recognition          ANPR_Recognize on a loaded image
-//   (localisation and binarisation of a window: see the end of the file)
 //
 // Sources
 //   photo       photos/eu/eu1.jpg (1000 x 750) and, for a character, the
@@ -21,12 +22,18 @@
 //      conversion and recognition do not depend on the file loaders) and is
 //      also written once as an 8-bit BMP in the temp folder for the load
 //      stage.
-//   3. A stage that fails (a loader or a recognition returning an error) is
+//   3. The binarisation window is the plate: on the photo the labelled box
+//      of eu1.jpg (labels.csv), on the scene the plate it draws.  The
+//      character height, which sets method 5's window, is taken as 70% of
+//      the plate box's height on the photo and the drawn glyph height on the
+//      scene.
+//   4. A stage that fails (a loader or a recognition returning an error) is
 //      reported as an error of that benchmark with the library's code, never
 //      timed as if it had worked.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +45,9 @@
 #include "anpr_memory.h"
 #include "api/image_intake.h"
 #include "config/results.h"
+#include "config/settings.h"
+#include "detect/plate_extractor.h"
+#include "imgproc/binarizer.h"
 #include "ocr/fann_nnocr.h"
 
 namespace {
@@ -84,6 +94,17 @@ void draw_glyph(grey_picture &p, const glyph &g, int left, int top, uint8_t ink)
                         p.at(left + c * glyph_scale + dx, top + r * glyph_scale + dy) = ink;
 }
 
+// Where draw_scene puts its plate: x0, x1, y0, y1 inclusive.
+struct scene_plate {
+    static constexpr int char_w = 5 * glyph_scale, gap = glyph_scale, margin = 12;
+    static constexpr int w = 7 * char_w + 6 * gap + 2 * margin, h = 7 * glyph_scale + 2 * margin;
+    static constexpr int x = (scene_width - w) / 2, y = scene_height * 3 / 5;
+};
+
+// eu1.jpg's labelled plate box (labels.csv: 396, 340, 203 x 46) as x0, x1, y0, y1.
+constexpr int32_t photo_plate_window[4] = {396, 396 + 203 - 1, 340, 340 + 46 - 1};
+constexpr int32_t photo_char_height = 46 * 7 / 10;
+
 // A shaded, slightly noisy background with a light plate and seven dark
 // characters near the middle.
 grey_picture draw_scene() {
@@ -97,13 +118,12 @@ grey_picture draw_scene() {
             noise = noise * 1103515245u + 12345u;
             p.at(x, y) = uint8_t(60 + (x + y) / 16 + (noise >> 28));
         }
-    const int char_w = 5 * glyph_scale, gap = glyph_scale, margin = 12;
-    const int plate_w = 7 * char_w + 6 * gap + 2 * margin, plate_h = 7 * glyph_scale + 2 * margin;
-    const int plate_x = (p.width - plate_w) / 2, plate_y = p.height * 3 / 5;
-    for (int y = plate_y; y < plate_y + plate_h; ++y)
-        for (int x = plate_x; x < plate_x + plate_w; ++x) p.at(x, y) = 225;
+    using sp = scene_plate;
+    for (int y = sp::y; y < sp::y + sp::h; ++y)
+        for (int x = sp::x; x < sp::x + sp::w; ++x) p.at(x, y) = 225;
     for (int i = 0; i < 7; ++i)
-        draw_glyph(p, plate_glyphs[i], plate_x + margin + i * (char_w + gap), plate_y + margin, 20);
+        draw_glyph(p, plate_glyphs[i], sp::x + sp::margin + i * (sp::char_w + sp::gap), sp::y + sp::margin,
+                   20);
     return p;
 }
 
@@ -252,6 +272,66 @@ void BM_GreyConversion(benchmark::State &state, source s) {
     state.counters["pixels"] = double(height) * width;
 }
 
+// The grey image of a source, or false with the benchmark marked skipped.
+bool grey_of(benchmark::State &state, source s, std::vector<uint16_t> &pixels, int32_t &height,
+             int32_t &width) {
+    ANPR_IMAGE image = image_of(state, s);
+    if (!image) return false;
+    int code = anpr::dib_to_gray16(pixels, height, width, image);
+    if (code != anpr::intake_ok) {
+        state.SkipWithError(("grey conversion returned " + std::to_string(code)).c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_Localisation(benchmark::State &state, source s) {
+    std::vector<uint16_t> grey, work;
+    int32_t height = 0, width = 0;
+    if (!grey_of(state, s, grey, height, width)) return;
+    work.resize(grey.size());
+    anpr::region_subset_set candidates;
+    for (auto _ : state) {
+        candidates.release();
+        int32_t code = anpr::extract_plates_hcsr(candidates, work.data(), grey.data(), height, width, width,
+                                                 height, anpr::get_config().schema_set);
+        if (code != anpr::localisation_ok) {
+            state.SkipWithError(("localisation returned " + std::to_string(code)).c_str());
+            break;
+        }
+    }
+    state.counters["candidates"] = candidates.count;
+}
+
+void BM_Binarisation(benchmark::State &state, source s) {
+    std::vector<uint16_t> grey;
+    int32_t height = 0, width = 0;
+    if (!grey_of(state, s, grey, height, width)) return;
+    std::vector<uint16_t> out(grey);
+    const int32_t scene_window[4] = {scene_plate::x, scene_plate::x + scene_plate::w - 1, scene_plate::y,
+                                     scene_plate::y + scene_plate::h - 1};
+    const int32_t *window = s == source::photo ? photo_plate_window : scene_window;
+    anpr::Binarizer b;
+    b.src = grey.data();
+    b.dst = out.data();
+    b.height = height;
+    b.width = width;
+    std::copy(window, window + 4, b.window);
+    b.method = anpr::binarize_background_method;
+    b.mean_char_height = s == source::photo ? photo_char_height : 7 * glyph_scale;
+    b.set_threshold_level(anpr::level_percent_automatic);
+    for (auto _ : state) {
+        b.forget_window_copy();  // each attempt on a new candidate copies its window
+        int32_t code = b.binarize();
+        if (code != anpr::imgproc_ok) {
+            state.SkipWithError(("binarisation returned " + std::to_string(code)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["window_pixels"] = double(window[1] - window[0] + 1) * (window[3] - window[2] + 1);
+}
+
 void BM_ClassifyCharacter(benchmark::State &state, source s) {
     bench_inputs &in = inputs();
     std::vector<uint16_t> pixels;
@@ -320,18 +400,13 @@ BENCHMARK_CAPTURE(BM_ImageLoad, photo, source::photo)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_ImageLoad, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GreyConversion, photo, source::photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GreyConversion, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Localisation, photo, source::photo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Localisation, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Binarisation, photo, source::photo)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Binarisation, synthetic, source::synthetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ClassifyCharacter, photo, source::photo)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ClassifyCharacter, synthetic, source::synthetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Recognition, photo, source::photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Recognition, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
-
-// Stages to wire as they land in the engine (each on both sources, between
-// grey conversion and classification above):
-//   BM_Localisation   detect/: the HCSR plate extractor over the grey image
-//                     of image_of(); counter: candidates found.
-//   BM_Binarisation   imgproc/: the binarizer on a window around the plate
-//                     (the synthetic plate's box is known from draw_scene; on
-//                     the photo, the labelled box of eu1.jpg), method 5 with
-//                     the window set from the character height.
 
 }  // namespace
