@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/settings.h"
 #include "evaluation.h"
 
 namespace {
@@ -42,6 +43,26 @@ TEST(ApiReader, ReadsTheTwoLineFolder) {
     EXPECT_EQ(s.recognise_failures, 0u);
     EXPECT_EQ(s.total_ms.size(), 11u);
     EXPECT_TRUE(s.coverage_known) << "the engine reports its candidates";
+}
+
+TEST(ApiReader, DrawsAnOverlayAndRestoresTheSettings) {
+    const fs::path photo = fs::path(ANPR_SHARED_DATA) / "photos" / "it-two-line" / "crop_i_za223ec.jpg";
+    if (!fs::exists(photo)) GTEST_SKIP() << "no shared data at " << photo;
+    const fs::path overlay =
+        fs::temp_directory_path() / ("anpr_eval_overlay_" + std::to_string(getpid()) + ".bmp");
+    const std::string draw_path_before = anpr::config_draw_path();
+    const int roi_before = anpr::config_draw_roi();
+    api_reader reader;
+    ASSERT_TRUE(reader.draw_overlay(photo.string(), overlay.string()));
+    std::ifstream in(overlay, std::ios::binary);
+    char magic[2] = {};
+    in.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+    EXPECT_EQ(anpr::config_draw_path(), draw_path_before);
+    EXPECT_EQ(anpr::config_draw_roi(), roi_before);
+    EXPECT_FALSE(reader.draw_overlay("/nonexistent/anpr/eu1.jpg", overlay.string() + ".2"));
+    EXPECT_FALSE(fs::exists(overlay.string() + ".2"));
+    fs::remove(overlay);
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ public:
         failed.code = -1;
         return failed;
     }
+    bool draw_overlay(const std::string &path, const std::string &overlay_path) override {
+        drawn.push_back(fs::path(path).filename().string());
+        std::ofstream(overlay_path) << "BM";
+        return true;
+    }
+    std::vector<std::string> drawn;
 };
 
 photo_read plates_read(std::vector<read_plate> plates, std::vector<box> candidates, double load_ms,
@@ -295,7 +301,17 @@ TEST_F(TinyFolder, RunPrintsFiguresAndWritesCsv) {
     EXPECT_NE(csv.find("\nbroken.jpg,5,XY987ZW,AA999AA,load failed,-1,,,0,0.000,0,0,n/a,n/a,n/a,0.00,0.00\n"),
               std::string::npos)
         << csv;
-    EXPECT_TRUE(fs::is_directory(opt.failures_dir));
+    // Overlays for the photos that loaded but were not read right, drawn
+    // after the measured run.
+    EXPECT_EQ(reader.asked.size(), 4u);
+    EXPECT_EQ(reader.drawn, (std::vector<std::string>{"misread.jpg", "other.jpg"}));
+    std::vector<std::string> files;
+    for (const auto &entry : fs::directory_iterator(opt.failures_dir))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"misread.jpg.bmp", "other.jpg.bmp"}));
+    EXPECT_NE(err.str().find("2 of 2 failed photos have an overlay in"), std::string::npos) << err.str();
+    EXPECT_EQ(overlay_name("day2/eu1.jpg"), "day2_eu1.jpg.bmp");
 }
 
 TEST_F(TinyFolder, CoverageIsNotAvailableWithoutCandidates) {

@@ -1,10 +1,17 @@
 // The reader over the library's public C interface (see api_reader.h).
 #include "api_reader.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 
 #include "anpr.h"
+#include "api/driver.h"
+#include "api/handles.h"
 #include "api/inspect.h"
+#include "config/settings.h"
 
 namespace anpr::eval {
 namespace {
@@ -23,6 +30,10 @@ api_reader::api_reader() {
 
 api_reader::~api_reader() {
     if (handle_) ANPR_Done(handle_);
+    if (!draw_dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(draw_dir_, ec);
+    }
 }
 
 photo_read api_reader::read(const std::string &path) {
@@ -71,6 +82,65 @@ photo_read api_reader::read(const std::string &path) {
     }
     ANPR_FreeImage(handle_, image);
     return r;
+}
+
+namespace {
+
+// The three drawing settings, set for one recognition and put back after it.
+class drawing_on {
+public:
+    explicit drawing_on(const std::string &dir) {
+        std::lock_guard<std::mutex> lock(engine_lock());
+        config_entry &path = get_config().entries[cfg_draw_path];
+        old_path_ = path.string_value;
+        old_roi_ = config_draw_roi();
+        old_chars_ = config_draw_chars();
+        config_store_value(&path, dir);
+        config_set_int(cfg_draw_roi, 1);
+        config_set_int(cfg_draw_chars, 1);
+    }
+    ~drawing_on() {
+        std::lock_guard<std::mutex> lock(engine_lock());
+        config_store_value(&get_config().entries[cfg_draw_path], old_path_);
+        config_set_int(cfg_draw_roi, old_roi_);
+        config_set_int(cfg_draw_chars, old_chars_);
+    }
+    drawing_on(const drawing_on &) = delete;
+    drawing_on &operator=(const drawing_on &) = delete;
+
+private:
+    std::string old_path_;
+    int old_roi_ = 0;
+    int old_chars_ = 0;
+};
+
+}  // namespace
+
+bool api_reader::draw_overlay(const std::string &path, const std::string &overlay_path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!handle_) return false;
+    if (draw_dir_.empty()) {
+        std::string pattern = (fs::temp_directory_path(ec) / "anpr-eval-XXXXXX").string();
+        if (ec || !mkdtemp(pattern.data())) return false;
+        draw_dir_ = pattern;
+    }
+    const fs::path drawn = fs::path(draw_dir_) / (std::string(default_debug_name) + ".bmp");
+    fs::remove(drawn, ec);
+    {
+        drawing_on drawing(draw_dir_);  // note 4
+        if (read(path).status != read_status::ok) return false;
+    }
+    if (!fs::exists(drawn, ec)) return false;
+    fs::rename(drawn, overlay_path, ec);
+    if (ec) {  // another file system: copy, then drop the original
+        ec.clear();
+        fs::copy_file(drawn, overlay_path, fs::copy_options::overwrite_existing, ec);
+        std::error_code ignored;
+        fs::remove(drawn, ignored);
+        if (ec) return false;
+    }
+    return true;
 }
 
 }  // namespace anpr::eval

@@ -4,6 +4,7 @@
 //   api_reader            opens one library handle for the whole run
 //   api_reader::read      ANPR_LoadImage, ANPR_Recognize, the plate getters,
 //                         ANPR_FreeImage, timed
+//   api_reader::draw_overlay   one recognition with the settings' drawing on
 //
 // Notes
 //   1. One handle serves every photo, as a client that reads a stream of
@@ -15,7 +16,13 @@
 //      the reader asks the statically linked engine for them after each
 //      recognition (api/inspect.h).  They are read outside the timed span:
 //      a client never pays for them.
+//   4. The library writes its overlay as <DrawPath>/dalvesta.bmp on every
+//      recognition while DrawPath is set.  draw_overlay points DrawPath at a
+//      private temporary folder for one recognition, restores the three
+//      drawing settings, and moves the file to where the caller wants it.
 #pragma once
+
+#include <string>
 
 #include "plate_reader.h"
 
@@ -32,10 +39,12 @@ public:
     int init_code() const { return init_code_; }
 
     photo_read read(const std::string &path) override;
+    bool draw_overlay(const std::string &path, const std::string &overlay_path) override;
 
 private:
     void *handle_ = nullptr;
     int init_code_ = 0;
+    std::string draw_dir_;  // made on the first overlay, removed with the reader
 };
 
 }  // namespace anpr::eval

@@ -14,7 +14,7 @@ const char *const usage_text =
     "usage: anpr-eval DIR [--csv FILE] [--failures DIR]\n"
     "  DIR             folder holding labels.csv and the photos it names\n"
     "  --csv FILE      write one row per labelled plate to FILE\n"
-    "  --failures DIR  keep the debug overlay of every photo not read exactly\n";
+    "  --failures DIR  keep the debug overlay of every photo not read right\n";
 
 bool parse_arguments(const std::vector<std::string> &args, options &opt, std::string &error) {
     opt = options();
@@ -102,14 +102,33 @@ int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, 
         }
     }
     if (!opt.failures_dir.empty()) {
-        // Overlays land here once the library draws them (note 3): set its
-        // DrawPath to this folder with DrawRoi and DrawChars on, and after each
-        // photo that is not read exactly, move the overlay it wrote to
-        // <folder>/<photo name>.bmp.
-        err << "anpr-eval: " << opt.failures_dir
-            << " is ready; debug overlays are written there once the library draws them\n";
+        size_t wanted = 0, drawn = 0;
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            if (!photo_failed(outcomes[i])) continue;
+            ++wanted;
+            const fs::path photo = fs::path(opt.dir) / photos[i].file;
+            const fs::path overlay = fs::path(opt.failures_dir) / overlay_name(photos[i].file);
+            if (reader.draw_overlay(photo.string(), overlay.string())) ++drawn;
+        }
+        err << "anpr-eval: " << drawn << " of " << wanted << " failed photos have an overlay in "
+            << opt.failures_dir << "\n";
     }
     return exit_ok;
+}
+
+bool photo_failed(const photo_outcome &photo) {
+    if (photo.status == read_status::load_failed) return false;  // nothing to draw on
+    if (photo.false_plates > 0 || photo.status != read_status::ok) return true;
+    for (const label_outcome &o : photo.labels)
+        if (!o.exact) return true;
+    return false;
+}
+
+std::string overlay_name(const std::string &photo_file) {
+    std::string name = photo_file;
+    for (char &c : name)
+        if (c == '/' || c == '\\') c = '_';
+    return name + ".bmp";
 }
 
 long peak_memory_kib() {

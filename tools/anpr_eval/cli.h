@@ -13,9 +13,11 @@
 //      folder without a readable labels.csv is an error.
 //   2. Exit codes: 0 figures written (or skipped), 1 a fault in the inputs
 //      or outputs (bad labels.csv, unwritable CSV), 2 a usage fault.
-//   3. Debug overlays: the library draws one per recognition into a folder
-//      named by its settings.  Until drawing is in the library the failure
-//      folder is only created, and the run says so.
+//   3. The failure folder receives the library's debug overlay of every
+//      photo that loaded but was not read right (a label without an exact
+//      read, or a false plate), named after the photo file with ".bmp"
+//      added ("eu1.jpg.bmp"; a "/" in the name becomes "_").  They are
+//      drawn after the measured run (plate_reader.h, note 3).
 #pragma once
 
 #include <cstddef>
@@ -49,6 +51,11 @@ bool parse_arguments(const std::vector<std::string> &args, options &opt, std::st
 // Runs the whole evaluation; figures go to `out`, messages to `err`.
 int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, std::ostream &err,
                    const progress_fn &progress = {});
+
+// Whether a photo goes to the failure folder (note 3).
+bool photo_failed(const photo_outcome &photo);
+// The overlay's file name for a photo file (note 3).
+std::string overlay_name(const std::string &photo_file);
 
 // Peak resident size of this process in KiB, or -1 when unknown.
 long peak_memory_kib();

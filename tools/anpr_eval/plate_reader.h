@@ -2,7 +2,8 @@
 // file into the plates found in it.
 //
 // Operations
-//   plate_reader::read    load, recognise and collect the plates of a file
+//   plate_reader::read           load, recognise and collect the plates of a file
+//   plate_reader::draw_overlay   the library's debug picture of one photo
 //
 // Notes
 //   1. The tool uses the reader over the library's C interface
@@ -11,6 +12,9 @@
 //   2. `candidates_known` is false while the reader cannot see the
 //      localisation's candidate boxes; coverage is then reported as n/a
 //      rather than as 0%.
+//   3. Overlays are drawn in a second recognition of the photos that were
+//      not read right, after the measured run, so drawing never enters the
+//      timings.
 #pragma once
 
 #include <string>
@@ -48,6 +52,14 @@ public:
     // Reads the photo at `path`.  Failures are reported in the result, never
     // thrown.
     virtual photo_read read(const std::string &path) = 0;
+    // Recognises the photo at `path` again with drawing on and leaves the
+    // overlay at `overlay_path` (note 3).  False when no overlay was made;
+    // a reader that cannot draw keeps this default.
+    virtual bool draw_overlay(const std::string &path, const std::string &overlay_path) {
+        (void)path;
+        (void)overlay_path;
+        return false;
+    }
 };
 
 }  // namespace anpr::eval
