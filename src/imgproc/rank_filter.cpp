@@ -2,7 +2,6 @@
 #include "imgproc/rank_filter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <new>
@@ -16,73 +15,9 @@ namespace {
 // The padded copy may not exceed this many floats (1 GiB).
 constexpr int64_t max_padded_floats = int64_t(1) << 28;
 
-// One filtering call: the padded copy of the rectangle and the kernel.
-struct filter_job {
-    const rank_kernel *kernel = nullptr;
-    const float *padded = nullptr;  // (rows + 2r) x (cols + 2r), row-major
-    int padded_width = 0;
-    float *pixels = nullptr;  // output image
-    int width = 0;
-    int x0 = 0, y0 = 0, rows = 0, cols = 0;
-    int filter_type = rank_filter_mean;
-    std::atomic<int> next_row{0};
-};
-
-// Computes output row i of the rectangle from the padded copy.
-void filter_line(const filter_job &job, int i) {
-    const rank_kernel &k = *job.kernel;
-    const int r = k.radius;
-    const double points = k.points;
-    const bool always_full = r < 2;
-    // Row dy of the kernel starts at padded row i + dy (dy = 0 is the top).
-    const float *base = job.padded + static_cast<size_t>(i) * job.padded_width + r;
-    float *out = job.pixels + static_cast<size_t>(job.y0 + i) * job.width + job.x0;
-    double s1 = 0.0, s2 = 0.0;
-    bool full = true;
-    for (int j = 0; j < job.cols; ++j) {
-        if (full || always_full) {
-            s1 = 0.0;
-            s2 = 0.0;
-            for (int dy = 0; dy < k.height; ++dy) {
-                const float *line = base + static_cast<size_t>(dy) * job.padded_width + j;
-                for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
-                    const double v = line[dx];
-                    s1 += v;
-                    s2 += v * v;
-                }
-            }
-        } else {
-            for (int dy = 0; dy < k.height; ++dy) {
-                const float *line = base + static_cast<size_t>(dy) * job.padded_width + j;
-                const double in = line[k.right[dy]];
-                const double gone = line[k.left[dy] - 1];
-                s1 += in;
-                s1 -= gone;
-                s2 += in * in;
-                s2 -= gone * gone;
-            }
-        }
-        full = std::isnan(s1);
-        if (job.filter_type == rank_filter_mean) {
-            out[j] = static_cast<float>(s1 / points);
-        } else {
-            const double var = (s2 - s1 * s1 / points) / points;
-            out[j] = var < 0.0 ? 0.0f : static_cast<float>(var);
-        }
-    }
-}
-
-void filter_rows(filter_job *job) {
-    for (;;) {
-        const int i = job->next_row.fetch_add(1, std::memory_order_relaxed);
-        if (i >= job->rows) return;
-        filter_line(*job, i);
-    }
-}
-
 }  // namespace
 
-rank_kernel make_rank_kernel(double radius) {
+rank_kernel RankFilter::make_kernel(double radius) {
     rank_kernel k;
     if (!std::isfinite(radius)) return k;
     radius = std::fabs(radius);
@@ -104,24 +39,23 @@ rank_kernel make_rank_kernel(double radius) {
     return k;
 }
 
-int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
-                       int filter_type, int max_threads) {
+int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
+                          int filter_type) {
+    release();
     if (pixels == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
     if (filter_type != rank_filter_mean && filter_type != rank_filter_variance) return imgproc_bad_argument;
     if (!std::isfinite(radius) || std::fabs(radius) > rank_filter_max_radius) return imgproc_bad_argument;
     if (x0 < 0 || y0 < 0 || x1 >= width || y1 >= height || x0 > x1 || y0 > y1) return imgproc_bad_argument;
 
-    const rank_kernel kernel = make_rank_kernel(radius);
-    const int r = kernel.radius;
+    kernel_ = make_kernel(radius);
+    const int r = kernel_.radius;
     const int rows = y1 - y0 + 1;
     const int cols = x1 - x0 + 1;
     const int64_t pw = int64_t(cols) + 2 * int64_t(r);
     const int64_t ph = int64_t(rows) + 2 * int64_t(r);
     if (pw * ph > max_padded_floats) return imgproc_no_memory;
-
-    std::vector<float> padded;
     try {
-        padded.resize(static_cast<size_t>(pw * ph));
+        padded_.resize(static_cast<size_t>(pw * ph));
     } catch (const std::bad_alloc &) {
         return imgproc_no_memory;
     }
@@ -130,35 +64,101 @@ int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int
     for (int64_t py = 0; py < ph; ++py) {
         const int64_t y = std::clamp<int64_t>(y0 - r + py, 0, height - 1);
         const float *src = pixels + static_cast<size_t>(y) * width;
-        float *dst = padded.data() + static_cast<size_t>(py * pw);
+        float *dst = padded_.data() + static_cast<size_t>(py * pw);
         for (int64_t px = 0; px < pw; ++px) dst[px] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
     }
+    padded_width_ = static_cast<int>(pw);
+    pixels_ = pixels;
+    width_ = width;
+    x0_ = x0;
+    y0_ = y0;
+    rows_ = rows;
+    cols_ = cols;
+    filter_type_ = filter_type;
+    next_row_.store(0);
+    return imgproc_ok;
+}
 
-    filter_job job;
-    job.kernel = &kernel;
-    job.padded = padded.data();
-    job.padded_width = static_cast<int>(pw);
-    job.pixels = pixels;
-    job.width = width;
-    job.x0 = x0;
-    job.y0 = y0;
-    job.rows = rows;
-    job.cols = cols;
-    job.filter_type = filter_type;
+void RankFilter::filter_line(int i) const {
+    const rank_kernel &k = kernel_;
+    const int r = k.radius;
+    const double points = k.points;
+    const bool always_full = r < 2;
+    // Row dy of the kernel starts at padded row i + dy (dy = 0 is the top).
+    const float *base = padded_.data() + static_cast<size_t>(i) * padded_width_ + r;
+    float *out = pixels_ + static_cast<size_t>(y0_ + i) * width_ + x0_;
+    double s1 = 0.0, s2 = 0.0;
+    bool full = true;
+    for (int j = 0; j < cols_; ++j) {
+        if (full || always_full) {
+            s1 = 0.0;
+            s2 = 0.0;
+            for (int dy = 0; dy < k.height; ++dy) {
+                const float *line = base + static_cast<size_t>(dy) * padded_width_ + j;
+                for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
+                    const double v = line[dx];
+                    s1 += v;
+                    s2 += v * v;
+                }
+            }
+        } else {
+            for (int dy = 0; dy < k.height; ++dy) {
+                const float *line = base + static_cast<size_t>(dy) * padded_width_ + j;
+                const double in = line[k.right[dy]];
+                const double gone = line[k.left[dy] - 1];
+                s1 += in;
+                s1 -= gone;
+                s2 += in * in;
+                s2 -= gone * gone;
+            }
+        }
+        full = std::isnan(s1);
+        if (filter_type_ == rank_filter_mean) {
+            out[j] = static_cast<float>(s1 / points);
+        } else {
+            const double var = (s2 - s1 * s1 / points) / points;
+            out[j] = var < 0.0 ? 0.0f : static_cast<float>(var);
+        }
+    }
+}
 
-    const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows);
+void RankFilter::filter_rows() {
+    for (;;) {
+        const int i = next_row_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= rows_) return;
+        filter_line(i);
+    }
+}
+
+void RankFilter::run(int max_threads) {
+    if (pixels_ == nullptr || rows_ <= 0) return;
+    const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows_);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(workers - 1));
     for (int t = 1; t < workers; ++t) {
         try {
-            threads.emplace_back(filter_rows, &job);
+            threads.emplace_back(&RankFilter::filter_rows, this);
         } catch (const std::system_error &) {
             break;  // the started workers and this thread take the rows
         }
     }
-    filter_rows(&job);
+    filter_rows();
     for (std::thread &t : threads) t.join();
-    return imgproc_ok;
+}
+
+void RankFilter::release() {
+    std::vector<float>().swap(padded_);
+    pixels_ = nullptr;
+    rows_ = cols_ = 0;
+}
+
+int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
+                       int filter_type, int max_threads) {
+    RankFilter filter;
+    const int32_t status = filter.setup(pixels, height, width, x0, x1, y0, y1, radius, filter_type);
+    if (status == imgproc_ok) filter.run(max_threads);
+    filter.release();
+    return status;
 }
 
 int rank_filter(floatImage *image, int x0, int x1, int y0, int y1, double radius, int filter_type,

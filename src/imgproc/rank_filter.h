@@ -1,11 +1,15 @@
 // Rank filter: local mean and local variance over a circular neighbourhood.
 //
 // Operations
-//   Kernel
-//     make_rank_kernel      the circular kernel of a radius (rows, points)
 //   Filtering
-//     rank_filter           filters a rectangle of a float image in place
-//     rank_filter_pixels    the same on a bare float array (height x width)
+//     rank_filter              filters a rectangle of a float image in place
+//     rank_filter_pixels       the same on a bare float array (height x width)
+//   One call, step by step
+//     RankFilter::make_kernel  the circular kernel of a radius (rows, points)
+//     RankFilter::setup        checks the call, builds the kernel and the
+//                              padded copy of the rectangle
+//     RankFilter::run          hands the rows to the workers and joins them
+//     RankFilter::release      frees the copy
 //
 // Notes
 //   1. Every output pixel is computed from the unfiltered image: the call
@@ -33,6 +37,7 @@
 //      refused with a status code and leaves the image untouched.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +59,37 @@ struct rank_kernel {
     std::vector<int> left, right;  // column offsets of each row, top first
 };
 
-// The circular kernel of a radius: 1.5..1.75 is taken as 1.75 and 2.5..2.85
-// as 2.85, r2 = (int)(radius^2) + 1, half-widths (int)sqrt(r2 - dy^2).
-rank_kernel make_rank_kernel(double radius);
+// The state of one filtering call; nothing in it is shared with another call.
+class RankFilter {
+public:
+    // The circular kernel of a radius: 1.5..1.75 is taken as 1.75 and
+    // 2.5..2.85 as 2.85, r2 = (int)(radius^2) + 1, half-widths
+    // (int)sqrt(r2 - dy^2).  A radius that is not finite or past
+    // rank_filter_max_radius gives an empty kernel (0 points).
+    static rank_kernel make_kernel(double radius);
+
+    // imgproc_ok, imgproc_bad_argument or imgproc_no_memory (note 5).
+    int32_t setup(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
+                  int filter_type);
+    // Filters every row of the rectangle with at most max_threads workers.
+    void run(int max_threads);
+    void release();
+
+private:
+    // The worker body: takes rows from the shared counter until none is left.
+    void filter_rows();
+    // Output row i of the rectangle, from the padded copy.
+    void filter_line(int i) const;
+
+    rank_kernel kernel_;
+    std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), row-major
+    int padded_width_ = 0;
+    float *pixels_ = nullptr;
+    int width_ = 0;
+    int x0_ = 0, y0_ = 0, rows_ = 0, cols_ = 0;
+    int filter_type_ = rank_filter_mean;
+    std::atomic<int> next_row_{0};
+};
 
 // Filters the inclusive rectangle [x0..x1] x [y0..y1] of image in place with
 // filter type 0 (mean) or 3 (variance).  max_threads limits the workers

@@ -24,7 +24,7 @@ std::vector<float> random_image(int h, int w, unsigned seed, float scale = 1.0f)
 // Naive reference: every kernel point summed anew, edges replicated.
 std::vector<double> naive(const std::vector<float> &img, int h, int w, int x0, int x1, int y0, int y1,
                           double radius, int type) {
-    const rank_kernel k = make_rank_kernel(radius);
+    const rank_kernel k = RankFilter::make_kernel(radius);
     std::vector<double> out;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -63,7 +63,7 @@ TEST(RankKernel, PointsAndRowWidthsFollowTheRadius) {
     };
     for (const row &r : table) {
         SCOPED_TRACE(r.radius);
-        const rank_kernel k = make_rank_kernel(r.radius);
+        const rank_kernel k = RankFilter::make_kernel(r.radius);
         EXPECT_EQ(k.radius, r.kernel_radius);
         EXPECT_EQ(k.height, 2 * r.kernel_radius + 1);
         EXPECT_EQ(k.points, r.points);
@@ -140,7 +140,7 @@ TEST(RankFilter, NanStaysWithinTheKernelReach) {
     with_nan[ny * w + nx] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> img = with_nan;
     ASSERT_EQ(rank_filter_pixels(img.data(), h, w, 0, w - 1, 0, h - 1, radius, rank_filter_mean), imgproc_ok);
-    const rank_kernel k = make_rank_kernel(radius);
+    const rank_kernel k = RankFilter::make_kernel(radius);
     const std::vector<double> ref = naive(original, h, w, 0, w - 1, 0, h - 1, radius, rank_filter_mean);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
