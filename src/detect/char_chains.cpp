@@ -22,6 +22,9 @@
 //      the label store holds the light components too, and the first region
 //      right of a character is the background around it, so a walk that
 //      stopped at its first region would never reach the next character.
+//   7. A seed that no region could join (by the size test, which every
+//      joining region must pass) is not scanned: the outcome is the same and
+//      large blobs would cost a scan of much of the image each.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -73,6 +76,24 @@ public:
         std::memset(seeker_.seen, 0, sizeof(uint32_t) * static_cast<size_t>(seeker_.words));
         seeker_.mark_visited(seed);
         set_seen(seed, true);
+    }
+
+    // False when no region of the store could pass the size test against
+    // the seed: its chain cannot grow, and scanning its rows (up to three
+    // times its size to the right, for a large seed a good part of the image)
+    // would only offer regions that are all rejected.  Asked only for seeds
+    // whose scan would read more cells than there are regions.
+    bool may_grow(int32_t seed) const {
+        const region_item &s = regions_[seed];
+        const int64_t scan_cells = static_cast<int64_t>(std::max(s.height() - 1, 0)) * search_length_;
+        if (scan_cells <= region_count_) return true;
+        for (int32_t k = 0; k < region_count_; ++k) {
+            if (k == seed || seeker_.is_visited(k)) continue;
+            if (chain_size_code(chain_item_, regions_[k], chain_size_tolerance, chain_height_tolerance) ==
+                chain_ok)
+                return true;
+        }
+        return false;
     }
 
     // The regions right of region f, ordered by the column where they were met.
@@ -308,7 +329,7 @@ int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
         agg.seed_ = i;
         agg.start_chain(i);
         std::fill(std::begin(ex.class_counts), std::end(ex.class_counts), 0);
-        bool go_on = true;
+        bool go_on = agg.may_grow(i);
         bool broken = false;
         while (go_on && !broken) {
             agg.scan_right(agg.last_region_);
