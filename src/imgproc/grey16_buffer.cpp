@@ -2,7 +2,6 @@
 #include "imgproc/grey16_buffer.h"
 
 #include <cstdlib>
-#include <limits>
 
 #include "imgproc/imgproc_status.h"
 
@@ -35,8 +34,7 @@ int32_t grey16_buffer::reserve(int32_t h, int32_t w) {
     const int64_t wanted = static_cast<int64_t>(h) * w;
     if (pixels != nullptr && capacity() >= wanted) return imgproc_ok;
     release();
-    if (static_cast<uint64_t>(wanted) > std::numeric_limits<size_t>::max() / sizeof(uint16_t))
-        return imgproc_no_memory;
+    if (wanted > grey16_buffer_max_pixels) return imgproc_no_memory;
     pixels =
         static_cast<uint16_t *>(std::malloc(static_cast<size_t>(wanted > 0 ? wanted : 1) * sizeof(uint16_t)));
     if (pixels == nullptr) return imgproc_no_memory;

@@ -13,13 +13,16 @@
 //      not the request: the user remembers the size it asked for.
 //   2. The buffer moves but does not copy: it can hold millions of pixels and
 //      a silent copy is never what a stage wants.
-//   3. Sizes are checked against overflow before allocating; a failure leaves
-//      the buffer empty and returns imgproc_no_memory.
+//   3. Sizes are checked against grey16_buffer_max_pixels before allocating;
+//      a failure leaves the buffer empty and returns imgproc_no_memory.
 #pragma once
 
 #include <cstdint>
 
 namespace anpr {
+
+// Past this many pixels a request is refused instead of asked of the system.
+constexpr int64_t grey16_buffer_max_pixels = int64_t{1} << 31;
 
 struct grey16_buffer {
     int32_t rows = 0;
