@@ -84,11 +84,18 @@ TEST(BinarizerWindow, MarginIsLimitedByTheImage) {
 }
 
 // Each method against the routine it stands for, on the same window.
-TEST(Binarizer, EveryMethodMatchesItsRoutine) {
+class BinarizerMethods : public testing::TestWithParam<int> {};
+
+// Character height 14: local radius 7, adaptive window 8.  Height 7: radius
+// max(3, 5) = 5, adaptive window 4.
+INSTANTIATE_TEST_SUITE_P(CharHeights, BinarizerMethods, testing::Values(14, 7));
+
+TEST_P(BinarizerMethods, EveryMethodMatchesItsRoutine) {
     const std::vector<uint16_t> src = picture();
     const int rect[4] = {12, 80, 15, 45};
-    const int mch = 14;
-    const int w = 7;  // max(14 / 2, 5)
+    const int mch = GetParam();
+    const int w = std::max(mch / 2, 5);
+    const int n = mch / 2 + 1;
     using reference = std::function<void(std::vector<uint16_t> &)>;
     // Runs a routine on a crop (optionally grown by a margin) and pastes the
     // window part back into dst.
@@ -116,15 +123,19 @@ TEST(Binarizer, EveryMethodMatchesItsRoutine) {
          [&](auto &d) { binarize_global(d.data(), src.data(), H, W, 15, 45, 12, 80, nullptr, nullptr, 2); }},
         {3,
          [&](auto &d) { binarize_global(d.data(), src.data(), H, W, 15, 45, 12, 80, nullptr, nullptr, 3); }},
-        {4, [&](auto &d) { adaptive_threshold_window(src.data(), H, W, 12, 80, 15, 45, d.data(), 8, 8.0f); }},
-        {5, on_copy(0, [](uint16_t *o, const uint16_t *i, int r,
-                          int c) { subtract_background(i, o, r, c, 255, background_mode_box_mean, w, 12); })},
-        {6, on_copy(0, [](uint16_t *o, const uint16_t *i, int r,
-                          int c) { subtract_background(i, o, r, c, 255, background_mode_none, w, 12); })},
-        {7, on_copy(mch, [](uint16_t *o, const uint16_t *i, int r,
-                            int c) { binarize_phansalkar(o, r, c, i, w, 0.25, 0.5, true); })},
-        {8, on_copy(0, [](uint16_t *o, const uint16_t *i, int r,
-                          int c) { binarize_niblack(o, r, c, i, w, 0.0, 0.0, true); })},
+        {4,
+         [&](auto &d) {
+             adaptive_threshold_window(src.data(), H, W, 12, 80, 15, 45, d.data(), n, float(n));
+         }},
+        {5,
+         on_copy(0, [w](uint16_t *o, const uint16_t *i, int r,
+                        int c) { subtract_background(i, o, r, c, 255, background_mode_box_mean, w, 12); })},
+        {6, on_copy(0, [w](uint16_t *o, const uint16_t *i, int r,
+                           int c) { subtract_background(i, o, r, c, 255, background_mode_none, w, 12); })},
+        {7, on_copy(mch, [w](uint16_t *o, const uint16_t *i, int r,
+                             int c) { binarize_phansalkar(o, r, c, i, w, 0.25, 0.5, true); })},
+        {8, on_copy(0, [w](uint16_t *o, const uint16_t *i, int r,
+                           int c) { binarize_niblack(o, r, c, i, w, 0.0, 0.0, true); })},
         {9,
          [&](auto &d) {
              binarize_histogram_peaks(d.data(), src.data(), H, W, 15, 45, 12, 80, 25, nullptr, nullptr);
