@@ -28,7 +28,8 @@
 //   2. The box sum is taken in exact 32-bit modular arithmetic from the
 //      integral image and only then converted to single precision, so the
 //      mean stays exact on large images whose sums exceed a float's 24-bit
-//      mantissa (and even when the 32-bit sums wrap past 16.8 megapixels).
+//      mantissa.  The modular difference is exact whenever one box holds
+//      fewer than 16.8 million pixels, even after the running sums wrap.
 //   3. Background subtraction reads its 768-entry table with the difference
 //      clamped to the table, so grey values above 255 cannot index past it.
 //      Mode 1 estimates the background by the box mean; any other mode keeps
