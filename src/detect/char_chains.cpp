@@ -22,9 +22,10 @@
 //      the label store holds the light components too, and the first region
 //      right of a character is the background around it, so a walk that
 //      stopped at its first region would never reach the next character.
-//   7. A seed that no region could join (by the size test, which every
-//      joining region must pass) is not scanned: the outcome is the same and
-//      large blobs would cost a scan of much of the image each.
+//   7. A seed that no region in its scan window could join (by the size
+//      test, which every joining region must pass) is not scanned: the
+//      outcome is the same and large blobs would cost a scan of much of the
+//      image each.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -78,19 +79,26 @@ public:
         set_seen(seed, true);
     }
 
-    // False when no region of the store could pass the size test against
-    // the seed: its chain cannot grow, and scanning its rows (up to three
-    // times its size to the right, for a large seed a good part of the image)
-    // would only offer regions that are all rejected.  Asked only for seeds
-    // whose scan would read more cells than there are regions.
+    // False when no region inside the seed's first scan window (its rows,
+    // search_length columns to its right) could pass the size test against
+    // it.  Such a chain cannot grow: the scans stay on that window while
+    // nothing is added, and every region they would offer fails the size
+    // test, which a joining region must pass.  Asked only for seeds whose
+    // scan would read more cells than there are regions; for a large blob
+    // the scan covers a good part of the image.
     bool may_grow(int32_t seed) const {
         const region_item &s = regions_[seed];
         const int64_t scan_cells = static_cast<int64_t>(std::max(s.height() - 1, 0)) * search_length_;
         if (scan_cells <= region_count_) return true;
+        const int64_t wx0 = static_cast<int64_t>(s.x1) + 1;
+        const int64_t wx1 = static_cast<int64_t>(s.x1) + search_length_;
+        const int32_t wy0 = s.y0;
+        const int32_t wy1 = s.y1 - 1;
         for (int32_t k = 0; k < region_count_; ++k) {
-            if (k == seed || seeker_.is_visited(k)) continue;
-            if (chain_size_code(chain_item_, regions_[k], chain_size_tolerance, chain_height_tolerance) ==
-                chain_ok)
+            const region_item &r = regions_[k];
+            if (k == seed || r.x1 < wx0 || r.x0 > wx1 || r.y1 < wy0 || r.y0 > wy1) continue;
+            if (seeker_.is_visited(k)) continue;
+            if (chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
                 return true;
         }
         return false;
