@@ -1,10 +1,14 @@
 // Candidate measures: regularity score and text angle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "detect/detect_support.h"
 #include "detect/plate_extractor.h"
+#include "imgproc/imgproc_status.h"
+#include "imgproc/numeric_helpers.h"
 
 using anpr::region_item;
 using anpr::region_subset;
@@ -101,6 +105,62 @@ TEST(TextAngle, FromFittedOrDerivedLines) {
     EXPECT_FALSE(none.bottom_line.fitted);
     region_subset empty;
     EXPECT_FLOAT_EQ(anpr::text_angle(none, empty), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CollectCharRegions, ClassValueShapeAndHeightLimits) {
+    anpr_test::image16 img(200, 80, 255);
+    img.glyph_row(3, 10, 10, 10, 20, 4, 0);  // three characters 20 high
+    img.glyph_row(1, 60, 10, 14, 30, 4, 0);  // one 30 high
+    img.fill_rect(90, 10, 10, 20, 0);        // a filled bar: filled square
+    img.fill_rect(120, 5, 40, 40, 0);        // a dark box with a light character inside
+    img.open_glyph(130, 15, 10, 20, 2, 255);
+    anpr::label_map map;
+    ASSERT_EQ(map.set_rectangle(0, 0, 199, 79), anpr::imgproc_ok);
+    anpr::region_class_anpr classifier(12);
+    classifier.setup(200, 80);
+    ASSERT_GT(anpr::label_components(img.pixels.data(), 80, 200, &map, false, &classifier), 0);
+    for (int32_t k = 0; k < map.region_count; ++k)
+        if (map.regions[k].class_code == anpr::class_char_like)
+            map.regions[k].aspect_percent =
+                static_cast<int16_t>(anpr::region_aspect_percent(&map.regions[k], 0.5f));
+
+    struct row {
+        int32_t value, min_h, max_h, want;
+        const char *what;
+    } rows[] = {
+        {0, -1, -1, 4, "every dark character; the filled bar is left out"},
+        {0, 25, -1, 1, "at least 25 high"},
+        {0, -1, 25, 3, "at most 25 high"},
+        {255, -1, -1, 1, "the light character"},
+    };
+    for (const row &r : rows) {
+        anpr::plate_extractor ex;
+        ex.min_region_height = r.min_h;
+        ex.max_region_height = r.max_h;
+        anpr::region_subset s;
+        anpr::collect_char_regions(ex, map, s, r.value);
+        EXPECT_EQ(s.count, r.want) << r.what;
+    }
+}
+
+TEST(ReadingBounds, CharacterBoxes) {
+    anpr::plate_reading reading;
+    int32_t box[4], size[4];
+    anpr::bounds(reading, box, size);
+    EXPECT_EQ(box[0], -1);
+    EXPECT_EQ(size[3], -1);
+    reading.char_count = 2;
+    const int32_t a[4] = {10, 19, 5, 24}, b[4] = {30, 41, 7, 22};
+    std::copy(a, a + 4, reading.chars[0].box2);
+    std::copy(b, b + 4, reading.chars[1].box2);
+    anpr::bounds(reading, box, size);
+    EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}), (std::vector<int32_t>{10, 41, 5, 24}));
+    EXPECT_EQ((std::vector<int32_t>{size[0], size[1], size[2], size[3]}),
+              (std::vector<int32_t>{0, 10, 0, 17}));
 }
 
 }  // namespace
