@@ -187,3 +187,41 @@ TEST(Extractor, BlankImageAndBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Extractor, NoiseAndEdgesStayInsideTheImage) {
+    // Random blobs and characters cut by the image edges: every candidate
+    // box lies inside the image and holds its items.
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int32_t total = 0;
+    for (int32_t round = 0; round < 6; ++round) {
+        image16 img(160 + 40 * round, 90, 200);
+        for (int32_t k = 0; k < 120; ++k)
+            img.fill_rect(int32_t(next() % img.width), int32_t(next() % img.height), 1 + int32_t(next() % 12),
+                          1 + int32_t(next() % 25), uint16_t(next() % 120));
+        img.glyph_row(7, -6, 30 + 5 * round, 10, 20, 4, 30);          // cut by the left edge
+        img.glyph_row(7, img.width - 60, 70 + round, 10, 20, 4, 30);  // cut by the bottom and right
+        region_subset_set out;
+        ASSERT_EQ(localise(img, out), anpr::localisation_ok);
+        total += out.count;
+        for (int32_t c = 0; c < out.count; ++c) {
+            const region_subset &s = out.subsets[c];
+            EXPECT_GE(s.x_min, 0);
+            EXPECT_LE(s.x_max, img.width - 1);
+            EXPECT_GE(s.y_min, 0);
+            EXPECT_LE(s.y_max, img.height - 1);
+            for (int32_t k = 0; k < s.count; ++k) {
+                EXPECT_GE(s.items[k].x0, s.x_min);
+                EXPECT_LE(s.items[k].x1, s.x_max);
+            }
+        }
+    }
+    EXPECT_GT(total, 0);  // the cut rows are still found
+}
+
+}  // namespace
