@@ -62,26 +62,38 @@ inline void extend_item(region_item *item, int32_t y, int32_t x) {
     if (x > item->rightmost.x) item->rightmost = int_point{x, y};
 }
 
-// The stack is used through a raw top index for speed; the vector only
-// provides the storage.  Returns false when it cannot grow.
+// The stack is used through a raw pointer and top index for speed; the
+// vector only provides the storage.  push returns false when it cannot grow.
 struct fill_state {
     flood_stack *stack;
     int64_t top = 0;  // number of pixels held
+    int64_t *base = nullptr;
+    int64_t capacity = 0;
+
+    explicit fill_state(flood_stack *s) : stack(s) {
+        base = s->items.data();
+        capacity = static_cast<int64_t>(s->items.size());
+    }
+
+    bool grow() {
+        std::vector<int64_t> &items = stack->items;
+        try {
+            items.resize(static_cast<size_t>(std::max<int64_t>(initial_stack, top * 2)));
+        } catch (const std::bad_alloc &) {
+            stack->failed = true;
+            return false;
+        } catch (const std::length_error &) {
+            stack->failed = true;
+            return false;
+        }
+        base = items.data();
+        capacity = static_cast<int64_t>(items.size());
+        return true;
+    }
 
     bool push(int32_t y, int32_t x) {
-        std::vector<int64_t> &items = stack->items;
-        if (top == static_cast<int64_t>(items.size())) {
-            try {
-                items.resize(std::max<int64_t>(initial_stack, top * 2));
-            } catch (const std::bad_alloc &) {
-                stack->failed = true;
-                return false;
-            } catch (const std::length_error &) {
-                stack->failed = true;
-                return false;
-            }
-        }
-        items[top++] = pack(y, x);
+        if (__builtin_expect(top == capacity, 0) && !grow()) return false;
+        base[top++] = pack(y, x);
         return true;
     }
 };
@@ -102,6 +114,68 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
         }
     }
     return false;
+}
+
+// Fills the component started at (y, x), which is already labelled and
+// described in item.  Interior pixels take an unrolled path that visits the
+// same neighbours in the same order as expand(); it only tests the extreme
+// points that a neighbour in that direction can move, and derives the box
+// from the extreme points at the end.  Returns true when the stack failed.
+bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
+                    int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
+    fill.top = 0;
+    if (expand(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
+    int_point top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
+    int64_t count = item->pixel_count;
+    const int64_t lstride = map.cols;
+    const int64_t pstride = image_cols;
+    bool failed = false;
+    while (fill.top > 0 && !failed) {
+        const int64_t packed = fill.base[--fill.top];
+        const int32_t py = unpack_y(packed), px = unpack_x(packed);
+        if (py <= map.y0 || py >= map.y1 || px <= map.x0 || px >= map.x1) {
+            item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
+            item->pixel_count = static_cast<int32_t>(count);
+            failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
+            top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
+            count = item->pixel_count;
+            continue;
+        }
+        int32_t *lc = map.labels + static_cast<int64_t>(py - map.y0) * lstride + (px - map.x0);
+        const uint16_t *pc = pixels + static_cast<int64_t>(py) * pstride + px;
+        // One neighbour at offset (dy, dx); the extreme tests are resolved at
+        // compile time from the direction.
+#define ANPR_NEIGHBOUR(DY, DX)                                              \
+    if (lc[(DY)*lstride + (DX)] == 0 && pc[(DY)*pstride + (DX)] == value) { \
+        lc[(DY)*lstride + (DX)] = label;                                    \
+        if (!fill.push(py + (DY), px + (DX))) {                             \
+            failed = true;                                                  \
+            break;                                                          \
+        }                                                                   \
+        ++count;                                                            \
+        const int_point q{px + (DX), py + (DY)};                            \
+        if ((DY) < 0 && q.y < top.y) top = q;                               \
+        if ((DY) > 0 && q.y > bottom.y) bottom = q;                         \
+        if ((DX) < 0 && q.x < left.x) left = q;                             \
+        if ((DX) > 0 && q.x > right.x) right = q;                           \
+    }
+        do {
+            ANPR_NEIGHBOUR(-1, -1)
+            ANPR_NEIGHBOUR(-1, 0)
+            ANPR_NEIGHBOUR(-1, 1)
+            ANPR_NEIGHBOUR(0, -1)
+            ANPR_NEIGHBOUR(0, 1)
+            ANPR_NEIGHBOUR(1, -1)
+            ANPR_NEIGHBOUR(1, 0)
+            ANPR_NEIGHBOUR(1, 1)
+        } while (false);
+#undef ANPR_NEIGHBOUR
+    }
+    item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
+    item->pixel_count = static_cast<int32_t>(count);
+    item->x0 = left.x, item->x1 = right.x, item->y0 = top.y, item->y1 = bottom.y;
+    fill.top = 0;
+    return failed;
 }
 
 bool wanted_value(int32_t wanted, uint16_t v) {
@@ -268,13 +342,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         item.y0 = item.y1 = y;
         item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
         item.pixel_count = 1;
-        fill.top = 0;
-        bool full = expand(*map, fill, pixels, image_cols, y, x, v, label, &item);
-        while (!full && fill.top > 0) {
-            const int64_t p = stack.items[--fill.top];
-            full = expand(*map, fill, pixels, image_cols, unpack_y(p), unpack_x(p), v, label, &item);
-        }
-        fill.top = 0;
+        fill_component(*map, fill, pixels, image_cols, y, x, v, label, &item);
 
         const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
         if (e >= 0) {

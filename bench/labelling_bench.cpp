@@ -1,0 +1,188 @@
+// Labelling speed on a binarised photo against a plain two-pass union-find
+// labelling of the same image (8-connected components of equal value, with
+// pixel counts and boxes), so the flood fill's cost can be judged.
+//
+// The photo is the largest of the shared European photos (800 x 641), enlarged to about
+// 2 megapixels with the bicubic resampler and thresholded at its mean grey.
+// Without the shared data the benchmarks are skipped.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "imgproc/float_image.h"
+#include "imgproc/labelling.h"
+
+namespace anpr {
+namespace {
+
+constexpr int bench_rows = 1224;
+constexpr int bench_cols = 1632;  // 2.0 megapixels
+
+struct keep_all : region_class {
+    int32_t class_count() const override { return 1; }
+    int32_t classify(region_item &) override { return 0; }
+};
+
+bool read_grey_jpeg(const std::string &path, std::vector<uint16_t> &out, int &rows, int &cols) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    rows = static_cast<int>(info.output_height);
+    cols = static_cast<int>(info.output_width);
+    out.assign(static_cast<size_t>(rows) * cols, 0);
+    std::vector<JSAMPLE> line(cols);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = line.data();
+        const int y = static_cast<int>(info.output_scanline);
+        jpeg_read_scanlines(&info, &row, 1);
+        for (int x = 0; x < cols; ++x) out[static_cast<size_t>(y) * cols + x] = line[x];
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return true;
+}
+
+// The binarised 2-megapixel test image, or empty without the shared data.
+const std::vector<uint16_t> &bench_image() {
+    static std::vector<uint16_t> image = [] {
+        std::vector<uint16_t> grey, big;
+        int rows = 0, cols = 0;
+        if (!read_grey_jpeg(std::string(ANPR_SHARED_DATA) + "/photos/eu/eu10.jpg", grey, rows, cols))
+            return big;
+        big.resize(static_cast<size_t>(bench_rows) * bench_cols);
+        if (resize_image(grey.data(), rows, cols, 0, cols - 1, 0, rows - 1, big.data(), bench_rows,
+                         bench_cols, resize_bicubic) != 0)
+            return std::vector<uint16_t>();
+        double mean = 0;
+        for (uint16_t v : big) mean += v;
+        mean /= static_cast<double>(big.size());
+        for (uint16_t &v : big) v = v < mean ? 0 : 255;
+        return big;
+    }();
+    return image;
+}
+
+// Two-pass union-find reference.
+struct component {
+    int32_t count, x0, y0, x1, y1;
+};
+
+int32_t find(std::vector<int32_t> &parent, int32_t a) {
+    while (parent[a] != a) {
+        parent[a] = parent[parent[a]];
+        a = parent[a];
+    }
+    return a;
+}
+
+int32_t two_pass_label(const uint16_t *px, int rows, int cols, std::vector<int32_t> &labels,
+                       std::vector<int32_t> &parent, std::vector<component> &out) {
+    labels.assign(static_cast<size_t>(rows) * cols, 0);
+    parent.assign(1, 0);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x) {
+            const size_t i = static_cast<size_t>(y) * cols + x;
+            const uint16_t v = px[i];
+            int32_t l = 0;
+            auto join = [&](int ny, int nx) {
+                const size_t j = static_cast<size_t>(ny) * cols + nx;
+                if (px[j] != v) return;
+                const int32_t other = labels[j];
+                if (l == 0) {
+                    l = other;
+                } else if (other != l) {
+                    const int32_t a = find(parent, l), b = find(parent, other);
+                    if (a != b) parent[a > b ? a : b] = a < b ? a : b;
+                }
+            };
+            if (x > 0) join(y, x - 1);
+            if (y > 0) {
+                if (x > 0) join(y - 1, x - 1);
+                join(y - 1, x);
+                if (x + 1 < cols) join(y - 1, x + 1);
+            }
+            if (l == 0) {
+                l = static_cast<int32_t>(parent.size());
+                parent.push_back(l);
+            }
+            labels[i] = l;
+        }
+    }
+    // Flatten to consecutive component numbers.
+    std::vector<int32_t> number(parent.size(), -1);
+    int32_t components = 0;
+    for (size_t l = 1; l < parent.size(); ++l) {
+        const int32_t root = find(parent, static_cast<int32_t>(l));
+        if (number[root] < 0) number[root] = components++;
+        number[l] = number[root];
+    }
+    out.assign(components, component{0, cols, rows, -1, -1});
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const size_t i = static_cast<size_t>(y) * cols + x;
+            component &c = out[number[labels[i]]];
+            labels[i] = number[labels[i]] + 1;
+            ++c.count;
+            if (x < c.x0) c.x0 = x;
+            if (x > c.x1) c.x1 = x;
+            if (y < c.y0) c.y0 = y;
+            if (y > c.y1) c.y1 = y;
+        }
+    return components;
+}
+
+void BM_label_components(benchmark::State &state) {
+    const auto &img = bench_image();
+    if (img.empty()) {
+        state.SkipWithError("shared photos not found");
+        return;
+    }
+    keep_all keep;
+    label_map map;
+    map.column_order = state.range(0) != 0;
+    map.set_rectangle(0, 0, bench_cols - 1, bench_rows - 1);
+    int32_t n = 0;
+    for (auto _ : state) {
+        n = label_components(img.data(), bench_rows, bench_cols, &map, false, &keep);
+        benchmark::DoNotOptimize(map.regions);
+    }
+    state.counters["components"] = n;
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(img.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_label_components)->Arg(1)->Arg(0)->ArgName("column_order")->Unit(benchmark::kMillisecond);
+
+void BM_two_pass_union_find(benchmark::State &state) {
+    const auto &img = bench_image();
+    if (img.empty()) {
+        state.SkipWithError("shared photos not found");
+        return;
+    }
+    std::vector<int32_t> labels, parent;
+    std::vector<component> comps;
+    int32_t n = 0;
+    for (auto _ : state) {
+        n = two_pass_label(img.data(), bench_rows, bench_cols, labels, parent, comps);
+        benchmark::DoNotOptimize(comps.data());
+    }
+    state.counters["components"] = n;
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(img.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_two_pass_union_find)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace anpr
