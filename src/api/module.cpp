@@ -73,10 +73,11 @@ int free_image_block(platform::gmem_handle block) {
         TDIB image;
         image.SetFreeMemory(true);
         image.SetHandle(block);
-        return 0;
     } catch (...) {
-        return -1;
+        // A block the image class refuses may still have been released by
+        // it; what the caller learns below is whether the block is gone.
     }
+    return platform::gmem_is_valid(block) ? -1 : 0;
 }
 
 namespace {

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "anpr.h"
+#include "anpr_dib.h"
+#include "anpr_memory.h"
+#include "platform/global_memory.h"
+
+namespace {
+
+std::string temp_file(const std::string &name, const std::vector<uint8_t> &bytes) {
+    std::string path = "/tmp/anpr-load-" + std::to_string(::getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    return path;
+}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// A small picture saved in each format by the image class itself.
+std::vector<uint8_t> encoded(const char *ext) {
+    TDIB image;
+    image.New(37, 21, pf24bit, 72, 72);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x) image.SetPixelValue(x, y, uint32_t((x * 7) << 16 | (y * 11) << 8 | (x + y)));
+    std::string path = "/tmp/anpr-load-" + std::to_string(::getpid()) + std::string("-src.") + ext;
+    image.SaveToFile(path);
+    std::vector<uint8_t> bytes = read_file(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+TEST(LoadImage, EveryFormatLoadsAndRecognizes) {
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    size_t live = anpr::platform::gmem_live_blocks();
+    for (const char *ext : {"bmp", "png", "gif", "jpg"}) {
+        SCOPED_TRACE(ext);
+        std::string path = temp_file(std::string("ok.") + ext, encoded(ext));
+        ANPR_IMAGE image = nullptr;
+        ASSERT_EQ(ANPR_LoadImage(h, path.c_str(), &image), 0);
+        EXPECT_EQ(anpr::platform::gmem_lock_count(image), 0) << "the client gets an unlocked block";
+        EXPECT_EQ(ANPR_Recognize(h, image), 0);
+        EXPECT_EQ(ANPR_FreeImage(h, image), 0);
+        EXPECT_EQ(ANPR_FreeImage(h, image), -1) << "a second free is refused";
+        std::remove(path.c_str());
+    }
+    EXPECT_EQ(anpr::platform::gmem_live_blocks(), live) << "nothing leaks";
+    ANPR_Done(h);
+}
+
+TEST(LoadImage, BrokenFilesGiveMinusOne) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"empty", {}},
+        {"garbage", std::vector<uint8_t>(300, 0x5a)},
+    };
+    for (const char *ext : {"bmp", "png", "gif", "jpg"}) {
+        std::vector<uint8_t> good = encoded(ext);
+        for (size_t cut : {size_t(2), size_t(10), size_t(30), good.size() / 2, good.size() - 3})
+            files.push_back({std::string(ext) + "-cut-" + std::to_string(cut),
+                             std::vector<uint8_t>(good.begin(), good.begin() + std::min(cut, good.size()))});
+    }
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    size_t live = anpr::platform::gmem_live_blocks();
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.first);
+        std::string path = temp_file(f.first, f.second);
+        ANPR_IMAGE image = reinterpret_cast<ANPR_IMAGE>(0x1);
+        EXPECT_EQ(ANPR_LoadImage(h, path.c_str(), &image), -1);
+        EXPECT_EQ(image, reinterpret_cast<ANPR_IMAGE>(0x1)) << "the output is left untouched";
+        std::remove(path.c_str());
+    }
+    ANPR_IMAGE image = nullptr;
+    EXPECT_EQ(ANPR_LoadImage(h, "/nonexistent/dir/x.jpg", &image), -1);
+    EXPECT_EQ(anpr::platform::gmem_live_blocks(), live);
+    ANPR_Done(h);
+}
+
+TEST(LoadImage, RealPhoto) {
+    std::string path = std::string(ANPR_SHARED_DATA) + "/photos/eu/eu1.jpg";
+    if (!std::ifstream(path)) GTEST_SKIP() << "no shared photos here";
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    ANPR_IMAGE image = nullptr;
+    ASSERT_EQ(ANPR_LoadImage(h, path.c_str(), &image), 0);
+    EXPECT_GE(ANPR_Recognize(h, image), 0);
+    EXPECT_EQ(ANPR_FreeImage(h, image), 0);
+    ANPR_Done(h);
+}
+
+}  // namespace
