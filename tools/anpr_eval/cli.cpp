@@ -91,7 +91,7 @@ int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, 
     bool coverage_unknown = false;
     for (const photo_outcome &p : outcomes)
         if (p.status == read_status::ok && !p.candidates_known) coverage_unknown = true;
-    if (coverage_unknown) out << "(coverage n/a: the library does not report its plate candidates yet)\n";
+    if (coverage_unknown) out << "(coverage n/a: the reader did not report the plate candidates)\n";
 
     if (csv.is_open()) {
         write_csv(csv, outcomes);
