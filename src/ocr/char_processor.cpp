@@ -19,7 +19,8 @@
 //   3. The wide-blob threshold grows with the size of the tilt, not its sign:
 //      a plate tilted one way or the other is read alike.
 //   4. With W = 0 (no candidate has a box) nothing is relabelled: the count
-//      of characters in a blob would divide by it.
+//      of characters in a blob would divide by it.  An unset box (-1) is no
+//      box: it gives width 0, not 1.
 #include "ocr/char_processor.h"
 
 #include <algorithm>
@@ -169,7 +170,7 @@ void char_processor::group_widths(char_candidate *candidates, int32_t m) {
     for (int32_t i = 0; i < m; ++i) {
         const region_item &r = candidates[i].region;
         widths[i] = 0;
-        if (r.x1 < r.x0) continue;
+        if (r.x0 < 0 || r.x1 < r.x0) continue;
         widths[i] = r.x1 - r.x0 + 1;
         width_sum += widths[i];
         height_sum += r.y1 - r.y0 + 1;
