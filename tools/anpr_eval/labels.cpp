@@ -96,10 +96,6 @@ bool read_labels(std::istream &in, std::vector<label> &out, std::string &error) 
             header_size = fields.size();
             continue;
         }
-        if (fields.size() > header_size) {  // note 2
-            for (size_t i = header_size; i < fields.size(); ++i) fields[header_size - 1] += "," + fields[i];
-            fields.resize(header_size);
-        }
         auto get = [&](const char *name) -> std::string {
             auto it = column.find(name);
             return it != column.end() && it->second < fields.size() ? trim(fields[it->second])

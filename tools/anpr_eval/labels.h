@@ -11,9 +11,9 @@
 //   1. The first line names the columns; file, text, x, y, w and h are
 //      required, layout is optional, any other column (a free note) is kept
 //      out of the way.  Order follows the header, not a fixed position.
-//   2. A row with more fields than the header has an unquoted comma in its
-//      last column (notes are written by hand); the extra fields are joined
-//      back into that column instead of failing the row.
+//   2. A row may have more fields than the header: hand-written notes in
+//      the last column hold unquoted commas.  Only the named columns are
+//      read, so the extra fields are ignored rather than failing the row.
 //   3. Every fault names the line (1-based, the header is line 1), because a
 //      hand-edited file of a hundred rows is otherwise hard to mend.
 //   4. Blank lines are skipped; a '\r' before the newline is dropped.
