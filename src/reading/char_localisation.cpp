@@ -1,0 +1,676 @@
+// Character localisation of one position and the helpers the pass-1 stages
+// share.
+//
+// Shared helpers
+//   pass_char_stats, text_line_count, clamp_text_line, item_text_line,
+//   band_row_top, band_row_bottom, slot_angle, is_ink, map_region,
+//   subset_holds_region
+//
+// Localisation
+//   locate_plate_chars       walk, pixel classes, runs, side probes, grade
+//   find_region_neighbours   border pixels paired within a margin
+//   probe_char_sides         foreign ink around the accepted ink
+//   scale_char_confidence    attached and inside regions lower a high grade
+//
+// Notes
+//   1. Pixel classes are worked out once per label and call and kept in a
+//      small table; the neighbour search of a foreign region (the costly
+//      part) runs only when its answer matters, i.e. when the position has
+//      an own region (without one every region counts as touching).
+//   2. "White" resets on every accepted pixel: the leading white of a row
+//      is not a gap between runs.
+//   3. The run histogram and the row arrays are sized by the character,
+//      not the image; the row count is kept within the image height.
+//   4. Pixels whose label names no kept region (0 outside the label map,
+//      negative for rejected components) never join a character unless
+//      they carry the own label.
+#include "reading/char_localisation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "detect/region_class_anpr.h"
+#include "imgproc/histogram_peaks.h"
+#include "imgproc/inline_stacks.h"
+#include "imgproc/numeric_helpers.h"
+
+namespace anpr {
+
+namespace {
+
+constexpr int32_t class_own = 1;
+constexpr int32_t class_attached = 2;
+constexpr int32_t class_inside = 3;
+constexpr int32_t class_touching = 4;
+constexpr int32_t class_stray = 5;
+constexpr int32_t class_ignored = -1;
+
+constexpr int32_t neighbour_margin = 3;
+constexpr int32_t neighbour_margin_tall = 4;
+constexpr int32_t tall_char_rows = 50;
+constexpr int32_t small_char_height = 20;
+constexpr int32_t max_confidence_unscaled = 80;
+constexpr int32_t neighbour_block = 50;
+
+struct label_entry {
+    int32_t label;
+    int32_t region;
+    int32_t cls;
+};
+
+int32_t own_region_of(const plate_recognizer &reader, const char_loc &c) {
+    return map_region(reader, c.region_index) != nullptr ? c.region_index : -1;
+}
+
+bool box_within(const region_item &r, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    return r.x0 >= x0 && r.x1 <= x1 && r.y0 >= y0 && r.y1 <= y1;
+}
+
+int64_t squared_distance(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+    const int64_t dx = static_cast<int64_t>(x) - cx;
+    const int64_t dy = static_cast<int64_t>(y) - cy;
+    return dx * dx + dy * dy;
+}
+
+bool in_corner_zone(int32_t x, int32_t y, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t t) {
+    return squared_distance(x, y, x0, y0) < t || squared_distance(x, y, x1, y0) < t ||
+           squared_distance(x, y, x1, y1) < t || squared_distance(x, y, x0, y1) < t;
+}
+
+void add_unique(std::vector<int32_t> &list, int32_t v) {
+    if (std::find(list.begin(), list.end(), v) == list.end()) list.push_back(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+char_stats pass_char_stats(const plate_recognizer &reader, const region_subset &subset) {
+    char_stats s;
+    int64_t w_sum = 0, h_sum = 0, p_sum = 0;
+    for (int32_t k = 0; k < subset.count; ++k) {
+        const region_item &it = subset.items[k];
+        w_sum += std::abs(it.x1 - it.x0) + 1;
+        h_sum += std::abs(it.y1 - it.y0) + 1;
+        p_sum += it.pixel_count;
+    }
+    const float n = subset.count > 0 ? static_cast<float>(subset.count) : 1.0f;
+    s.width = reader.char_width > 0.0f ? reader.char_width : static_cast<float>(w_sum) / n;
+    s.height = reader.char_height > 0.0f ? reader.char_height : static_cast<float>(h_sum) / n;
+    s.gap = reader.char_gap >= 0.0f ? reader.char_gap : 0.2f * s.height;
+    s.pixels = reader.char_pixels > 0.0f ? reader.char_pixels : static_cast<float>(p_sum) / n;
+    return s;
+}
+
+int32_t text_line_count(const region_subset &subset) {
+    return subset.type == candidate_two_line ? 2 : 1;
+}
+
+int32_t clamp_text_line(int32_t line, int32_t lines) {
+    if (lines > 2) lines = 2;
+    if (line < 0 || lines < 1) return 0;
+    return line >= lines ? lines - 1 : line;
+}
+
+int32_t item_text_line(const region_item &item, int32_t lines) {
+    return clamp_text_line(item.value2, lines);
+}
+
+int32_t band_row_top(const plate_recognizer &reader, int32_t line, int32_t x) {
+    if (reader.slot == nullptr) return 0;
+    const plate_line &l = reader.slot->top_lines[clamp_text_line(line, 2)];
+    return l.fitted ? line_row(l, x) : reader.slot->y_min;
+}
+
+int32_t band_row_bottom(const plate_recognizer &reader, int32_t line, int32_t x) {
+    if (reader.slot == nullptr) return reader.height - 1;
+    const plate_line &l = reader.slot->bottom_lines[clamp_text_line(line, 2)];
+    return l.fitted ? line_row(l, x) : reader.slot->y_max;
+}
+
+float slot_angle(const plate_recognizer &reader) {
+    return reader.slot != nullptr ? angle_or_zero(reader.slot->angle) : angle_or_zero(reader.angle);
+}
+
+bool is_ink(const plate_recognizer &reader, int32_t x, int32_t y) {
+    if (reader.crop == nullptr || x < 0 || y < 0 || x >= reader.width || y >= reader.height) return false;
+    return reader.crop[static_cast<int64_t>(y) * reader.width + x] != white_pixel;
+}
+
+const region_item *map_region(const plate_recognizer &reader, int32_t position) {
+    if (reader.labels.regions == nullptr || position < 0 || position >= reader.labels.region_count)
+        return nullptr;
+    return &reader.labels.regions[position];
+}
+
+bool subset_holds_region(const region_subset &subset, int32_t index) {
+    for (int32_t k = 0; k < subset.count; ++k)
+        if (subset.items[k].index == index) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- neighbours
+
+void find_region_neighbours(const plate_recognizer &reader, int32_t r, int32_t a, const int32_t clip[4],
+                            std::vector<int32_t> &neighbours, std::vector<int32_t> &gaps) {
+    neighbours.clear();
+    gaps.clear();
+    const region_item *reg = map_region(reader, r);
+    if (reg == nullptr || clip == nullptr || a < 0) return;
+    const int32_t lx = std::min(reg->x0, reg->x1), ux = std::max(reg->x0, reg->x1);
+    const int32_t ly = std::min(reg->y0, reg->y1), uy = std::max(reg->y0, reg->y1);
+    if (ly < 0 || lx < 0 || ux >= reader.width || uy >= reader.height) return;
+
+    // The window, kept inside the clip rectangle and the image.
+    const int32_t kx0 = std::max(clip[0], 0), kx1 = std::min(clip[1], reader.width - 1);
+    const int32_t ky0 = std::max(clip[2], 0), ky1 = std::min(clip[3], reader.height - 1);
+    const int32_t wx0 = std::max(lx - a, kx0), wx1 = std::min(ux + a, kx1);
+    const int32_t wy0 = std::max(ly - a, ky0), wy1 = std::min(uy + a, ky1);
+    auto inside_k = [&](int32_t x, int32_t y) { return x >= kx0 && x <= kx1 && y >= ky0 && y <= ky1; };
+
+    point_stack pts;
+    pts.block_size = neighbour_block;
+    int32_t foreign = 0;
+    for (int32_t y = wy0; y <= wy1; ++y) {
+        for (int32_t x = wx0; x <= wx1; ++x) {
+            if (!is_ink(reader, x, y)) continue;
+            const bool border = (inside_k(x - 1, y) && is_ink(reader, x - 1, y)) ||
+                                (inside_k(x + 1, y) && is_ink(reader, x + 1, y)) ||
+                                (inside_k(x, y - 1) && is_ink(reader, x, y - 1)) ||
+                                (inside_k(x, y + 1) && is_ink(reader, x, y + 1));
+            if (!border) continue;
+            const int32_t label = label_at(reader.labels, x, y);
+            if (label <= 0) continue;
+            const int32_t tag = region_of_label(reader.labels, label);
+            if (tag < 0) continue;
+            if (!pts.append(x, y, tag, true)) return;
+            if (tag != r) ++foreign;
+        }
+    }
+    if (foreign == 0) return;
+
+    for (int32_t p = 0; p < pts.count; ++p) {
+        const int32_t t = pts.tags[p];
+        if (t == r) continue;
+        int32_t j = -1;
+        for (size_t i = 0; i < neighbours.size(); ++i)
+            if (neighbours[i] == t) {
+                j = static_cast<int32_t>(i);
+                break;
+            }
+        for (int32_t o = 0; o < pts.count; ++o) {
+            if (pts.tags[o] != r) continue;
+            const int32_t dx = std::abs(pts.points[o].x - pts.points[p].x);
+            const int32_t dy = std::abs(pts.points[o].y - pts.points[p].y);
+            if (dx > a || dy > a) continue;
+            const int32_t d = (dx > 0 && dy > 0) ? std::min(dx, dy) : std::max(dx, dy);
+            if (j < 0) {
+                neighbours.push_back(t);
+                gaps.push_back(d);
+                break;
+            }
+            if (d < gaps[j]) {
+                gaps[j] = d;
+                break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- side probes
+
+void probe_char_sides(const plate_recognizer &reader, char_loc &c, const int32_t *left, const int32_t *right,
+                      int32_t rows, const int32_t box[4]) {
+    if (box == nullptr || reader.crop == nullptr) return;
+    int32_t dmax = 0;
+    for (const char_loc_side &s : c.sides) dmax = std::max(dmax, s.depth);
+    std::vector<int32_t> work(static_cast<size_t>(std::max(dmax, 1)), -1);
+
+    const int32_t own = own_region_of(reader, c);
+    const int32_t own_label = own >= 0 ? reader.labels.regions[own].label : 0;
+    auto foreign_ink = [&](int32_t x, int32_t y) {
+        if (!is_ink(reader, x, y)) return false;
+        return own < 0 || label_at(reader.labels, x, y) != own_label;
+    };
+    const int32_t line = c.line_index;
+    const int32_t sx0 = reader.slot ? reader.slot->x_min : 0;
+    const int32_t sx1 = reader.slot ? reader.slot->x_max : reader.width - 1;
+    const int32_t sy0 = reader.slot ? reader.slot->y_min : 0;
+    const int32_t sy1 = reader.slot ? reader.slot->y_max : reader.height - 1;
+    const int32_t fx0 = c.x_min, fx1 = c.x_max, fy0 = c.y_min, fy1 = c.y_max;  // the first box
+
+    auto reset_side = [](char_loc_side &s) {
+        s.scanned = 0;
+        s.foreign_ink = 0;
+        s.clean_depth = 0;
+        s.deepest_step = 0;
+        s.x_min = s.x_max = s.y_min = s.y_max = -1;
+    };
+    auto take = [](char_loc_side &s, int32_t x, int32_t y) {
+        if (s.x_min < 0 || x < s.x_min) s.x_min = x;
+        if (s.x_max < 0 || x > s.x_max) s.x_max = x;
+        if (s.y_min < 0 || y < s.y_min) s.y_min = y;
+        if (s.y_max < 0 || y > s.y_max) s.y_max = y;
+    };
+    auto clean_depth = [&](int32_t d, int32_t limit) {
+        int32_t n = 0;
+        while (n < d && work[n] >= 0 && work[n] <= limit) ++n;
+        return n;
+    };
+
+    // Above and below: one walk per column.
+    for (int32_t side = side_above; side <= side_below; ++side) {
+        char_loc_side &s = c.sides[side];
+        reset_side(s);
+        const int32_t d = s.depth;
+        if (d <= 0) continue;
+        std::fill(work.begin(), work.begin() + d, -1);
+        const int32_t dir = side == side_above ? -1 : 1;
+        const int32_t lo = sy0 - 1, hi = sy1 + 1;
+        for (int32_t x = box[0]; x <= box[1]; ++x) {
+            if (x < sx0 || x > sx1 || x < 0 || x >= reader.width) break;
+            int32_t start;
+            if (side == side_above) {
+                const plate_line *l =
+                    reader.slot ? &reader.slot->top_lines[clamp_text_line(line, 2)] : nullptr;
+                start = (l != nullptr && l->fitted) ? line_row(*l, x) - 1 : box[2] - 1;
+            } else {
+                const plate_line *l =
+                    reader.slot ? &reader.slot->bottom_lines[clamp_text_line(line, 2)] : nullptr;
+                start = (l != nullptr && l->fitted) ? line_row(*l, x) + 1 : box[3] + 1;
+            }
+            while (start >= fy0 - 1 && start <= fy1 + 1 && start > 0 && start < reader.height - 1 &&
+                   is_ink(reader, x, start))
+                start += dir;
+            start = std::min(std::max(start, lo), hi);
+            if (start >= reader.height) --start;
+            if (start < 0) ++start;
+            int32_t end = std::min(std::max(start + dir * d, lo), hi);
+            if (end >= reader.height) --end;
+            if (end == -1) end = 0;
+            int32_t j = 0;
+            for (int32_t row = start; row != end && j < d; row += dir, ++j) {
+                if (work[j] == -1) work[j] = 0;
+                ++s.scanned;
+                if (foreign_ink(x, row)) {
+                    ++s.foreign_ink;
+                    take(s, x, row);
+                    ++work[j];
+                }
+                s.deepest_step = std::max(s.deepest_step, j + 1);
+            }
+        }
+        s.clean_depth = clean_depth(d, (box[1] - box[0] + 1) / 4);
+    }
+
+    // Left and right: one walk per row of the accepted ink.
+    const int32_t cx0 = std::max(sx0, reader.labels.x0), cx1 = std::min(sx1, reader.labels.x1);
+    for (int32_t side = side_left; side <= side_right; ++side) {
+        char_loc_side &s = c.sides[side];
+        reset_side(s);
+        const int32_t d = s.depth;
+        if (d <= 0) continue;
+        std::fill(work.begin(), work.begin() + d, -1);
+        const int32_t dir = side == side_left ? -1 : 1;
+        for (int32_t y = box[2]; y <= box[3]; ++y) {
+            const int32_t k = y - fy0;
+            if (y < sy0 || y > sy1 || y < 0 || y >= reader.height || k < 0 || k >= rows) break;
+            if (left == nullptr || right == nullptr) break;
+            int32_t start = side == side_left ? left[k] - 1 : right[k] + 1;
+            while (start >= fx0 && start <= fx1 && start > 0 && start < reader.width - 1 &&
+                   is_ink(reader, start, y))
+                start += dir;
+            start = std::min(std::max(start, cx0), cx1);
+            const int32_t end = std::min(std::max(start + dir * d, cx0), cx1);
+            int32_t j = 0;
+            for (int32_t col = start; col != end && j < d; col += dir, ++j) {
+                if (work[j] == -1) work[j] = 0;
+                ++s.scanned;
+                if (foreign_ink(col, y)) {
+                    ++s.foreign_ink;
+                    take(s, col, y);
+                    ++work[j];
+                }
+                s.deepest_step = std::max(s.deepest_step, j + 1);
+            }
+        }
+        s.clean_depth = clean_depth(d, (box[3] - box[2] + 1) / 4);
+    }
+}
+
+// ---------------------------------------------------------------- grading
+
+int32_t scale_char_confidence(const plate_recognizer &reader, char_loc &c) {
+    (void)reader;
+    const int32_t conf = c.confidence;
+    if (conf <= max_confidence_unscaled) return conf;
+    const int32_t a = static_cast<int32_t>(c.attached.size());
+    const int32_t b = static_cast<int32_t>(c.inside.size());
+    if (a + b == 0) return conf;
+    int32_t factor;
+    if (b == 0)
+        factor = a == 1 ? 95 : (a == 2 ? 90 : 85);
+    else
+        factor = a == 0 ? 75 : 50;
+    c.confidence = conf * factor / 100;
+    return c.confidence;
+}
+
+// ---------------------------------------------------------------- localisation
+
+void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const region_subset &subset) {
+    // 1. Measurements start at 0.
+    c.long_run_mean = 0.0f;
+    c.long_run_min = c.long_run_max = 0;
+    c.short_run_mean = 0.0f;
+    c.short_run_min = c.short_run_max = 0;
+    c.long_run_count = c.short_run_count = 0;
+    c.widest_row = c.largest_gap = c.gap_count = c.gap_total = c.accepted_ink = 0;
+    if (reader.crop == nullptr || reader.width <= 0 || reader.height <= 0) return;
+
+    const char_stats st = pass_char_stats(reader, subset);
+    const int32_t fx0 = c.x_min, fx1 = c.x_max, fy0 = c.y_min, fy1 = c.y_max;
+    const int32_t W = fx1 - fx0 + 1;
+    const int32_t H = fy1 - fy0 + 1;
+
+    // 2. Slant allowance and its corner zones.
+    const float a = std::fabs(slot_angle(reader));
+    const float f = a > slant_angle_limit ? slant_factor_max : a * slant_factor_slope;
+    const double hf = static_cast<double>(H) * f;
+    const int32_t corner_t = round_half_up(hf * hf);
+
+    // 3. Own region, clip rectangle, neighbour margin.
+    const int32_t own = own_region_of(reader, c);
+    const region_item *own_reg = own >= 0 ? &reader.labels.regions[own] : nullptr;
+    const int32_t own_label = own_reg != nullptr ? own_reg->label : 0;
+    int32_t K[4] = {fx0, fx1, fy0, fy1};
+    if (own_reg != nullptr) {
+        K[0] = std::min(K[0], own_reg->x0);
+        K[1] = std::max(K[1], own_reg->x1);
+        K[2] = std::min(K[2], own_reg->y0);
+        K[3] = std::max(K[3], own_reg->y1);
+    }
+    const int32_t m = H > tall_char_rows ? neighbour_margin_tall : neighbour_margin;
+    const int32_t own_x0 = own_reg ? own_reg->x0 : fx0, own_x1 = own_reg ? own_reg->x1 : fx1;
+    const int32_t own_y0 = own_reg ? own_reg->y0 : fy0, own_y1 = own_reg ? own_reg->y1 : fy1;
+
+    // 4. Degenerate or over-wide boxes are left as they are.
+    if (H < 1 || W < 1 || W > reader.width / 10) return;
+
+    // 5. Run histogram and row arrays.
+    const int32_t G = std::max(W, static_cast<int32_t>(st.width));
+    std::vector<int32_t> h(static_cast<size_t>(G) + 1, 0);
+    const int32_t line = clamp_text_line(c.line_index, text_line_count(subset));
+    const plate_line *top_l = reader.slot ? &reader.slot->top_lines[line] : nullptr;
+    const plate_line *bot_l = reader.slot ? &reader.slot->bottom_lines[line] : nullptr;
+    int64_t n_rows64 = 1;
+    if (top_l != nullptr && bot_l != nullptr)
+        n_rows64 = std::llabs(static_cast<int64_t>(line_row(*bot_l, fx1)) - line_row(*top_l, fx0)) + 1;
+    if (st.height + 1.0f > static_cast<float>(n_rows64)) n_rows64 = static_cast<int64_t>(st.height + 1.0f);
+    const int32_t n_rows =
+        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(n_rows64, 1), reader.height));
+    std::vector<int32_t> row_left(static_cast<size_t>(n_rows), -1),
+        row_right(static_cast<size_t>(n_rows), -1);
+    const bool lines_valid = top_l != nullptr && bot_l != nullptr && top_l->fitted && bot_l->fitted;
+
+    const int32_t s_extra = st.height < small_char_height ? 1 : 2;
+    const int32_t width_limit = round_half_up(s_extra + st.width);
+    const int32_t height_limit = round_half_up(s_extra + st.height);
+
+    // Pixel classes, once per label.
+    std::vector<label_entry> table;
+    std::vector<int32_t> nb, nb_gaps;
+    auto classify = [&](int32_t label) -> const label_entry & {
+        for (const label_entry &e : table)
+            if (e.label == label) return e;
+        label_entry e{label, region_of_label(reader.labels, label), class_ignored};
+        const region_item *reg = map_region(reader, e.region);
+        if (reg != nullptr) {
+            if (subset_holds_region(subset, reg->index)) {
+                e.cls = class_own;
+            } else {
+                bool inside = box_within(*reg, fx0, fx1, fy0, fy1);
+                if (!inside && own_reg != nullptr) {
+                    const int32_t ux0 = std::min(reg->x0, own_reg->x0), ux1 = std::max(reg->x1, own_reg->x1);
+                    inside = ux1 - ux0 + 1 <= width_limit;
+                }
+                if (!inside && own_reg == nullptr && c.kind == char_loc_no_region) inside = true;
+                bool touching = own_reg == nullptr;
+                if (!touching) {
+                    find_region_neighbours(reader, e.region, m, K, nb, nb_gaps);
+                    touching = std::find(nb.begin(), nb.end(), own) != nb.end();
+                }
+                e.cls = touching ? (inside ? class_attached : class_touching)
+                                 : (inside ? class_inside : class_stray);
+            }
+        }
+        table.push_back(e);
+        return table.back();
+    };
+
+    // 6. The new box starts inverted.
+    int32_t nx0 = fx1, nx1 = fx0, ny0 = fy1, ny1 = fy0;
+    int32_t Y = fy1;
+    int32_t accepted = 0, foreign = 0, outside = 0;
+    double distance_sum = 0.0;
+
+    // 7. Row by row.
+    for (int32_t y = fy0; y <= Y; ++y) {
+        int32_t run = 0, runs_ended = 0, white = 0;
+        int32_t acc_min = fx1, acc_max = fx0, own_min = fx1, own_max = fx0;
+        int32_t X = fx1;
+        for (int32_t x = fx0; x <= X; ++x) {
+            int32_t top = fy0, bottom = fy1;
+            if (lines_valid) {
+                top = line_row(*top_l, x);
+                bottom = line_row(*bot_l, x);
+            }
+            if (!(own_reg != nullptr || (top <= y && y <= bottom))) continue;
+            if (y < 0 || y >= reader.height || x < 0 || x >= reader.width) continue;
+            const bool ink = is_ink(reader, x, y);
+            if (!ink) {
+                ++white;
+            } else {
+                const int32_t label = label_at(reader.labels, x, y);
+                bool take = false;
+                if (own_reg != nullptr && label == own_label) {
+                    take = true;
+                    if (y < top || y > bottom) {
+                        ++outside;
+                        distance_sum += std::min(std::abs(y - bottom), std::abs(y - top)) + 1;
+                    }
+                    own_min = std::min(own_min, x);
+                    own_max = std::max(own_max, x);
+                } else if (label >= 0) {
+                    const label_entry &e = classify(label);
+                    switch (e.cls) {
+                        case class_inside:
+                        case class_touching:
+                            if (!(corner_t > 0 && in_corner_zone(x, y, fx0, fx1, fy0, fy1, corner_t))) {
+                                take = true;
+                                ++foreign;
+                                add_unique(e.cls == class_inside ? c.inside : c.touching, e.region);
+                            }
+                            break;
+                        case class_attached: {
+                            take = true;
+                            if (std::find(c.attached.begin(), c.attached.end(), e.region) ==
+                                c.attached.end()) {
+                                const region_item &reg = reader.labels.regions[e.region];
+                                const int32_t uw = std::max(reg.x1, own_x1) - std::min(reg.x0, own_x0) + 1;
+                                const int32_t uh = std::max(reg.y1, own_y1) - std::min(reg.y0, own_y0) + 1;
+                                const bool fits_w = width_limit >= uw, fits_h = height_limit >= uh;
+                                if (fits_w) X = std::max(X, reg.x1);
+                                if (fits_h) Y = std::max(Y, reg.y1);
+                                if (fits_w && fits_h) c.attached.push_back(e.region);
+                            }
+                            break;
+                        }
+                        case class_own:
+                            take = e.region == own && own >= 0;
+                            break;
+                        case class_stray:
+                            take = own_reg == nullptr;
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                if (!take) continue;  // an ignored pixel ends this column's work
+                nx0 = std::min(nx0, x);
+                nx1 = std::max(nx1, x);
+                ny0 = std::min(ny0, y);
+                ny1 = std::max(ny1, y);
+                acc_min = std::min(acc_min, x);
+                acc_max = std::max(acc_max, x);
+                ++accepted;
+                ++run;
+                if (white > 0 && runs_ended > 0 && x < X) {
+                    c.largest_gap = std::max(c.largest_gap, white);
+                    ++c.gap_count;
+                    c.gap_total += white;
+                }
+                white = 0;
+            }
+            if (run > 0 && (!ink || x == X)) {
+                ++runs_ended;
+                if (run < G) ++h[run];
+                run = 0;
+            }
+            if (x == fx1) {
+                const int32_t k = y - fy0;
+                const int32_t lo = own_reg != nullptr ? own_min : acc_min;
+                const int32_t hi = own_reg != nullptr ? own_max : acc_max;
+                c.widest_row = std::max(c.widest_row, hi - lo);
+                if (k >= 0 && k < n_rows) {
+                    row_left[k] = lo;
+                    row_right[k] = hi;
+                }
+            }
+        }
+    }
+
+    // 8. Outside distance and accepted pixels.
+    const double mean_outside = outside > 0 ? distance_sum / outside : 0.0;
+    c.accepted_pixels = accepted;
+    c.accepted_ink = accepted;
+
+    // 9. Side probes.
+    bool probe = false;
+    for (const char_loc_side &s : c.sides) probe = probe || s.depth > 0;
+    if (probe) {
+        const int32_t nb_box[4] = {nx0, nx1, ny0, ny1};
+        probe_char_sides(reader, c, row_left.data(), row_right.data(), n_rows, nb_box);
+    }
+
+    // 10. Short and long run classes.
+    int32_t lo = std::max(1, round_half_up(0.2 * st.height));
+    int32_t hi = std::max(2, round_half_up(2.0 / 3.0 * st.width));
+    const int32_t span = hi - lo + 1;
+    if (span < round_half_up(st.width / 3.0)) {
+        const int32_t q = std::max(1, round_half_up(st.width / 6.0));
+        hi += q;
+        lo -= q / 2;
+    }
+    const int32_t step = std::max(1, span / 3);
+    int32_t S = lo + step;
+    int32_t L = std::max(lo + 1, hi - step);
+
+    // 11. The two biggest hills of the run histogram may move the limit.
+    std::vector<profile_hill> hills(static_cast<size_t>(std::max(G, 1)));
+    const int32_t nh = G > 0 ? split_profile_into_hills(h.data(), hills.data(), G, G) : 0;
+    if (nh > 0) {
+        for (int32_t i = 0; i < nh; ++i) {
+            int64_t area = 0;
+            for (int32_t v = hills[i].start; v <= hills[i].end && v < G; ++v)
+                area += static_cast<int64_t>(h[v]) * v;
+            hills[i].area = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));
+        }
+        sort_peaks_by_value(hills.data(), nh);
+        int64_t P = hills[0].area;
+        int32_t chosen = 0;
+        if (nh >= 2) {
+            P += hills[1].area;
+            if (hills[1].position < hills[0].position) chosen = 1;
+        }
+        if (100 * P >= 70 * static_cast<int64_t>(accepted) && hills[chosen].position <= S) {
+            S = hills[chosen].end;
+            L = S + 1;
+        }
+    }
+
+    // 12. Runs by class.
+    int64_t short_sum = 0, long_sum = 0;
+    for (int32_t v = 0; v <= W && v <= G; ++v) {
+        if (h[v] <= 0) continue;
+        if (v <= S) {
+            c.short_run_count += h[v];
+            short_sum += static_cast<int64_t>(h[v]) * v;
+            if (c.short_run_min == 0) c.short_run_min = v;
+            c.short_run_max = v;
+        } else if (v >= L) {
+            c.long_run_count += h[v];
+            long_sum += static_cast<int64_t>(h[v]) * v;
+            if (c.long_run_min == 0) c.long_run_min = v;
+            c.long_run_max = v;
+        }
+    }
+    if (c.short_run_count > 0) c.short_run_mean = static_cast<float>(short_sum) / c.short_run_count;
+    if (c.long_run_count > 0) c.long_run_mean = static_cast<float>(long_sum) / c.long_run_count;
+
+    // 13. The new box.
+    c.confidence = grade_none;
+    c.x_min = nx0;
+    c.x_max = nx1;
+    c.y_min = ny0;
+    c.y_max = ny1;
+
+    // 14. Grade.
+    const int32_t k = round_half_up(0.8 * st.height);
+    const int32_t lc = c.long_run_count, sc = c.short_run_count;
+    if (lc + sc >= 55 * k / 100) {
+        c.confidence = grade_mid;
+        if ((lc < 4 * sc && static_cast<float>(lc) <= st.height / 3.0f) || (sc > H / 3 && 3 * lc > sc) ||
+            (sc > 4 * H / 5 && lc < 2 * H / 3))
+            c.confidence = grade_full;
+        else if (sc < H / 2)
+            c.confidence = grade_low;
+    }
+
+    // 15. Composite positions.
+    if ((foreign >= std::max(2, W * H / 25) || !c.attached.empty()) && c.kind == char_loc_single) {
+        c.confidence = c.confidence * 80 / 100;
+        if (!c.touching.empty()) {
+            c.kind = char_loc_assembled;
+            c.confidence = c.confidence * 90 / 100;
+        } else if (c.attached.size() == 1 || c.attached.size() == 2) {
+            const int32_t g = own_reg != nullptr
+                                  ? std::max(1, round_half_up(st.width - (own_reg->x1 - own_reg->x0 + 1)))
+                                  : 1;
+            const int32_t wx0 = K[0] - g, wx1 = K[1] + g, wy0 = K[2] - 1, wy1 = K[3] + 1;
+            bool all_small = true;
+            for (int32_t r : c.attached) {
+                const region_item *reg = map_region(reader, r);
+                const bool small_class =
+                    reg != nullptr && (reg->class_code == class_char_like || reg->class_code == class_other ||
+                                       reg->class_code == class_tiny || reg->class_code == class_lone_char);
+                if (!small_class || !box_within(*reg, wx0, wx1, wy0, wy1)) {
+                    all_small = false;
+                    break;
+                }
+            }
+            if (all_small) c.kind = char_loc_assembled;
+        }
+    }
+
+    // 16. Protrusion out of the plate lines.
+    const int32_t R = std::max(3, round_half_up(0.6 * W));
+    if (R <= outside && outside < 2 * R && mean_outside >= round_half_up(0.1 * H) &&
+        c.kind == char_loc_single) {
+        c.kind = char_loc_outreaching;
+        c.confidence = c.confidence * 95 / 100;
+    }
+}
+
+}  // namespace anpr
