@@ -56,7 +56,8 @@
 //      its own character, on either text line; at most 12 final regions.
 //      The start positions of the best-match table stay position indices.
 //   6. The character recogniser is reached through plate_char_reader.  With
-//      none set, the read classifies nothing (every character unread).
+//      none set, the read makes (once per context) and runs the network
+//      recogniser of network_char_reader.h; tests stand their own in.
 #pragma once
 
 #include <cstdint>
@@ -172,8 +173,10 @@ public:
 
     // Schemas fitted against; null means the settings' schema set.
     const plate_schema_set *schema_set = nullptr;
-    // The recogniser of the read; null reads nothing.
+    // The recogniser of the read; null means the network recogniser, made on
+    // the first read and kept in own_char_reader.
     plate_char_reader *char_reader = nullptr;
+    std::unique_ptr<plate_char_reader> own_char_reader;
 
     plate_recognizer();
     plate_recognizer(const plate_recognizer &) = delete;

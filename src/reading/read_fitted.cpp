@@ -18,10 +18,13 @@
 //      stays.
 //   4. The acceptance level is taken as a whole number (55): a confidence
 //      of 55.0 passes, 54.99 does not.
+//   5. Without a recogniser of its own the reader runs the network
+//      recogniser (made once per reader).
 #include <algorithm>
 #include <memory>
 
 #include "detect/plate_extractor.h"
+#include "reading/network_char_reader.h"
 #include "reading/plate_reader.h"
 
 namespace anpr {
@@ -72,8 +75,12 @@ bool read_plate(plate_recognizer &reader) {
 
     std::unique_ptr<char_result[]> chars(new char_result[ocr_char_slots]);
     int32_t mean_width = -1, mean_height = -1;
-    if (reader.char_reader != nullptr)
-        reader.char_reader->read_chars(reader, chars.get(), ocr_char_slots, mean_width, mean_height);
+    plate_char_reader *recogniser = reader.char_reader;
+    if (recogniser == nullptr) {
+        if (!reader.own_char_reader) reader.own_char_reader = std::make_unique<network_char_reader>();
+        recogniser = reader.own_char_reader.get();
+    }
+    recogniser->read_chars(reader, chars.get(), ocr_char_slots, mean_width, mean_height);
 
     slot->reading.reset();
     const plate_schema_set &set = reader_schema_set(reader);

@@ -196,10 +196,10 @@ TEST(ReadPlate, UnusableTablesLeaveTheSlotReset) {
     }
 }
 
-TEST(ReadPlate, WithoutARecogniserNothingIsAccepted) {
+TEST(ReadPlate, UnreadCharactersSinkThePlate) {
     read_fixture f(set_of({uniform_schema("U7", 7, 8, 4)}));
-    f.r->char_reader = nullptr;
     lay_out(*f.r, f.set.schemas[0], 0, 2.0f, 0, 0, 30);
+    read_as(f.ocr, "ABC");  // positions 3..6 stay unread
     EXPECT_FALSE(f.fit_and_read());
     EXPECT_LT(f.slot.reading.confidence, 0.0f);
 

@@ -1,0 +1,76 @@
+// The default recogniser over a crop drawn in the test: the driver's
+// readings come back in final-region order with their owner positions, and
+// the crop is left as the reader had it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "fit_support.h"
+#include "ocr/fann_nnocr.h"
+#include "reading/network_char_reader.h"
+#include "reading/plate_reader.h"
+
+using namespace anpr;
+using namespace fit_fixtures;
+
+namespace {
+
+TEST(NetworkCharReader, ReadsFinalRegionsInOrderAndKeepsTheCrop) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    const int W = 320, H = 90;
+    std::vector<uint16_t> crop(W * H, 255);
+    auto r = std::make_unique<plate_recognizer>();
+    r->crop = crop.data();
+    r->grey = crop.data();
+    r->width = W;
+    r->height = H;
+    r->top_line = {true, 0.0f, 20.0f};
+    r->bottom_line = {true, 0.0f, 61.0f};
+    // Seven block glyphs: a stem and a top bar ("7"-like and "1"-like shapes).
+    for (int k = 0; k < 7; ++k) {
+        const int x0 = 20 + 36 * k, y0 = 21, w = 18, h = 40;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                const bool stem = x >= x0 + w - 5;
+                const bool bar = (k % 2 == 0) && y < y0 + 5;
+                if (stem || bar) crop[y * W + x] = 0;
+            }
+        add_position(*r, x0, x0 + w - 1, y0, y0 + h - 1);
+        r->chars[k].kind = char_loc_assembled;  // made regions, loaded from the crop
+    }
+    const std::vector<uint16_t> before = crop;
+    // A placement over positions 2..6 only: final region k is position k + 2.
+    plate_schema_set set = set_of({uniform_schema("U5", 5, 8, 4)});
+    r->schema_set = &set;
+    r->best_count = 1;
+    r->best[0].schema = 0;
+    r->best[0].start[0] = 2;
+    r->best[0].score = 90.0f;
+    r->best[0].used = 1;
+    ASSERT_EQ(build_final_regions(*r, r->final_regions), 5);
+
+    network_char_reader reader;
+    std::vector<char_result> chars(ocr_char_slots);
+    int32_t mw = 0, mh = 0;
+    const int32_t n = reader.read_chars(*r, chars.data(), ocr_char_slots, mw, mh);
+    EXPECT_EQ(n, 5);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(chars[k].value3, k + 2) << k;
+        EXPECT_GT(chars[k].alt_count, 0) << k;
+    }
+    // Same shapes, same readings: regions 0, 2, 4 and 1, 3 are the two glyphs.
+    EXPECT_STREQ(chars[0].alt_chars, chars[2].alt_chars);
+    EXPECT_STREQ(chars[1].alt_chars, chars[3].alt_chars);
+    EXPECT_EQ(crop, before);
+
+    // The read runs the same recogniser when the reader has none of its own.
+    plate_result slot;
+    r->slot = &slot;
+    read_plate(*r);
+    EXPECT_NE(r->own_char_reader, nullptr);
+    EXPECT_EQ(crop, before);
+    char_net_unload();
+}
+
+}  // namespace
