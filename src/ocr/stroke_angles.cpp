@@ -561,6 +561,7 @@ void char_processor::angle_from_slices(char_candidate &c) {
     ts.right = bs.right = right;
     measure_slice(ts, c, true);
     measure_slice(bs, c, false);
+    if (ts.ink == 0 && bs.ink == 0) return;  // nothing to compare: no angle at all
 
     // 4. Width classes.
     const float medium = wm > 0 ? 0.65f * wm : 2.0f / 7.0f * h;
