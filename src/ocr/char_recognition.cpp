@@ -92,7 +92,10 @@ bool read_as_box(ocr &o, grey16_buffer &buffer, char_candidate &c, int32_t i, ch
 // lines; false when its box is empty once clipped to the crop.
 bool reload_blob(const plate_image &plate, char_candidate &c) {
     if (plate.pixels == nullptr || plate.rows <= 0 || plate.cols <= 0) return false;
+    // Rows come from the lines: an unfitted or vertical line gives none.
     if (!plate.top_line.fitted || !plate.bottom_line.fitted) return false;
+    if (plate.top_line.slope == vertical_line_slope || plate.bottom_line.slope == vertical_line_slope)
+        return false;
     region_item box = c.region;
     if (box.y0 == -1) box.y0 = line_y_at(plate.top_line, box.x0);
     if (box.y1 == -1) box.y1 = line_y_at(plate.bottom_line, box.x1);

@@ -24,8 +24,9 @@
 //      regions past the twelfth keep empty, uncounted records.
 //   3. A merged blob loaded without pixels is loaded again from the
 //      binarised crop (ink 0) between the plate's lines, after its box has
-//      been clipped to the crop; a box that is empty after clipping (a
-//      vertical or unfitted line, a line outside the crop) reads nothing.
+//      been clipped to the crop.  A blob reads nothing when a plate line is
+//      unfitted or vertical (its row would be the 999999 marker) or when its
+//      box is empty once clipped (lines outside the crop).
 //   4. A box is classified only when the candidate holds a private image
 //      loaded for this reading and its box spans at least 2 x 2 pixels
 //      inside that image.
