@@ -314,5 +314,38 @@ TEST(RecognizePlateChars, ReadsADrawnPlateWithTheTrainedNetwork) {
     EXPECT_EQ(read, text);
 }
 
+TEST(RecognizePlateChars, MergedPairIsSplitIntoTwoReadings) {
+    ASSERT_EQ(install_embedded_char_net(""), 0);
+    config_reset_settings();
+    reading_fixture f(60, 200);
+    draw_plate_text(f.crop, "KB7354", 10, 50);
+    // Join the tops of B (columns 33..50) and 7 (54..69) by a bridge.
+    f.crop.fill(46, 15, 58, 17);
+    f.label_all();
+    ASSERT_EQ(f.regions.count, 5);
+    const std::vector<uint16_t> before = f.crop.px;
+    EXPECT_EQ(recognize_plate_chars(f.o), 5);
+    EXPECT_EQ(f.crop.px, before);
+    const char_result &merged = f.o.results[1];
+    EXPECT_EQ(merged.value1, kind_merged);
+    EXPECT_EQ(merged.value3, 1);
+    EXPECT_EQ(merged.alt_count, 4);
+    ASSERT_TRUE(merged.alt_chars[0] == 'B' || merged.alt_chars[0] == '7') << merged.alt_chars;
+    std::string rest;
+    for (int32_t i : {0, 2, 3, 4}) rest += f.o.results[i].alt_chars[0];
+    EXPECT_EQ(rest, "K354");
+
+    // The split itself gives both pieces, left to right.
+    char_result pieces[max_split_readings];
+    char_candidate &c = f.candidates[1];
+    ASSERT_EQ(c.kind, kind_merged);
+    c.expected_count = 2;
+    const int32_t e = split_merged_chars(f.o, c, 1, 5, pieces);
+    ASSERT_EQ(e, 2);
+    EXPECT_EQ(pieces[0].alt_chars[0], 'B');
+    EXPECT_EQ(pieces[1].alt_chars[0], '7');
+    EXPECT_LT(pieces[0].box2[0], pieces[1].box2[0]);
+}
+
 }  // namespace
 }  // namespace anpr
