@@ -180,9 +180,11 @@ const region_item *plate_extractor_hcsr::region_at(int32_t x, int32_t y) const {
     return &labels.regions[r];
 }
 
-void plate_extractor_hcsr::subtract_pass_background() {
-    subtract_background(grey, work, height, width, background_value, background_mode_box_mean, window,
-                        threshold);
+bool plate_extractor_hcsr::subtract_pass_background() {
+    const int32_t status = subtract_background(grey, work, height, width, background_value,
+                                               background_mode_box_mean, window, threshold);
+    if (status < 0) failed = true;
+    return status >= 0;
 }
 
 int32_t plate_extractor_hcsr::label_regions() {
@@ -372,7 +374,7 @@ bool plate_extractor_hcsr::run_passes() {
     int32_t last_window = -1, last_threshold = -1;
     while (go && pass < max_passes && !failed) {
         if (pass < 2 || window != last_window || threshold != last_threshold) {
-            subtract_pass_background();
+            if (!subtract_pass_background()) break;
             label_regions();
             if (pass > 0) {
                 for (int32_t k = 0; k < pass_set.count; ++k) pass_set.subsets[k].reset();
@@ -408,7 +410,10 @@ int32_t extract_plates_hcsr(region_subset_set &out, uint16_t *work, const uint16
                             int32_t width, int32_t roi_width, int32_t roi_height,
                             const char_count_table &table, const localisation_settings &settings) {
     if (work == nullptr || grey == nullptr || height <= 0 || width <= 0) return localisation_bad_argument;
-    if (static_cast<int64_t>(height) * width > INT32_MAX) return localisation_bad_argument;
+    const int64_t pixels = static_cast<int64_t>(height) * width;
+    if (pixels > INT32_MAX) return localisation_bad_argument;
+    if (work < grey + pixels && grey < work + pixels)
+        return localisation_bad_argument;  // work would overwrite grey
     if (roi_width >= 0 && roi_height < 0) return localisation_bad_argument;
     plate_extractor_hcsr extractor(grey, height, width, roi_width, roi_height, work, settings);
     extractor.set_schema_set(table);

@@ -148,7 +148,8 @@ public:
     void export_candidates(region_subset_set &out) override;
 
     // Stages of one pass (public for tests).
-    void subtract_pass_background();
+    // False (and failed set) when the subtraction refused its input.
+    bool subtract_pass_background();
     int32_t label_regions();
     // Decides after pass `pass`; sets window and threshold for the next one.
     bool decide_next_pass();
@@ -162,8 +163,9 @@ public:
 };
 
 // Runs localisation on a grey image and appends the candidates to `out`.
-// work holds height x width values (overwritten).  roi_width < 0 means the
-// whole image.  Returns localisation_ok, or localisation_bad_argument /
+// work holds height x width values (overwritten) and must not overlap grey
+// (the background is computed from grey while work is written).
+// roi_width < 0 means the whole image.  Returns localisation_ok, or localisation_bad_argument /
 // localisation_no_memory (out then keeps what it held before the call).
 int32_t extract_plates_hcsr(region_subset_set &out, uint16_t *work, const uint16_t *grey, int32_t height,
                             int32_t width, int32_t roi_width, int32_t roi_height,

@@ -177,6 +177,9 @@ TEST(Extractor, BlankImageAndBadArguments) {
               anpr::localisation_bad_argument);
     EXPECT_EQ(anpr::extract_plates_hcsr(out, work.data(), img.pixels.data(), 100, 200, 200, -5, t, s),
               anpr::localisation_bad_argument);
+    EXPECT_EQ(
+        anpr::extract_plates_hcsr(out, img.pixels.data() + 100, img.pixels.data(), 100, 200, -1, -1, t, s),
+        anpr::localisation_bad_argument);  // work overlapping the grey image
     EXPECT_EQ(out.count, 0);
 
     image16 tiny(1, 1, 0);  // one pixel: nothing to find, nothing read outside
