@@ -31,6 +31,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "imgproc/imgproc_status.h"
 #include "imgproc/numeric_helpers.h"
@@ -245,15 +246,24 @@ label_map::label_map(label_map &&other) noexcept {
 label_map &label_map::operator=(label_map &&other) noexcept {
     if (this != &other) {
         release();
-        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&other), sizeof(label_map));
-        other.labels = nullptr;
-        other.label_to_region = nullptr;
-        other.regions = nullptr;
-        other.region_count = 0;
-        other.labels_capacity = 0;
-        other.label_index_size = 0;
-        other.regions_capacity = 0;
-        other.blocks = 0;
+        labels = std::exchange(other.labels, nullptr);
+        label_to_region = std::exchange(other.label_to_region, nullptr);
+        label_count = other.label_count;
+        rows = other.rows;
+        cols = other.cols;
+        wanted = other.wanted;
+        regions = std::exchange(other.regions, nullptr);
+        region_count = std::exchange(other.region_count, 0);
+        max_regions = other.max_regions;
+        x0 = other.x0, y0 = other.y0, x1 = other.x1, y1 = other.y1;
+        blocks = std::exchange(other.blocks, 0);
+        block_size = other.block_size;
+        reset_rejected = other.reset_rejected;
+        column_order = other.column_order;
+        labels_capacity = std::exchange(other.labels_capacity, 0);
+        labels_borrowed = std::exchange(other.labels_borrowed, false);
+        label_index_size = std::exchange(other.label_index_size, 0);
+        regions_capacity = std::exchange(other.regions_capacity, 0);
     }
     return *this;
 }

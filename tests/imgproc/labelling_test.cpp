@@ -256,6 +256,24 @@ TEST(Labelling, VisitingOrderMatchesTheReferenceFill) {
     }
 }
 
+TEST(Labelling, MovedMapsKeepTheirResult) {
+    const auto img = picture({"#.#", "..."});
+    keep_all keep;
+    label_map map;
+    map.wanted = 0;
+    ASSERT_EQ(label_all(map, img, 2, 3, &keep), 2);
+    label_map moved(std::move(map));
+    EXPECT_EQ(map.regions, nullptr);
+    EXPECT_EQ(map.labels, nullptr);
+    ASSERT_EQ(moved.region_count, 2);
+    EXPECT_EQ(moved.cell(2, 0), 2);
+    label_map assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.regions[1].x0, 2);
+    // Relabelling after the move reuses the arrays.
+    EXPECT_EQ(label_components(img.data(), 2, 3, &assigned, false, &keep), 2);
+}
+
 TEST(Labelling, UniformLargeImageIsOneComponent) {
     const int rows = 1536, cols = 2048;  // past the old fixed stack of 999,999 points
     std::vector<uint16_t> img(static_cast<size_t>(rows) * cols, 255);
@@ -291,7 +309,7 @@ TEST(Labelling, PublicFillStepExpandsOnePixel) {
 // Regions (column order): square A (label 1), a pair at the bottom left B
 // (label 2, rejected, its cells keep the label), a short bar C (label 3) and
 // a tall bar D (label 4).  Stored: A = 0, C = 1, D = 2.
-struct seeker_fixture : ::testing::Test {
+struct RegionSeeker : ::testing::Test {
     const std::vector<std::string> rows = {
         "..........", "..##...#..", "..##...#..", ".....#.#..", "..##.#....",
     };
@@ -309,7 +327,7 @@ struct seeker_fixture : ::testing::Test {
     }
 };
 
-TEST_F(seeker_fixture, ScanFindsRegionsInOrderOnce) {
+TEST_F(RegionSeeker, ScanFindsRegionsInOrderOnce) {
     region_seeker seeker;
     ASSERT_EQ(seeker.attach(&map), imgproc_ok);
     EXPECT_EQ(seeker.scan_line(1, 4, 0, 1, 9), 2);  // rows 1..3, columns 1..9
@@ -329,7 +347,7 @@ TEST_F(seeker_fixture, ScanFindsRegionsInOrderOnce) {
     EXPECT_EQ(seeker.box_x1, 7);
 }
 
-TEST_F(seeker_fixture, VisitedRegionsCanBeExcluded) {
+TEST_F(RegionSeeker, VisitedRegionsCanBeExcluded) {
     region_seeker seeker;
     ASSERT_EQ(seeker.attach(&map), imgproc_ok);
     seeker.mark_visited(0);
@@ -340,7 +358,7 @@ TEST_F(seeker_fixture, VisitedRegionsCanBeExcluded) {
     EXPECT_EQ(seeker.found.first[0], 2);
 }
 
-TEST_F(seeker_fixture, WithoutAnIndexLabelsPastTheStoredRegionsAreIgnored) {
+TEST_F(RegionSeeker, WithoutAnIndexLabelsPastTheStoredRegionsAreIgnored) {
     // Without an index the region is taken as label - 1; D's label 4 would
     // name region 3, which does not exist.
     label_map bare;
@@ -356,7 +374,7 @@ TEST_F(seeker_fixture, WithoutAnIndexLabelsPastTheStoredRegionsAreIgnored) {
     EXPECT_EQ(indexed.scan_line(3, 4, 0, 1, 9), 2);
 }
 
-TEST_F(seeker_fixture, DegenerateScansAndRuns) {
+TEST_F(RegionSeeker, DegenerateScansAndRuns) {
     region_seeker seeker;
     t_interval_set runs;
     EXPECT_EQ(seeker.scan_line(1, 3, 0, 1, 5), imgproc_bad_argument);  // not attached
