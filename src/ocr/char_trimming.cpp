@@ -152,7 +152,7 @@ void char_processor::trim_columns(char_candidate &c) {
 
     // 2. Narrow test and the column window.
     bool narrow = false;
-    if (b1.outcome == narrow_outcome) {
+    if (b1.outcome == narrow_outcome && w_mean > 0) {  // without a mean width there is nothing to centre in
         if (b1.method == 6) {
             narrow = true;
         } else {
