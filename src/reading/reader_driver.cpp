@@ -1,0 +1,227 @@
+// The plate reader's driver.
+//
+// Driver
+//   prepare_candidate_labels   clip, label map on the holder's buffer, label
+//   retry_after_read           strong singles and a weak merged blob
+//   read_plate_candidate       the two passes
+//   reading_attempts           the recognizer's reader
+//
+// Notes
+//   1. The label buffer grows to the image size and never shrinks; the map
+//      borrows it, so freeing the map's regions leaves the buffer alone.
+//   2. The grouping's result is tested by the subset it fills, not by the
+//      regularity it returns: a kept row always has items.
+//   3. A pass whose best placement stays under its threshold ends the call
+//      when it had 3 positions or fewer, or 7 or more (the slot keeps a
+//      reading an earlier pass made); 4 to 6 positions earn the next pass.
+#include "reading/reader_driver.h"
+
+#include <algorithm>
+
+#include "detect/plate_extractor.h"
+#include "detect/plate_grouping.h"
+#include "detect/region_class_anpr.h"
+#include "reading/char_localisation.h"
+#include "reading/char_spacing.h"
+#include "reading/detached_pieces.h"
+#include "reading/projection_resegment.h"
+#include "reading/region_analysis.h"
+#include "reading/region_positions.h"
+
+namespace anpr {
+
+namespace {
+
+float first_confidence(const char_result &c) {
+    return c.alt_count >= 1 ? c.alt_conf[0] : -1.0f;
+}
+
+// Pass-2 positions: one fresh position per item of class 0, 2 or 8.
+int32_t positions_from_resegmented(plate_recognizer &reader, const region_subset &subset) {
+    const char_stats st = pass_char_stats(reader, subset);
+    const int32_t depth = static_cast<int32_t>(side_depth_share * st.height);
+    int32_t n = 0;
+    for (int32_t k = 0; k < subset.count && n < max_char_locs; ++k) {
+        const region_item &it = subset.items[k];
+        int32_t kind;
+        int32_t region_index = -1;
+        if (it.class_code == class_char_like) {
+            kind = char_loc_single;
+            region_index = it.index;
+        } else if (it.class_code == class_merged_chars) {
+            kind = char_loc_merged;
+        } else if (it.class_code == class_reader_made) {
+            kind = char_loc_no_region;
+        } else {
+            continue;
+        }
+        char_loc &c = reader.chars[static_cast<size_t>(n)];
+        c.reset();
+        c.x_min = it.x0;
+        c.x_max = it.x1;
+        c.y_min = it.y0;
+        c.y_max = it.y1;
+        c.region_value = it.value;
+        c.line_index = 0;
+        c.region_index = region_index;
+        c.kind = kind;
+        c.own_index = n;
+        c.confidence = 0;
+        for (char_loc_side &s : c.sides) s.depth = depth;
+        locate_plate_chars(reader, c, subset);
+        ++n;
+    }
+    reader.char_count = n;
+    return n;
+}
+
+}  // namespace
+
+bool prepare_candidate_labels(plate_recognizer &reader) {
+    plate_result *S = reader.slot;
+    if (S == nullptr || reader.crop == nullptr || reader.label_holder == nullptr) return false;
+    const int32_t W = reader.width, H = reader.height;
+    if (W <= 0 || H <= 0) return false;
+    if (S->x_min < 0) S->x_min = 0;
+    if (S->x_max >= W) S->x_max = W - 1;
+    if (S->y_min < 0) S->y_min = 0;
+    if (S->y_max >= H) S->y_max = H - 1;
+    if (S->x_min > S->x_max || S->y_min > S->y_max) return false;
+
+    reusable_REG_LABLES &holder = *reader.label_holder;
+    const int64_t need = static_cast<int64_t>(W) * H;
+    if (static_cast<int64_t>(holder.buffer.size()) < need) {
+        holder.buffer.assign(static_cast<size_t>(need), 0);
+        holder.width = W;
+        holder.height = H;
+    }
+    label_map &lm = reader.labels;
+    lm.labels_borrowed = true;  // release frees the regions and the index only
+    lm.release();
+    lm.labels = holder.buffer.data();
+    lm.labels_capacity = static_cast<int64_t>(holder.buffer.size());
+    lm.labels_borrowed = true;
+    lm.label_to_region = nullptr;
+    lm.label_count = 0;
+    lm.x0 = S->x_min;
+    lm.x1 = S->x_max;
+    lm.y0 = S->y_min;
+    lm.y1 = S->y_max;
+    lm.rows = S->y_max - S->y_min + 1;
+    lm.cols = S->x_max - S->x_min + 1;
+    lm.wanted = 0;
+    lm.region_count = 0;
+    lm.max_regions = -1;
+    lm.blocks = 0;
+    lm.block_size = label_region_block;
+    lm.reset_rejected = true;
+    lm.column_order = true;
+
+    region_class_anpr classifier;
+    classifier.setup(W, H);
+    classifier.min_char_area = std::min(classifier.min_char_area, S->y_max - S->y_min);
+    return label_components(reader.crop, H, W, &lm, false, &classifier) >= 0;
+}
+
+bool retry_after_read(const plate_recognizer &reader, float c, int32_t e) {
+    if (reader.slot == nullptr) return false;
+    if (!(c >= retry_low && c <= retry_high)) return false;
+    if (e == extra_score_global) return false;
+    const plate_reading &r = reader.slot->reading;
+    const int32_t n = std::max(0, std::min(r.char_count, max_plate_chars));
+    const int32_t positions = std::max(0, std::min(reader.char_count, max_char_locs));
+    int32_t J = 0, K = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char_result &ch = r.chars[i];
+        const float f = first_confidence(ch);
+        if (ch.value1 == char_loc_single && f > retry_strong_conf) ++J;
+        if (ch.value1 == char_loc_merged && f < retry_weak_conf && ch.value3 >= 0 && ch.value3 < positions &&
+            !reader.chars[static_cast<size_t>(ch.value3)].attached.empty())
+            ++K;
+    }
+    return 2 * J > n && K > 0;
+}
+
+float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
+    int32_t kept_score = 0;
+    bool read_any = false;
+    plate_result *S = reader.slot;
+    if (extra_score != nullptr) *extra_score = 0;
+    if (S == nullptr) return 0.0f;
+    S->reading.reset();
+    reader.char_count = 0;
+    reader.best_count = 0;
+    if (!prepare_candidate_labels(reader)) return 0.0f;
+
+    const plate_schema_set &set = reader_schema_set(reader);
+    region_subset local;
+    collect_plate_regions(local, *S, reader.labels, char_count_table_from(set));
+    if (local.count == 0) return 0.0f;
+    reader.candidate_index = S->candidate_index;
+    reader.angle = S->angle;
+    reader.top_line = S->top_lines[0];
+    reader.bottom_line = S->bottom_lines[0];
+
+    measure_char_heights(reader, local);
+    reader.char_count = 0;
+    bool stop = false;
+    plate_reading pass1_reading;
+    for (int32_t pass = 1; !stop && pass <= 2; ++pass) {
+        reader.char_tolerance = char_line_tolerance(local, static_cast<float>(S->char_height));
+        float D;
+        if (pass == 1) {
+            D = pass1_fit_threshold;
+            reader.best_count = 0;
+            classify_regions_around_plate(reader, local);
+            if ((reader.lists.count[list_wide_in_band] > 0 && reader.char_count != 0) ||
+                reader.lists.count[list_wide_both_lines] > 0)
+                continue;
+            analyse_char_spacing(reader);
+            refit_plate_lines(reader);
+            fit_plate_schemas(reader, set.schemas, set.count);
+        } else {
+            D = pass2_fit_threshold;
+            reader.best_count = 0;
+            resegment_by_projections(reader, local);
+            measure_char_heights(reader, local);
+            positions_from_resegmented(reader, local);
+            fit_plate_schemas_rotated(reader, S->angle);
+        }
+        const int32_t b = best_schema_match(reader);
+        const float score = b >= 0 ? reader.best[b].score : 0.0f;
+        stop = b >= 0 && score >= D;
+        if (score < D) {
+            if (reader.char_count < retry_min_positions || reader.char_count > retry_max_positions) break;
+            continue;
+        }
+        // The read.  A pass-1 reading survives a weaker pass 2.
+        if (read_any) S->reading.copy_to(pass1_reading);
+        build_final_regions(reader, reader.final_regions);
+        read_plate(reader);
+        const int32_t e = score_plate_candidate(reader);
+        if (read_any && !(S->reading.confidence > pass1_reading.confidence)) {
+            pass1_reading.copy_to(S->reading);
+        } else {
+            kept_score = e;
+        }
+        const float c = S->reading.confidence;
+        if (!read_any && retry_after_read(reader, c, e)) stop = false;
+        read_any = true;
+    }
+    if (!read_any) kept_score = score_plate_candidate(reader);
+    if (extra_score != nullptr) *extra_score = kept_score;
+    const float c = S->reading.confidence;
+    return read_any && c > 0.0f ? c : 0.0f;
+}
+
+reading_attempts::reading_attempts() : context_(new plate_recognizer()) {}
+
+void reading_attempts::read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) {
+    (void)info;
+    init_plate_reader(*context_, &session, session.binarised.pixels, session.pixels.data(), session.height,
+                      session.width, &labels);
+    extra_score_ = 0;
+    read_plate_candidate(*context_, &extra_score_);
+}
+
+}  // namespace anpr

@@ -1,0 +1,81 @@
+// The plate reader's driver: one binarised candidate from labels to a
+// scored reading in its slot, in at most two passes.
+//
+// Driver
+//   read_plate_candidate     label, group, pass 1 (regions), pass 2
+//                            (projections), fit, read, score
+//   prepare_candidate_labels clip the slot's box, point the label map at the
+//                            holder's buffer, label the box
+//   retry_after_read         whether a weak pass-1 read earns pass 2
+//   reading_attempts         the plate recognizer's reader: a context kept
+//                            for a whole recognition
+//
+// Notes
+//   1. Pass 2 builds its positions afresh: every position is reset before
+//      it is localised (stale lists and grades of pass 1 would survive
+//      otherwise), positions are made only for items of class 0, 2 and 8,
+//      and at most 400 of them.
+//   2. Pass 2 never makes the slot worse: when pass 1 read the slot, a pass-2
+//      reading replaces it only when strictly more confident; the call
+//      returns the confidence the slot ends with.
+//   3. The extra score is taken right after the read that produced the
+//      slot's reading and kept with it, so it never mixes a pass-1 reading
+//      with pass-2 positions.
+//   4. The retry test finds the position of a character through the
+//      character's own position index, not through its place in the text.
+//   5. The slot's lines, angle and candidate index are copied into the
+//      context right after the grouping, so no stage of pass 1 sees the
+//      values of the previous candidate.
+//   6. The character recogniser renders into its own buffer, so the
+//      binarised crop that pass 2 reads is the one pass 1 read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "reading/plate_reader.h"
+#include "reading/recognize_plates.h"
+
+namespace anpr {
+
+// A pass-1 read between these confidences may earn pass 2.
+constexpr float retry_low = 30.0f;
+constexpr float retry_high = 55.0f;
+// Retry test: characters of one region read above this count as strong ...
+constexpr float retry_strong_conf = 75.0f;
+// ... merged blobs read below this as weak.
+constexpr float retry_weak_conf = 50.0f;
+// Positions counts after a failed pass that still earn the next pass.
+constexpr int32_t retry_min_positions = 4;
+constexpr int32_t retry_max_positions = 6;
+// The extra score that says "binarise globally next".
+constexpr int32_t extra_score_global = 100;
+
+// Labels the slot's box (clipped to the image) of the context's crop into
+// the holder's buffer.  False when there is no slot, crop or holder, or the
+// box is empty after clipping.
+bool prepare_candidate_labels(plate_recognizer &reader);
+
+// Whether the read in the slot (confidence c, extra score e) asks for pass 2.
+bool retry_after_read(const plate_recognizer &reader, float c, int32_t e);
+
+// Reads the candidate in the context's slot.  Returns the slot's confidence
+// after the call (0 when nothing was read); extra_score (may be null)
+// receives the extra score of the slot's reading.
+float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score = nullptr);
+
+// The reader the plate recognizer runs by default.
+class reading_attempts : public plate_attempt_reader {
+public:
+    reading_attempts();
+    void read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) override;
+    int32_t extra_score() override { return extra_score_; }
+
+    plate_recognizer &context() { return *context_; }
+
+private:
+    std::unique_ptr<plate_recognizer> context_;
+    int32_t extra_score_ = 0;
+};
+
+}  // namespace anpr

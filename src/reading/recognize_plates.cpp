@@ -1,0 +1,144 @@
+// The plate recognizer's attempt loop.
+//
+// Attempts
+//   plan_attempt        the schedule: 5 at the hint, 1 or 5 at the extra
+//                       score, then 7
+// Loop
+//   recognize_plates    per candidate: binarise, read, score, keep the best;
+//                       then merge
+//
+// Notes
+//   1. The candidate's level hint (level_percent) becomes the current
+//      reading's next level, so attempt 0 binarises at it; the thresholds of
+//      localisation (hint_threshold, hint_window) seed the Binarizer's two
+//      levels on attempt 0 only.
+//   2. The best reading starts reset (confidence -1), so an attempt that read
+//      nothing (confidence -1) never becomes the best and is never kept.
+//   3. The rectangle, character height, candidate index and plate type of
+//      the slot are those of the candidate, the same on every attempt; the
+//      reading is the best attempt's, and its time is the whole candidate's.
+#include "reading/recognize_plates.h"
+
+#include <memory>
+
+#include "imgproc/binarizer.h"
+#include "imgproc/imgproc_status.h"
+#include "platform/stopwatch.h"
+#include "reading/reader_driver.h"
+
+namespace anpr {
+
+attempt_plan plan_attempt(int32_t attempt, int32_t next_level) {
+    attempt_plan p;
+    if (attempt <= 0) {
+        p.method = binarize_background_method;
+        p.set_level = true;
+        p.level_percent = next_level;
+    } else if (attempt == 1) {
+        if (next_level == next_level_global) {
+            p.method = binarize_auto_method;
+        } else {
+            p.method = binarize_background_method;
+            p.set_level = true;
+            p.level_percent = next_level;
+        }
+    } else {
+        p.method = binarize_phansalkar_method;
+    }
+    return p;
+}
+
+namespace {
+
+bool readable_type(int32_t type) {
+    return type >= 0 && type <= 3;
+}
+
+}  // namespace
+
+void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_fn merge, int max_plates,
+                      plate_attempt_reader *reader) {
+    session.plate_count = 0;
+    if (attempt_limit > max_plate_attempts) attempt_limit = max_plate_attempts;
+    const int32_t H_img = session.height;
+    const int32_t W_img = session.width;
+    if (H_img <= 0 || W_img <= 0) return;
+    if (static_cast<int64_t>(H_img) * W_img > static_cast<int64_t>(session.pixels.size())) return;
+
+    bool any = false;
+    for (int32_t i = 0; i < session.candidates.count; ++i)
+        if (readable_type(session.candidates.subsets[i].type)) any = true;
+    if (!any || attempt_limit <= 0) return;
+
+    if (session.binarised.reserve(H_img, W_img) != imgproc_ok) return;
+    reusable_REG_LABLES labels;
+    std::unique_ptr<plate_attempt_reader> own_reader;
+    if (reader == nullptr) {
+        own_reader.reset(new reading_attempts());
+        reader = own_reader.get();
+    }
+    Binarizer binarizer;
+    binarizer.forget_window_copy();
+    plate_reading current, working, best;
+
+    for (int32_t i = 0; i < session.candidates.count; ++i) {
+        if (session.plate_count < 0 || session.plate_count >= plate_slots) break;
+        region_subset &cand = session.candidates.subsets[i];
+        if (!readable_type(cand.type)) continue;
+
+        platform::stopwatch watch;
+        watch.reset();
+        watch.start();
+        current.reset();
+        if (cand.level_percent != -1) current.next_level = cand.level_percent;
+        best.reset();
+        const int32_t window[4] = {cand.x_min, cand.x_max, cand.y_min, cand.y_max};
+        const int32_t H = mean_height(cand);
+
+        plate_result &slot = session.plates[session.plate_count];
+        for (int32_t k = 0; k < attempt_limit; ++k) {
+            current.copy_to(working);
+            binarizer.mean_char_height = H;
+            if (k == 0) {
+                binarizer.threshold_level = static_cast<float>(cand.hint_threshold);
+                binarizer.second_level = static_cast<float>(cand.hint_window);
+            }
+            const attempt_plan plan = plan_attempt(k, working.next_level);
+            if (plan.set_level) binarizer.set_threshold_level(plan.level_percent);
+            binarizer.method = plan.method;
+            binarizer.src = session.pixels.data();
+            binarizer.dst = session.binarised.pixels;
+            binarizer.height = H_img;
+            binarizer.width = W_img;
+            for (int32_t e = 0; e < 4; ++e) binarizer.window[e] = window[e];
+            binarizer.binarize();
+
+            slot.reset();
+            slot.char_height = H;
+            slot.x_min = cand.x_min;
+            slot.x_max = cand.x_max;
+            slot.y_min = cand.y_min;
+            slot.y_max = cand.y_max;
+            slot.candidate_index = cand.candidate_index;
+            slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
+
+            attempt_info info;
+            info.candidate = i;
+            info.attempt = k;
+            info.method = plan.method;
+            info.threshold_level = binarizer.threshold_level;
+            reader->read(session, info, labels);
+            slot.reading.next_level = reader->extra_score();
+
+            slot.reading.copy_to(current);
+            if (slot.reading.confidence > best.confidence) slot.reading.copy_to(best);
+            if (!(static_cast<float>(static_cast<int32_t>(confidence_stop)) > slot.reading.confidence)) break;
+        }
+        best.copy_to(slot.reading);
+        watch.stop();
+        slot.reading.elapsed_ms = watch.total_ms;
+        if (merge != nullptr) merge(session, max_plates);
+    }
+}
+
+}  // namespace anpr

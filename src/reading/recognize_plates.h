@@ -1,0 +1,80 @@
+// The plate recognizer: every plate candidate of the session through up to
+// three binarisation attempts into the plate reader, the best attempt into
+// the session's plates.
+//
+// Attempts
+//   attempt_plan             the binarisation of one attempt
+//   plan_attempt             method and level from the attempt number and
+//                            the previous attempt's extra score
+//   plate_attempt_reader     what an attempt runs after binarising: the
+//                            plate reader, or a stand-in in tests
+//   plate_merge_fn           the merge that turns the scratch slot into a
+//                            kept plate (the recognition driver's)
+// Loop
+//   recognize_plates         the candidates, their attempts, the merge
+//
+// Notes
+//   1. The merge belongs to the driver above this folder; the driver passes
+//      it in, with the plate count it allows.
+//   2. Only candidates of type 0 to 3 are read; type 4 (the digit groups of
+//      round signs) belong to the sign recognizer.
+//   3. The attempts of a candidate end when one reaches confidence 95
+//      (compared as a whole number) or when the limit is reached; a later
+//      attempt replaces the best only with a strictly higher confidence.
+//   4. The scratch slot is plates[plate_count]; the loop stops before a
+//      plate count that would put it past the four slots, whatever the merge
+//      or the settings do.
+//   5. The Binarizer's window copy is dropped at the start of each call: the
+//      session's grey buffer may keep its address from one picture to the
+//      next, and a copy of the old picture must never be reused.
+//   6. The attempt limit is at most 3: the schedule has three methods.
+#pragma once
+
+#include <cstdint>
+
+#include "detect/session.h"
+#include "reading/plate_reader.h"
+
+namespace anpr {
+
+constexpr int32_t max_plate_attempts = 3;
+// An extra score of this value asks for the automatic global threshold.
+constexpr int32_t next_level_global = 100;
+
+struct attempt_plan {
+    int32_t method = -1;
+    int32_t level_percent = -1;  // the percent given to set_threshold_level; -1 none
+    bool set_level = false;      // whether set_threshold_level is called
+};
+
+// Attempt 0: method 5 at next_level; attempt 1: method 1 when next_level is
+// 100, else method 5 at next_level; attempt 2 (and later): method 7.
+attempt_plan plan_attempt(int32_t attempt, int32_t next_level);
+
+// What an attempt tells its reader.
+struct attempt_info {
+    int32_t candidate = -1;  // index in the session's candidate list
+    int32_t attempt = 0;
+    int32_t method = -1;
+    float threshold_level = -1.0f;  // the Binarizer's level after the plan
+};
+
+// Reads the binarised candidate into the session's scratch slot.
+class plate_attempt_reader {
+public:
+    virtual ~plate_attempt_reader() = default;
+    // The session's binarised image holds the candidate; the slot
+    // plates[plate_count] is set up (box, character height, type).
+    virtual void read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) = 0;
+    // The extra score of the attempt just read (the next attempt's level).
+    virtual int32_t extra_score() = 0;
+};
+
+using plate_merge_fn = void (*)(anpr_session &session, int max_plates);
+
+// Runs the attempts of every plate candidate; with reader null the plate
+// reader of this folder reads.  merge may be null (nothing is kept then).
+void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_fn merge, int max_plates,
+                      plate_attempt_reader *reader = nullptr);
+
+}  // namespace anpr

@@ -1,0 +1,212 @@
+// The plate recognizer's attempt loop, driven through a scripted stand-in
+// for the plate reader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imgproc/binarizer.h"
+#include "reading/recognize_plates.h"
+
+using namespace anpr;
+
+namespace {
+
+// One scripted attempt: the confidence the read reaches and its extra score.
+struct scripted {
+    float confidence;
+    int32_t extra;
+};
+
+class script_reader : public plate_attempt_reader {
+public:
+    std::vector<scripted> script;  // by attempt, the same for every candidate
+    std::vector<attempt_info> seen;
+    int32_t last_extra = 0;
+
+    void read(anpr_session &s, const attempt_info &info, reusable_REG_LABLES &) override {
+        seen.push_back(info);
+        plate_result &slot = s.plates[s.plate_count];
+        const scripted &a = script[static_cast<size_t>(info.attempt) % script.size()];
+        // The text names the candidate and the attempt that read it.
+        std::snprintf(slot.reading.text, sizeof slot.reading.text, "C%dA%d", info.candidate, info.attempt);
+        slot.reading.char_count = 1;
+        slot.reading.confidence = a.confidence;
+        last_extra = a.extra;
+    }
+    int32_t extra_score() override { return last_extra; }
+};
+
+int merges = 0;
+void count_merge(anpr_session &s, int) {
+    ++merges;
+    if (s.plates[s.plate_count].reading.confidence >= 55.0f) ++s.plate_count;
+}
+
+// Advances the plate count on every call, as a merge that ignores its slots
+// would: the loop must still never use a slot past the fourth.
+void runaway_merge(anpr_session &s, int) {
+    ++s.plate_count;
+}
+
+void make_session(anpr_session &s, int w, int h) {
+    s.width = w;
+    s.height = h;
+    s.pixels.assign(static_cast<size_t>(w) * h, 200);
+    s.candidates.release();
+}
+
+void add_candidate(anpr_session &s, int type, int x0, int x1, int y0, int y1, int level = -1) {
+    region_subset c;
+    region_item it;
+    it.x0 = x0;
+    it.x1 = x1;
+    it.y0 = y0;
+    it.y1 = y1;
+    c.append(it);
+    c.type = type;
+    c.candidate_index = s.candidates.count;
+    c.level_percent = level;
+    ASSERT_TRUE(s.candidates.append_copy(c));
+}
+
+TEST(PlateRecognizer, AttemptPlanFollowsTheSchedule) {
+    struct Case {
+        int32_t attempt, next_level, method, level;
+        bool set_level;
+    };
+    const Case cases[] = {
+        {0, -1, binarize_background_method, -1, true},  {0, 150, binarize_background_method, 150, true},
+        {1, 100, binarize_auto_method, -1, false},      {1, 50, binarize_background_method, 50, true},
+        {1, -1, binarize_background_method, -1, true},  {2, 100, binarize_phansalkar_method, -1, false},
+        {2, 50, binarize_phansalkar_method, -1, false},
+    };
+    for (const Case &c : cases) {
+        const attempt_plan p = plan_attempt(c.attempt, c.next_level);
+        EXPECT_EQ(p.method, c.method) << c.attempt << " " << c.next_level;
+        EXPECT_EQ(p.set_level, c.set_level) << c.attempt << " " << c.next_level;
+        if (c.set_level) EXPECT_EQ(p.level_percent, c.level);
+    }
+}
+
+TEST(PlateRecognizer, AttemptScheduleKeepsTheFirstBestReading) {
+    struct Case {
+        std::vector<scripted> script;
+        int attempts;              // attempts made
+        std::vector<int> methods;  // method of each attempt
+        const char *kept;          // text of the kept reading
+        float confidence;
+    };
+    const Case cases[] = {
+        {{{96, 0}}, 1, {5}, "C0A0", 96},
+        {{{40, 50}, {70, 50}, {60, 50}}, 3, {5, 5, 7}, "C0A1", 70},
+        {{{80, 100}, {80, 100}, {80, 100}}, 3, {5, 1, 7}, "C0A0", 80},
+        {{{40, 100}, {95, 0}}, 2, {5, 1}, "C0A1", 95},  // 95 stops too
+        {{{-1, 0}}, 3, {5, 5, 7}, "", -1},              // nothing read: nothing kept
+    };
+    for (const Case &c : cases) {
+        anpr_session s;
+        make_session(s, 120, 60);
+        add_candidate(s, 0, 10, 100, 20, 40);
+        script_reader reader;
+        reader.script = c.script;
+        merges = 0;
+        recognize_plates(s, 3, count_merge, 3, &reader);
+        ASSERT_EQ(static_cast<int>(reader.seen.size()), c.attempts) << c.kept;
+        for (int k = 0; k < c.attempts; ++k)
+            EXPECT_EQ(reader.seen[k].method, c.methods[k]) << c.kept << " " << k;
+        EXPECT_EQ(merges, 1);
+        const plate_result &slot = s.plates[0];
+        EXPECT_STREQ(slot.reading.text, c.kept);
+        EXPECT_FLOAT_EQ(slot.reading.confidence, c.confidence);
+        EXPECT_EQ(s.plate_count, c.confidence >= 55 ? 1 : 0);
+        // The slot describes the candidate whatever attempt was kept.
+        EXPECT_EQ(slot.x_min, 10);
+        EXPECT_EQ(slot.x_max, 100);
+        EXPECT_EQ(slot.y_min, 20);
+        EXPECT_EQ(slot.y_max, 40);
+        EXPECT_EQ(slot.candidate_index, 0);
+        EXPECT_EQ(slot.char_height, 21);
+        EXPECT_EQ(slot.plate_type, 1);
+    }
+}
+
+TEST(PlateRecognizer, ExtraScoreSetsTheLevelOfTheNextAttempt) {
+    // Attempt 1 binarises by background subtraction at a level derived from
+    // the extra score of attempt 0: a higher score, a higher level.
+    float level[2] = {};
+    const int extras[2] = {50, 150};
+    for (int e = 0; e < 2; ++e) {
+        anpr_session s;
+        make_session(s, 120, 60);
+        add_candidate(s, 0, 10, 100, 20, 40, 100);
+        script_reader reader;
+        reader.script = {{40, extras[e]}, {40, extras[e]}, {40, extras[e]}};
+        recognize_plates(s, 3, count_merge, 3, &reader);
+        ASSERT_EQ(reader.seen.size(), 3u);
+        EXPECT_EQ(reader.seen[1].method, binarize_background_method);
+        level[e] = reader.seen[1].threshold_level;
+        EXPECT_EQ(s.plates[0].reading.next_level, extras[e]);
+    }
+    EXPECT_GT(level[0], 0.0f);
+    EXPECT_LT(level[0], level[1]);
+}
+
+TEST(PlateRecognizer, OnlyPlateCandidatesAreRead) {
+    anpr_session s;
+    make_session(s, 200, 100);
+    add_candidate(s, 4, 10, 40, 10, 30);   // a sign's digit group
+    add_candidate(s, 2, 50, 150, 10, 60);  // a two-line plate
+    add_candidate(s, 4, 160, 190, 10, 30);
+    script_reader reader;
+    reader.script = {{96, 0}};
+    recognize_plates(s, 3, count_merge, 3, &reader);
+    ASSERT_EQ(reader.seen.size(), 1u);
+    EXPECT_EQ(reader.seen[0].candidate, 1);
+    EXPECT_EQ(s.plate_count, 1);
+    EXPECT_EQ(s.plates[0].plate_type, 2);
+}
+
+TEST(PlateRecognizer, NoCandidateMeansNoBinarisation) {
+    anpr_session s;
+    make_session(s, 50, 50);
+    s.plate_count = 2;  // left over from an earlier picture
+    script_reader reader;
+    reader.script = {{96, 0}};
+    recognize_plates(s, 3, count_merge, 3, &reader);
+    EXPECT_EQ(s.plate_count, 0);
+    EXPECT_TRUE(reader.seen.empty());
+    EXPECT_EQ(s.binarised.pixels, nullptr);
+}
+
+TEST(PlateRecognizer, NeverReadsIntoASlotPastTheFourth) {
+    anpr_session s;
+    make_session(s, 400, 60);
+    for (int k = 0; k < 7; ++k) add_candidate(s, 0, 10 + 50 * k, 50 + 50 * k, 10, 40);
+    script_reader reader;
+    reader.script = {{96, 0}};
+    recognize_plates(s, 3, runaway_merge, 5, &reader);
+    EXPECT_EQ(reader.seen.size(), 4u);  // slots 0..3, then the loop stops
+    EXPECT_LE(s.plate_count, plate_slots);
+}
+
+TEST(PlateRecognizer, BinarisesTheCandidateWindow) {
+    // A dark bar on a light plate, read by the stand-in after attempt 0: the
+    // binarised window holds ink on the bar and background around it.
+    anpr_session s;
+    make_session(s, 120, 60);
+    for (int y = 25; y <= 35; ++y)
+        for (int x = 40; x <= 44; ++x) s.pixels[static_cast<size_t>(y) * 120 + x] = 20;
+    add_candidate(s, 0, 10, 100, 20, 40);
+    s.candidates.subsets[0].items[0].y0 = 25;
+    s.candidates.subsets[0].items[0].y1 = 35;
+    script_reader reader;
+    reader.script = {{96, 0}};
+    recognize_plates(s, 3, count_merge, 3, &reader);
+    ASSERT_NE(s.binarised.pixels, nullptr);
+    EXPECT_EQ(s.binarised.pixels[30 * 120 + 42], 0);
+    EXPECT_EQ(s.binarised.pixels[30 * 120 + 80], 255);
+}
+
+}  // namespace
