@@ -3,7 +3,9 @@
 // a plate read end to end with the trained network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -345,6 +347,63 @@ TEST(RecognizePlateChars, MergedPairIsSplitIntoTwoReadings) {
     EXPECT_EQ(pieces[0].alt_chars[0], 'B');
     EXPECT_EQ(pieces[1].alt_chars[0], '7');
     EXPECT_LT(pieces[0].box2[0], pieces[1].box2[0]);
+}
+
+// Odd plates of every kind (random ink, regions, kinds, tilts and lines):
+// the driver reads inside its bounds and never writes the crop.  Run under
+// the sanitizers this is the out-of-bounds test of the whole road.
+TEST(RecognizePlateChars, OddPlatesStayInBounds) {
+    OcrTypeGuard guard("none");  // the classifier has its own tests; keep this fast
+    std::mt19937 rng(12345);
+    auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    const float angles[] = {0.0f, 0.05f, -0.05f, 0.15f, -0.3f, 0.6f, -1.2f, not_computed_angle};
+    int32_t total = 0;
+    for (int32_t round = 0; round < 60; ++round) {
+        reading_fixture f(pick(8, 70), pick(20, 220));
+        for (int32_t k = pick(0, 30); k > 0; --k) {
+            const int32_t x = pick(0, f.crop.cols - 1), y = pick(0, f.crop.rows - 1);
+            f.crop.fill(x, y, std::min(f.crop.cols - 1, x + pick(0, 25)),
+                        std::min(f.crop.rows - 1, y + pick(0, 40)));
+        }
+        if (pick(0, 1) == 1) {
+            f.label_all();
+        } else {
+            for (int32_t k = pick(0, 16); k > 0; --k) {
+                const int32_t x = pick(-5, f.crop.cols), y = pick(-5, f.crop.rows);
+                region_item r = test::region_box(x, y, x + pick(-2, 40), y + pick(-2, 50));
+                r.aspect_percent = static_cast<int16_t>(pick(-1, 1) * 40);
+                r.class_code = pick(0, 1) * 8;
+                f.regions.append(r);
+            }
+        }
+        std::vector<char_loc> locs(static_cast<size_t>(pick(0, 14)));
+        for (char_loc &l : locs) {
+            l.kind = pick(0, 6);
+            l.x_min = pick(0, 50);
+            l.x_max = l.x_min + pick(-1, 30);
+            l.region_index = pick(-1, 10);
+        }
+        f.plate.char_locs = locs.empty() ? nullptr : locs.data();
+        f.plate.char_loc_count = static_cast<int32_t>(locs.size());
+        f.plate.angle = angles[pick(0, 7)];
+        f.plate.top_line = plate_line{pick(0, 3) > 0, pick(-1, 1) * 0.2f, static_cast<float>(pick(-20, 30))};
+        f.plate.bottom_line = plate_line{pick(0, 3) > 0, pick(0, 5) == 0 ? vertical_line_slope : 0.1f,
+                                         static_cast<float>(pick(-10, 90))};
+        const std::vector<uint16_t> before = f.crop.px;
+        const int32_t read = recognize_plate_chars(f.o);
+        EXPECT_GE(read, 0);
+        EXPECT_LE(read, max_loaded_candidates);
+        total += read;
+        EXPECT_EQ(f.crop.px, before) << "round " << round;
+        for (int32_t i = 0; i < std::min(f.regions.count, max_loaded_candidates); ++i) {
+            const char_result &r = f.o.results[i];
+            if (r.value3 >= 0) {
+                EXPECT_EQ(r.value3, i);
+                EXPECT_LE(r.box[1], render_side);
+            }
+        }
+    }
+    EXPECT_GT(total, 60) << "the odd plates do get read";
 }
 
 }  // namespace
