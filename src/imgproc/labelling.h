@@ -117,6 +117,7 @@ struct flood_stack {
 
 // Labels the map's rectangle of the image; returns region_count, or a
 // negative code for bad arguments.  erase_rejected is accepted and ignored.
+// A null classifier keeps every component with class 0.
 int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t image_cols, label_map *map,
                          bool erase_rejected, region_class *classifier);
 

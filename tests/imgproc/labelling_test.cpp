@@ -102,6 +102,9 @@ TEST(Labelling, ConnectivityWantedValuesAndOrders) {
     map.column_order = false;
     label_all(map, picture({"..#", "...", "#.."}), 3, 3, &keep);
     EXPECT_EQ(map.regions[0].x0, 2);
+    // Without a classifier every component is kept with class 0.
+    EXPECT_EQ(label_all(map, picture({"..#", "...", "#.."}), 3, 3, nullptr), 2);
+    EXPECT_EQ(map.regions[1].class_code, 0);
 }
 
 TEST(Labelling, RejectedComponentsAreResetAndTheirLabelReused) {
