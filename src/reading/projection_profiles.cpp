@@ -186,6 +186,12 @@ int32_t project_between_lines(const plate_recognizer &reader, const region_subse
     return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
+float column_min_width_percent(float a) {
+    if (a < 0.0f) return column_width_percent_level;
+    if (a > slant_angle_limit || !std::isfinite(a)) return column_width_percent_steep;
+    return column_width_percent_level - column_width_percent_slope * a;
+}
+
 int32_t find_char_columns(const plate_recognizer &reader, const projections &profile,
                           std::vector<std::pair<int32_t, int32_t>> &columns, int32_t mode) {
     columns.clear();
@@ -199,14 +205,7 @@ int32_t find_char_columns(const plate_recognizer &reader, const projections &pro
     splitter.method = splitter_interval;
     splitter.post_pass = mode;
 
-    const float a = reader.slot != nullptr ? reader.slot->angle : reader.angle;
-    float r;
-    if (a < 0.0f)
-        r = column_width_percent_level;
-    else if (a > slant_angle_limit || !std::isfinite(a))
-        r = column_width_percent_steep;
-    else
-        r = column_width_percent_level - column_width_percent_slope * a;
+    const float r = column_min_width_percent(reader.slot != nullptr ? reader.slot->angle : reader.angle);
 
     const int32_t k =
         splitter.split(round_half_up(r * wbar * 0.01), round_half_up(1.5 * wbar) + 1, round_half_up(wbar));

@@ -12,6 +12,7 @@
 //                            top and bottom line of a text line
 //
 // Columns
+//   column_min_width_percent the narrowest column, by plate angle
 //   find_char_columns        character-wide column segments of a profile
 //
 // Notes
@@ -87,6 +88,10 @@ int32_t count_segment_pixels(segment_counter &counter, int32_t xa, int32_t ya, i
 int32_t project_between_lines(const plate_recognizer &reader, const region_subset &subset,
                               projections &profile, int32_t xa, int32_t xb, bool follow, bool every_label,
                               int32_t wanted, int32_t line);
+
+// Minimum column width in percent of the mean character width for a plate
+// angle as stored (note 5).
+float column_min_width_percent(float angle);
 
 // Cuts the profile into column segments (image columns, ends inclusive):
 // the segments of one segmentation (mode 1) or the first segment of up to 5
