@@ -216,10 +216,10 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
 
 reading_attempts::reading_attempts() : context_(new plate_recognizer()) {}
 
-void reading_attempts::read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) {
+void reading_attempts::read(anpr_session &session, const attempt_info &info) {
     (void)info;
     init_plate_reader(*context_, &session, session.binarised.pixels, session.pixels.data(), session.height,
-                      session.width, &labels);
+                      session.width, &labels_);
     extra_score_ = 0;
     read_plate_candidate(*context_, &extra_score_);
 }

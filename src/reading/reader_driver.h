@@ -68,13 +68,14 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score = null
 class reading_attempts : public plate_attempt_reader {
 public:
     reading_attempts();
-    void read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) override;
+    void read(anpr_session &session, const attempt_info &info) override;
     int32_t extra_score() override { return extra_score_; }
 
     plate_recognizer &context() { return *context_; }
 
 private:
     std::unique_ptr<plate_recognizer> context_;
+    reusable_REG_LABLES labels_;
     int32_t extra_score_ = 0;
 };
 

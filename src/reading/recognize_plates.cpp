@@ -24,6 +24,7 @@
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
 #include "platform/stopwatch.h"
+#include "reading/plate_reader.h"
 #include "reading/reader_driver.h"
 
 namespace anpr {
@@ -71,7 +72,6 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
     if (!any || attempt_limit <= 0) return;
 
     if (session.binarised.reserve(H_img, W_img) != imgproc_ok) return;
-    reusable_REG_LABLES labels;
     std::unique_ptr<plate_attempt_reader> own_reader;
     if (reader == nullptr) {
         own_reader.reset(new reading_attempts());
@@ -127,7 +127,7 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
             info.attempt = k;
             info.method = plan.method;
             info.threshold_level = binarizer.threshold_level;
-            reader->read(session, info, labels);
+            reader->read(session, info);
             slot.reading.next_level = reader->extra_score();
 
             slot.reading.copy_to(current);

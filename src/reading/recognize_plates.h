@@ -28,12 +28,14 @@
 //      session's grey buffer may keep its address from one picture to the
 //      next, and a copy of the old picture must never be reused.
 //   6. The attempt limit is at most 3: the schedule has three methods.
+//   7. This header stays free of the reader's own header, so the driver above
+//      can include it beside its own names; the reader's label buffer lives
+//      in the attempt reader, made once per call.
 #pragma once
 
 #include <cstdint>
 
 #include "detect/session.h"
-#include "reading/plate_reader.h"
 
 namespace anpr {
 
@@ -65,7 +67,7 @@ public:
     virtual ~plate_attempt_reader() = default;
     // The session's binarised image holds the candidate; the slot
     // plates[plate_count] is set up (box, character height, type).
-    virtual void read(anpr_session &session, const attempt_info &info, reusable_REG_LABLES &labels) = 0;
+    virtual void read(anpr_session &session, const attempt_info &info) = 0;
     // The extra score of the attempt just read (the next attempt's level).
     virtual int32_t extra_score() = 0;
 };

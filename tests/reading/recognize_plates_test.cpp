@@ -25,7 +25,7 @@ public:
     std::vector<attempt_info> seen;
     int32_t last_extra = 0;
 
-    void read(anpr_session &s, const attempt_info &info, reusable_REG_LABLES &) override {
+    void read(anpr_session &s, const attempt_info &info) override {
         seen.push_back(info);
         plate_result &slot = s.plates[s.plate_count];
         const scripted &a = script[static_cast<size_t>(info.attempt) % script.size()];
