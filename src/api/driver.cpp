@@ -11,6 +11,7 @@
 #include "diag/debug_overlay.h"
 #include "imgproc/numeric_helpers.h"
 #include "platform/stopwatch.h"
+#include "reading/recognize_plates.h"
 
 namespace anpr {
 
@@ -92,8 +93,7 @@ void anpr_process(anpr_session &s) {
     watch.reset();
     watch.start();
     locate_plates(s);
-    // The plate recognizer and the sign recognizer join here as their
-    // subsystems land.
+    recognize_plates(s, max_plate_attempts, merge_plate_result, config_max_plates());
     watch.stop();
     s.elapsed_ms = watch.total_ms;
     write_debug_image(s);
