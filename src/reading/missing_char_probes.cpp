@@ -73,6 +73,21 @@ bool probe_left_end(plate_recognizer &reader, region_subset &subset, char_loc &s
     return true;
 }
 
+int32_t gap_probe_limit(const plate_recognizer &reader, float char_width) {
+    int32_t A = round_half_up(char_width);
+    if (reader.slot == nullptr) return A;
+    const int32_t count = std::min(reader.char_count, max_char_locs);
+    const plate_result &slot = *reader.slot;
+    const float mean_slope = (slot.top_lines[0].slope + slot.bottom_lines[0].slope) / 2.0f;
+    if (std::fabs(mean_slope) >= steep_plate_slope) {
+        int32_t mn = static_cast<int32_t>(char_width);
+        for (int32_t k = 1; k < count; ++k)
+            mn = std::min(mn, reader.chars[k].x_min - reader.chars[k - 1].x_max);
+        A = mn >= 0 ? 3 * mn / 2 : 1;
+    }
+    return A;
+}
+
 int32_t probe_gaps(plate_recognizer &reader, region_subset &subset, char_loc &scratch, int32_t region_value) {
     const int32_t count = std::min(reader.char_count, max_char_locs);
     if (reader.slot == nullptr || count < 2) return 0;

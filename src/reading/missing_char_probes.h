@@ -6,6 +6,7 @@
 // Operations
 //   probe_sides_clear        the clearance test of an end probe
 //   probe_left_end           before the leftmost item (one-line candidates)
+//   gap_probe_limit          the smallest gap worth a probe
 //   probe_gaps               between neighbouring positions
 //   probe_right_end          after the rightmost item
 //   trim_probed_positions    probed positions give way to their neighbours
@@ -37,6 +38,11 @@ constexpr float steep_plate_slope = 0.34f;  // mean line slope from which gaps a
 // Whether c's clean depth on every side named in sides (a bit per side,
 // 1 << side) is at least min(threshold, deepest step reached).
 bool probe_sides_clear(const char_loc &c, const clearance_thresholds &t, uint32_t sides);
+
+// The smallest gap (in columns between boxes) that is probed: round(W), or
+// on a steep plate 1.5 times the smallest gap of the table (1 when two
+// positions overlap).
+int32_t gap_probe_limit(const plate_recognizer &reader, float char_width);
 
 bool probe_left_end(plate_recognizer &reader, region_subset &subset, char_loc &scratch, int32_t region_value,
                     const clearance_thresholds &t, const region_item &leftmost);
