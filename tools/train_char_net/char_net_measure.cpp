@@ -56,10 +56,13 @@ void parallel_for(int n, int threads, F fn) {
     for (auto &th : pool) th.join();
 }
 
-void add(measure_set &s, char truth, const reading &r) {
+void add(measure_set &s, char truth, const reading &r, int height) {
     ++s.total;
+    const int band = height < 20 ? 0 : height < 35 ? 1 : 2;
+    ++s.band_total[band];
     if (r.read && r.symbol == truth) {
         ++s.correct;
+        ++s.band_correct[band];
         s.conf_correct_sum += r.confidence;
     } else {
         ++s.confusions[{truth, r.read ? r.symbol : '?'}];
@@ -116,8 +119,9 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
     });
 
     for (int i = 0; i < n_renders; ++i)
-        if (!renders[i].empty()) add(m.renders, symbol_text[i % symbol_count], render_reads[i]);
-    for (size_t i = 0; i < held.size(); ++i) add(m.crops, symbol_text[held[i]->label], crop_reads[i]);
+        if (!renders[i].empty()) add(m.renders, symbol_text[i % symbol_count], render_reads[i], renders[i].h);
+    for (size_t i = 0; i < held.size(); ++i)
+        add(m.crops, symbol_text[held[i]->label], crop_reads[i], held[i]->glyph.h);
     for (int i = 0; i < cfg.junk; ++i) {
         if (junk[i].empty()) continue;
         ++m.junk_total;
@@ -134,6 +138,14 @@ std::string measure_report(const measure_result &m, const measure_config &cfg) {
                       "%s: %d / %d top-1 correct = %.2f%%; mean top-1 confidence of correct readings %.1f\n",
                       s.name.c_str(), s.correct, s.total, s.accuracy(), s.mean_conf_correct());
         out << line;
+        const char *bands[3] = {"under 20 rows", "20 to 34 rows", "35 rows and more"};
+        out << "  by box height:";
+        for (int b = 0; b < 3; ++b) {
+            std::snprintf(
+                line, sizeof line, " %s %d / %d (%.2f%%)%s", bands[b], s.band_correct[b], s.band_total[b],
+                s.band_total[b] ? 100.0 * s.band_correct[b] / s.band_total[b] : 0.0, b < 2 ? ";" : "\n");
+            out << line;
+        }
         std::vector<std::pair<int, std::pair<char, char>>> pairs;
         for (const auto &kv : s.confusions) pairs.push_back({kv.second, kv.first});
         std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {

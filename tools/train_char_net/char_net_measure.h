@@ -32,6 +32,9 @@ struct measure_set {
     double conf_correct_sum = 0.0;                        // top-1 confidence of correct readings
     std::map<std::pair<char, char>, int> confusions;      // (true, read) -> count
     std::vector<std::array<float, grid_cells>> failures;  // grids of the first misreadings
+    // By box height: under 20, 20 to 34, 35 and more rows.
+    int band_total[3] = {0, 0, 0};
+    int band_correct[3] = {0, 0, 0};
     double accuracy() const { return total ? 100.0 * correct / total : 0.0; }
     double mean_conf_correct() const { return correct ? conf_correct_sum / correct : 0.0; }
 };

@@ -92,12 +92,17 @@ bitmap degrade(bitmap g, sample_rng &rng, double d, int height) {
         return out;
     };
     g = with_border(g);
-    if (rng.chance(0.08 * d))
+    // One pixel is a small change on a large glyph and a third of a stroke on
+    // a 12-pixel one: the pixel-sized degradations wait for glyphs of 16 rows
+    // and more (the outline emboldening already varies small strokes in
+    // proportion).
+    const bool pixel_scale = height >= 16;
+    if (pixel_scale && rng.chance(0.08 * d))
         g = dilate(g);
     else if (height > 18 && rng.chance(0.10 * d))
         g = erode(g);
-    if (rng.chance(0.06 * d)) break_strokes(g, rng);
-    if (rng.chance(0.15 * d)) flip_speckles(g, rng, 0.04);
+    if (pixel_scale && rng.chance(0.06 * d)) break_strokes(g, rng);
+    if (height >= 20 && rng.chance(0.15 * d)) flip_speckles(g, rng, 0.04);
     // The reading road keeps only the character's own component.
     g = keep_main_components(g, 0.3);
     if (rng.chance(0.2 * d)) add_spurs(g, rng, rng.range(1, 2));
@@ -114,6 +119,10 @@ bool intact(const bitmap &before, const bitmap &after) {
 }
 
 constexpr int attempts = 4;
+
+double fill_ratio(const bitmap &b) {
+    return b.empty() ? 0.0 : static_cast<double>(b.ink()) / (static_cast<double>(b.w) * b.h);
+}
 
 bitmap box_for_plate(const bitmap &g, int mean_width, sample_rng &rng, double d) {
     if (g.empty()) return g;
@@ -144,7 +153,7 @@ int symbol_index(char c) {
 
 const std::vector<font_entry> &plate_fonts() {
     static const std::vector<font_entry> fonts = {
-        {"italian-plates-1999.ttf", 6.0},
+        {"italian-plates-1999.ttf", 10.0},
         {"din1451-alt.ttf", 1.5},
         {"fe-font.ttf", 1.5},
         {"din1451-alt-embossed.ttf", 0.7},
@@ -207,9 +216,12 @@ bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_r
                           const sample_options &opt) {
     if (label < 0 || label >= symbol_count) return bitmap();
     const double height = log_uniform(rng, opt.min_height, opt.max_height);
-    // A degradation that tears the glyph apart or eats most of it leaves
-    // something no reader could name; such draws are retried milder, and the
-    // last attempt is clean.
+    // A degradation that tears the glyph apart, eats most of it or floods
+    // its counters leaves something no reader could name; such draws are
+    // retried milder, and the last attempt is clean.
+    const bitmap clean = r.render(font, symbol_text[label], draw_params(rng, height, 0.0), rng);
+    if (clean.empty()) return clean;
+    const double clean_fill = fill_ratio(clean);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const double d = attempt + 1 == attempts ? 0.0 : opt.degrade * (1.0 - 0.35 * attempt);
         const render_params p = draw_params(rng, height, d);
@@ -218,6 +230,8 @@ bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_r
         if (d > 0.0 && count_components(g, 3) > 1) continue;
         const bitmap k = degrade(g, rng, d, static_cast<int>(height));
         if (!intact(g, k)) continue;
+        const double fill = fill_ratio(k);
+        if (d > 0.0 && (fill > std::min(0.9, clean_fill * 1.45 + 0.04) || fill < clean_fill * 0.55)) continue;
         const double jitter = 1.0 + d * rng.uniform(-0.1, 0.1);
         const int mean_width =
             static_cast<int>(std::lround(r.mean_width_ratio(font) * height * p.width_scale * jitter));

@@ -51,26 +51,27 @@ constexpr uint64_t stream_pick = 5;
 struct options {
     std::string data = ANPR_SHARED_DATA_DIR;
     std::string out = std::string(ANPR_SOURCE_DIR) + "/src/network/char_net_weights.cpp";
-    std::string report;  // default: beside --net
+    std::string report;  // default: char_net_report.txt beside --out
     std::string net = "char_net.net";
     std::string sheet;
     uint64_t seed = 2026;
-    int renders_per_symbol = 1500;
+    int renders_per_symbol = 3000;
     int crop_copies = 2;  // augmented copies of each training crop
-    int junk = 12000;
-    int online_epochs = 30;
+    int junk = 8000;
+    int online_epochs = 60;
     int rprop_epochs = 0;
     double learning_rate = 0.02;
     int threads = 6;
     bool no_crops = false;
+    bool italian_only = false;  // renders and junk from the Italian plate font alone
 };
 
 void usage() {
-    std::fprintf(
-        stderr,
-        "usage: train_char_net [--data DIR] [--out FILE.cpp] [--net FILE] [--report FILE]\n"
-        "       [--seed N] [--renders N] [--crop-copies N] [--junk N] [--online-epochs N]\n"
-        "       [--rprop-epochs N] [--learning-rate X] [--threads N] [--sheet FILE.pgm] [--no-crops]\n");
+    std::fprintf(stderr,
+                 "usage: train_char_net [--data DIR] [--out FILE.cpp] [--net FILE] [--report FILE]\n"
+                 "       [--seed N] [--renders N] [--crop-copies N] [--junk N] [--online-epochs N]\n"
+                 "       [--rprop-epochs N] [--learning-rate X] [--threads N] [--sheet FILE.pgm] "
+                 "[--no-crops] [--italian-only]\n");
 }
 
 bool parse(int argc, char **argv, options &o) {
@@ -78,6 +79,10 @@ bool parse(int argc, char **argv, options &o) {
         const std::string a = argv[i];
         auto value = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
         const char *v = nullptr;
+        if (a == "--italian-only") {
+            o.italian_only = true;
+            continue;
+        }
         if (a == "--no-crops") {
             o.no_crops = true;
             continue;
@@ -221,7 +226,7 @@ int main(int argc, char **argv) {
                          sample_rng pick(o.seed, stream_pick, static_cast<uint64_t>(i));
                          sample_rng rng(o.seed, stream_renders, static_cast<uint64_t>(i));
                          const int label = i % symbol_count;
-                         int font = pick_font(pick, ids);
+                         int font = o.italian_only ? ids[0] : pick_font(pick, ids);
                          if (font < 0 || !r.has_symbol(font, symbol_text[label])) font = ids[0];
                          s.label = label;
                          return grid_of(render_char_sample(r, font, label, rng, opt), s.grid);
@@ -240,7 +245,7 @@ int main(int argc, char **argv) {
             sample_rng pick(o.seed, stream_pick, 1000000000ull + static_cast<uint64_t>(i));
             sample_rng rng(o.seed, stream_junk, static_cast<uint64_t>(i));
             s.label = junk_label;
-            return grid_of(junk_sample(r, pick_font(pick, ids), rng, opt), s.grid);
+            return grid_of(junk_sample(r, o.italian_only ? ids[0] : pick_font(pick, ids), rng, opt), s.grid);
         });
     std::fprintf(stderr, "samples: %zu renders, %zu real, %zu junk (%.1f s)\n", renders.size(), real.size(),
                  junk.size(), seconds_since(t0));
@@ -330,9 +335,21 @@ int main(int argc, char **argv) {
     mc.seed = o.seed;
     mc.threads = o.threads;
     const measure_result m = measure_char_net(classifier, renderer, font_ids[0], font_ids, crops, mc);
-    const std::string report = measure_report(m, mc);
+    char head[512];
+    std::snprintf(
+        head, sizeof head,
+        "character network trained by train_char_net: seed %llu, %d renders per symbol, %d augmented "
+        "copies per training crop, %d junk windows, %d online epochs (rate %.4f), %d rprop epochs; "
+        "%zu training samples\n",
+        static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, o.junk, o.online_epochs,
+        o.learning_rate, o.rprop_epochs, n_samples);
+    const std::string report = std::string(head) + measure_report(m, mc);
     std::fputs(report.c_str(), stdout);
-    const std::string report_path = o.report.empty() ? o.net + ".report.txt" : o.report;
+    const size_t slash = o.out.find_last_of('/');
+    const std::string report_path =
+        !o.report.empty() ? o.report
+                          : (slash == std::string::npos ? std::string() : o.out.substr(0, slash + 1)) +
+                                "char_net_report.txt";
     if (std::FILE *f = std::fopen(report_path.c_str(), "w")) {
         std::fputs(report.c_str(), f);
         std::fclose(f);
