@@ -131,7 +131,9 @@ TEST(NumericHelpers, GeneratorSequenceIsFixedAndRestartsAfterFree) {
         state = (state & 0xFFFFFFFFull) * 0xF83F630Aull + (state >> 32);
         EXPECT_EQ(r.next(), static_cast<uint32_t>(state));
     }
-    EXPECT_EQ(RNG().next(), 0x07C09CF6u);
+    RNG fresh;
+    const uint32_t pinned[] = {0x07C09CF6u, 0xB302A6A5u, 0xE6ABD4E7u};
+    for (uint32_t v : pinned) EXPECT_EQ(fresh.next(), v);
 
     free_thread_rng();
     uint32_t first[3];
