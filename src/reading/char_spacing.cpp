@@ -65,19 +65,19 @@ int32_t smallest_mean_cluster(const value_clusters &c) {
     return best;
 }
 
-void spacing_width_factors(int32_t H, float &f1, float &f2) {
+void spacing_width_factors(float H, float &f1, float &f2) {
     if (H < f1_lo)
         f1 = f1_level;
     else if (H > f1_hi)
         f1 = f1_tall;
     else
-        f1 = f1_level - f1_slope * static_cast<float>(H - f1_lo);
+        f1 = f1_level - f1_slope * (H - f1_lo);
     if (H < f2_lo)
         f2 = f2_level;
     else if (H > f2_hi)
         f2 = f2_tall;
     else
-        f2 = f2_level - f2_slope * static_cast<float>(H - f2_lo);
+        f2 = f2_level - f2_slope * (H - f2_lo);
 }
 
 bool judge_char_spacing(const plate_recognizer &reader, char_loc *p, int32_t *codes, int32_t n, float a,
@@ -107,7 +107,7 @@ bool judge_char_spacing(const plate_recognizer &reader, char_loc *p, int32_t *co
 
     // 5. Limits.
     float F1, F2;
-    spacing_width_factors(H, F1, F2);
+    spacing_width_factors(static_cast<float>(H), F1, F2);
     const float D = a > angle_full ? F2 : F1 + (F2 - F1) * a / angle_full;
     const float E = std::max(too_wide_floor, F2);
     float Jp = J;

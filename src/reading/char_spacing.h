@@ -47,7 +47,7 @@ int32_t largest_mean_cluster(const value_clusters &clusters);
 int32_t smallest_mean_cluster(const value_clusters &clusters);
 
 // F1 (1.35 .. 1.225 over heights 15 .. 50) and F2 (2.35 .. 1.725 over 25 .. 50).
-void spacing_width_factors(int32_t height, float &f1, float &f2);
+void spacing_width_factors(float height, float &f1, float &f2);
 
 // Judges positions 0 .. n-1 of the working copies; may change their boxes
 // and inside lists.  Returns whether any code was set.
