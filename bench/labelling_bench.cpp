@@ -7,6 +7,7 @@
 // Without the shared data the benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string>
