@@ -5,13 +5,18 @@
  *
  * Contents
  *   Records      TBitmapFileHeader, TBitmapInfoHeader, TRGBQuad, THSL,
- *                THSLByte, TLogPalette, TPixelFormat
+ *                THSLByte, TLogPalette, TPixelFormat, TGrayLut, TRect,
+ *                TStretchMode, TKernelValue, TKernel, TPaperFormat
  *   Errors       EDIBError (every failure of the library, with its message)
  *   Streams      TStream, TMemoryStream, TFileStream
  *   Image        TDIB: life cycle, block layout, pixel and palette access,
- *                loading and saving
+ *                loading and saving, pixel-format conversions and tonings,
+ *                copies, drawing through a device context
  *   Routines     CalcDIBSize, IntegerPower, HSLToRGB, IsBMP, IsPNG, IsGIF,
- *                IsJPEG
+ *                IsJPEG, AllocateMatrix, Fill3x3Matrix, Fill5x5Matrix,
+ *                DeallocateMatrix, PaperNameToSize, PaperSizeToName,
+ *                PaperFormats, RectWidth, RectHeight, IntMax, IntMin,
+ *                BitCountToPixelFormat, TPseudoRandomGenerator
  *
  * Notes
  *   1. The block a TDIB holds is the image handle of the C interface: a
@@ -25,6 +30,12 @@
  *   4. Every loader validates the whole header against the real length of
  *      the data before it allocates anything; a picture larger than
  *      TDIB::MaxPixels() pixels is refused.
+ *   5. Conversions build the new block beside the old one and only then
+ *      resize the image's block and copy it in: the handle is kept, and a
+ *      conversion that fails leaves the image as it was.
+ *   6. Device contexts, bitmaps and palettes are numbers handed out by the
+ *      library's in-memory drawing stand-in (0 for none); nothing reaches a
+ *      screen.
  */
 #ifndef ANPR_DIB_H
 #define ANPR_DIB_H
@@ -32,6 +43,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,6 +122,67 @@ struct THSLByte {
     uint8_t Hue;
     uint8_t Saturation;
     uint8_t Luminosity;
+};
+
+/* The new value of every old byte value (TDIB::ApplyLUT). */
+typedef uint8_t TGrayLut[256];
+
+struct TRect {
+    int32_t Left;
+    int32_t Top;
+    int32_t Right;
+    int32_t Bottom;
+};
+
+/* How TDIB::Stretch shrinks: drop lines, keep black (darkest), keep white
+ * (lightest), or average (halftone). */
+enum TStretchMode : uint8_t { smDeleteLines = 0, smPreserveBlack = 1, smPreserveWhite = 2, smHalfTones = 3 };
+
+/* Handles of the drawing stand-in (note 6). */
+typedef uintptr_t TDCHandle;
+typedef uintptr_t TBitmapHandle;
+typedef uintptr_t TPaletteHandle;
+
+/* Presets of AllocateMatrix, written into columns and rows 0..2. */
+enum TKernelValue : uint8_t { kvZero, kvSobelHorz, kvSobelVert, kvPrewittHorz, kvPrewittVert };
+
+/* A convolution kernel: Values[column][row], Width columns of Height
+ * doubles.  The kernel owns its memory (freed by DeallocateMatrix or when it
+ * goes); it can be moved, not copied. */
+struct ANPR_API TKernel {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    double **Values = nullptr;
+
+    TKernel() = default;
+    ~TKernel();
+    TKernel(const TKernel &) = delete;
+    TKernel &operator=(const TKernel &) = delete;
+    TKernel(TKernel &&Other) noexcept;
+    TKernel &operator=(TKernel &&Other) noexcept;
+};
+
+/* A paper size in inches. */
+struct TPaperFormat {
+    const char *Name;
+    double Width;
+    double Height;
+};
+
+/* The unit's pseudo-random numbers: seed := (seed x 134775813 + 1) mod 2^32,
+ * the seed kept in 64 bits so a negative seed set by the caller keeps its
+ * sign.  Not shared: one generator per user. */
+class ANPR_API TPseudoRandomGenerator {
+public:
+    int64_t GetRandomSeed() const { return FRandomSeed; }
+    void SetRandomSeed(int64_t Value) { FRandomSeed = Value; }
+    /* The next seed, as a real. */
+    long double GetRandom();
+    /* The next seed scaled to 0..N-1 (for a non-negative seed and N > 0). */
+    int32_t GetRandom(int32_t N);
+
+private:
+    int64_t FRandomSeed = 0;
 };
 
 /* Format codes answered by TDIB::LoadFromStream and TDIB::LoadFromFile. */
@@ -203,6 +276,9 @@ public:
     uint32_t UpdateInfo();
     void AllocateLinesOffset();
     void New(int32_t AWidth, int32_t AHeight, TPixelFormat APixelFormat, int32_t XRes, int32_t YRes);
+    /* A paper size (PaperFormats, names without regard to case) at
+     * Resolution dpi; an unknown name raises "Invalid paper format !". */
+    void New(const std::string &PaperName, TPixelFormat APixelFormat, int32_t Resolution);
     /* A copy of a whole block (validated like SetHandle). */
     void New(ANPR_HGLOBAL CopyFromHandle);
     /* Adopts a block: validates its header against its size, locks it once.
@@ -297,6 +373,53 @@ public:
     void SaveGIFToStream(TStream &OutputStream);
     void SaveJPEGToStream(TStream &OutputStream, bool Progressive, uint8_t Quality);
 
+    /* Pixel formats (note 5).  SetPixelFormat reaches 1, 4, 8 or 24 bits
+     * through the single steps below; a target it cannot reach from the
+     * image's format raises "Function not available :-(" before anything
+     * changes.  Pixels of images with a colour table are read through the
+     * table. */
+    void SetPixelFormat(TPixelFormat Value);
+    void TrueColorToGray256(bool Pesato, bool RedChannel, bool GreenChannel, bool BlueChannel);
+    void TwoByteToGray256();
+    void TrueColor32ToTrueColor();
+    void Gray256ToTrueColor();
+    void Gray16ToTrueColor();
+    void Gray256ToMono();
+    void Gray16ToMono();
+    void Gray256ToGray16();
+    void MonoToGray256();
+    void MonoToGray16();
+    void Gray16ToGray256();
+
+    /* Tonings and colour tables */
+    void ConvertToGrayScale();
+    void ConvertToSepia(uint8_t Depth);
+    bool IsPaletteNormalized() const;
+    void FixGrayPalette();
+    void ApplyLUT(const TGrayLut &Lut);
+    /* This image becomes a 24-bit image of the smallest common size of the
+     * channels (which may include this image itself). */
+    void NewColorImageFromChannels(const TDIB &Red, const TDIB &Green, const TDIB &Blue);
+    void NewColorImageFromPR2Channels(const TDIB &Red, const TDIB &Green, const TDIB &RedGreen);
+
+    /* Copies.  Copy takes Source's header, colour table and rows into this
+     * image's block (same block size required) and derives the fields
+     * anew. */
+    void Copy(const TDIB &Source);
+    std::unique_ptr<TDIB> Duplicate() const;
+    std::unique_ptr<TDIB> DuplicateEmpty(int32_t FillColor) const;
+
+    /* Drawing (note 6).  GetDC opens a context over a copy of the rows;
+     * ReleaseDC writes what was drawn back into the image (when the image
+     * still has the size and depth it had) and closes the context. */
+    TDCHandle GetDC();
+    void ReleaseDC();
+    void Show(TDCHandle ADC, int32_t X, int32_t Y) const;
+    void Stretch(TDCHandle ADC, int32_t X, int32_t Y, int32_t W, int32_t H, TStretchMode Mode) const;
+    void ExportToDDB(TBitmapHandle &HandleBitmap, TPaletteHandle &HandlePalette) const;
+    void ImportFromDDB(TBitmapHandle HandleBitmap, TPaletteHandle HandlePalette);
+    TDCHandle DCHandle() const { return FDC.FDCHandle; }
+
     /* The largest picture, in pixels, that any operation makes or adopts.
      * Process-wide; 2^28 at start. */
     static uint64_t MaxPixels();
@@ -321,6 +444,29 @@ protected:
      * Source is left empty.  Loaders decode into a fresh object and call
      * this only on success, so a failed load leaves the image as it was. */
     void TakeOver(TDIB &Source);
+    /* Replaces the block's contents by a plain block (40-byte header, full
+     * colour table, rows) of Size bytes, keeping the handle: resizes the
+     * block, copies Data in, clears the file header and derives the fields.
+     * On failure the image is left as it was. */
+    void InstallBlock(const uint8_t *Data, size_t Size);
+
+    /* The context GetDC opened; all 0 when none.  Closed without writing
+     * back when the image goes. */
+    struct ANPR_API TDrawingContext {
+        TDCHandle FDCHandle = 0;
+        uint8_t *FDCBits = nullptr;
+        TBitmapHandle FDCBitmap = 0;
+        TBitmapHandle FDCOldBitmap = 0;
+        /* What the section was made for. */
+        int32_t FWidth = 0;
+        int32_t FHeight = 0;
+        int32_t FBitCount = 0;
+        TDrawingContext() = default;
+        ~TDrawingContext();
+        TDrawingContext(const TDrawingContext &) = delete;
+        TDrawingContext &operator=(const TDrawingContext &) = delete;
+        void Close();
+    };
 
     uint8_t **FLinesBits;
     ANPR_HGLOBAL FHandle;
@@ -340,6 +486,7 @@ protected:
     uint32_t FUsedBytesPerLine;
     TSetPixelValue FSetPixelValue;
     TGetPixelValue FGetPixelValue;
+    TDrawingContext FDC;
 };
 
 /* Sizes of a block of the format: total, used bytes per line and bytes per
@@ -353,5 +500,27 @@ ANPR_API bool IsBMP(TStream &Stream);
 ANPR_API bool IsPNG(TStream &Stream);
 ANPR_API bool IsGIF(TStream &Stream);
 ANPR_API bool IsJPEG(TStream &Stream);
+
+/* Kernels.  AllocateMatrix frees what Matrix held, makes Width x Height
+ * zeros and writes the preset (presets other than kvZero need at least
+ * 3 x 3); the Fill routines need a kernel of their size.  Bad sizes raise
+ * EDIBError. */
+ANPR_API void AllocateMatrix(TKernel &Matrix, int32_t Width, int32_t Height, TKernelValue Value);
+ANPR_API void Fill3x3Matrix(TKernel &Matrix, double V1, double V2, double V3, double V4, double V5, double V6,
+                            double V7, double V8, double V9);
+/* Values: 25 numbers, column by column (column c, row r := Values[5c + r]). */
+ANPR_API void Fill5x5Matrix(TKernel &Matrix, const double (&Values)[25]);
+ANPR_API void DeallocateMatrix(TKernel &Matrix);
+
+/* The paper table (11 rows, A6 first) and its look-ups. */
+ANPR_API const TPaperFormat *PaperFormats(size_t &Count);
+ANPR_API bool PaperNameToSize(const std::string &PaperName, double &Width, double &Height);
+ANPR_API bool PaperSizeToName(double Width, double Height, std::string &Name);
+
+ANPR_API int32_t RectWidth(const TRect &Rect);
+ANPR_API int32_t RectHeight(const TRect &Rect);
+ANPR_API int32_t IntMax(int32_t A, int32_t B);
+ANPR_API int32_t IntMin(int32_t A, int32_t B);
+ANPR_API TPixelFormat BitCountToPixelFormat(int32_t BitCount);
 
 #endif /* ANPR_DIB_H */

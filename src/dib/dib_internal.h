@@ -2,7 +2,7 @@
 // arithmetic, row sizes, resolution rounding and the codec entry points.
 //
 // Contents
-//   Messages       msg_* (the texts the library raises)
+//   Messages       msg_* (the texts the library raises), raise_depth
 //   Sizes          checked_mul, checked_add, row_stride, used_row_bytes,
 //                  colors_of_bits, header_and_palette_size
 //   Resolution     dpi_to_ppm, ppm_to_dpi
@@ -43,6 +43,17 @@ inline constexpr const char *msg_write_error = "Stream write error";
 inline constexpr const char *msg_invalid_png = "Invalid PNG file !";
 inline constexpr const char *msg_invalid_gif = "Invalid GIF file !";
 inline constexpr const char *msg_invalid_jpeg = "Invalid JPEG file !";
+inline constexpr const char *msg_invalid_paper = "Invalid paper format !";
+inline constexpr const char *msg_not_available = "Function not available :-(";
+inline constexpr const char *msg_no_channel = "Unable to convert RGB to Gray without one channel selected !";
+inline constexpr const char *msg_rgb_depths = "R, G and B channels havent same bit depth !";
+inline constexpr const char *msg_pr2_depths = "R, G and RG channels havent same bit depth !";
+inline constexpr const char *msg_copy_size = "Unable to copy data from differnt size DIBs !";
+inline constexpr const char *msg_duplicate = "DIB Duplicate error !";
+inline constexpr const char *msg_kernel_size = "Kernel too small !";
+inline constexpr const char *msg_device = "The device context could not be made";
+// "This operation requires <n> bit per pixel bitmap !"
+[[noreturn]] void raise_depth(int32_t bit_count);
 
 inline constexpr uint16_t bmp_signature = 0x4D42;  // "BM"
 inline constexpr uint32_t info_header_size = 40;
@@ -87,6 +98,10 @@ uint32_t bits_of_format(TPixelFormat format);
 TPixelFormat format_of_bits(uint32_t bit_count);
 
 int32_t IntegerPower(int32_t base, int32_t exponent);
+
+// Decimal constants of the grey rules, taken in extended precision.
+inline constexpr long double blue_weight = 0.11L;
+inline constexpr long double pr2_red_green_gain = 1.1L;
 
 inline int32_t dpi_to_ppm(int32_t dpi) {
     long double v = std::rint(static_cast<long double>(dpi) * pels_per_metre_per_dpi);
