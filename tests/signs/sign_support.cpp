@@ -55,6 +55,39 @@ void picture16::digit(char d, int32_t x0, int32_t y0, int32_t w, int32_t h, uint
     if (g < 0 || w <= 0 || h <= 0) return;
     anpr::glyph_mask mask;
     if (!anpr::unpack_glyph(mask, anpr::bitmap_fonts[0][g])) return;
+    // Only the largest piece of ink: the face dots its zero, a sign does not.
+    const int mw = mask.width, mh = mask.height;
+    std::vector<int> piece(static_cast<size_t>(mw) * mh, 0);
+    int pieces = 0, best = 0, best_size = 0;
+    for (int start = 0; start < mw * mh; ++start) {
+        if (mask.pixels[start] == anpr::glyph_clear || piece[start] != 0) continue;
+        const int id = ++pieces;
+        std::vector<int> todo{start};
+        piece[start] = id;
+        int size = 0;
+        while (!todo.empty()) {
+            const int j = todo.back();
+            todo.pop_back();
+            ++size;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = j % mw + dx, y = j / mw + dy;
+                    if (x < 0 || y < 0 || x >= mw || y >= mh) continue;
+                    const int k = y * mw + x;
+                    if (mask.pixels[k] != anpr::glyph_clear && piece[k] == 0) {
+                        piece[k] = id;
+                        todo.push_back(k);
+                    }
+                }
+        }
+        if (size > best_size) {
+            best_size = size;
+            best = id;
+        }
+    }
+    for (int j = 0; j < mw * mh; ++j)
+        if (piece[j] != best) mask.pixels[j] = anpr::glyph_clear;
+
     int gx0 = mask.width, gx1 = -1, gy0 = mask.height, gy1 = -1;
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)

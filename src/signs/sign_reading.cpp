@@ -1,0 +1,262 @@
+// Round-sign reading (see sign_reading.h for the map and notes).
+#include "signs/sign_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "detect/digit_group.h"
+#include "detect/region_class_anpr.h"
+#include "imgproc/imgproc_status.h"
+#include "imgproc/numeric_helpers.h"
+#include "ocr/char_recognition.h"
+#include "ocr/plate_image.h"
+#include "signs/hough_circle.h"
+
+namespace anpr {
+
+namespace {
+
+constexpr double circle_two_pi = 6.283185307179586;
+
+int32_t clamp_percent(int64_t v) {
+    return static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(100, v)));
+}
+
+bool area_inside_image(const sign_recognizer &ctx) {
+    const int32_t *a = ctx.area;
+    return a[0] >= 0 && a[2] >= 0 && a[0] <= a[1] && a[2] <= a[3] && a[1] < ctx.width && a[3] < ctx.height;
+}
+
+}  // namespace
+
+sign_recognizer::~sign_recognizer() {
+    labels.release();
+}
+
+int32_t label_sign_area(sign_recognizer &ctx, int32_t mean_height) {
+    label_map &lm = ctx.labels;
+    lm.labels_borrowed = true;  // the cells belong to the holder: release frees regions and index
+    lm.release();
+    lm.labels = nullptr;
+    lm.labels_capacity = 0;
+    lm.label_count = 0;
+    lm.rows = lm.cols = 0;
+    lm.wanted = label_wanted_any;
+    lm.region_count = 0;
+    lm.max_regions = -1;
+    lm.x0 = lm.y0 = lm.x1 = lm.y1 = -1;
+    lm.blocks = 0;
+    lm.block_size = label_region_block;
+    lm.reset_rejected = true;
+    lm.column_order = true;
+
+    if (ctx.pixels == nullptr || ctx.label_holder == nullptr || ctx.height <= 0 || ctx.width <= 0)
+        return imgproc_bad_argument;
+    if (!area_inside_image(ctx)) return imgproc_bad_argument;
+    const int32_t rows = ctx.area[3] - ctx.area[2] + 1;
+    const int32_t cols = ctx.area[1] - ctx.area[0] + 1;
+    const int64_t need = static_cast<int64_t>(rows) * cols;
+
+    // The buffer grows only: one holder serves every sign of a recognition.
+    reusable_REG_LABLES &holder = *ctx.label_holder;
+    if (static_cast<int64_t>(holder.buffer.size()) < need) {
+        try {
+            holder.buffer.assign(static_cast<size_t>(need), 0);
+        } catch (const std::bad_alloc &) {
+            holder.buffer.clear();
+            return imgproc_no_memory;
+        }
+        holder.width = cols;
+        holder.height = rows;
+    }
+    lm.labels = holder.buffer.data();
+    lm.labels_capacity = static_cast<int64_t>(holder.buffer.size());
+    lm.labels_borrowed = true;
+    lm.x0 = ctx.area[0];
+    lm.x1 = ctx.area[1];
+    lm.y0 = ctx.area[2];
+    lm.y1 = ctx.area[3];
+    lm.rows = rows;
+    lm.cols = cols;
+    lm.wanted = 0;
+
+    region_class_anpr classifier;
+    classifier.setup(ctx.width, ctx.height);
+    if (static_cast<uint32_t>(mean_height) < static_cast<uint32_t>(classifier.min_char_area))
+        classifier.min_char_area = mean_height;
+    return label_components(ctx.pixels, ctx.height, ctx.width, &lm, false, &classifier);
+}
+
+int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]) {
+    ctx.regions.reset();
+    if (box == nullptr || box[0] > box[1] || box[2] > box[3]) return 0;
+    const int64_t side = std::min<int64_t>(static_cast<int64_t>(box[3]) - box[2] + 1,
+                                           static_cast<int64_t>(box[1]) - box[0] + 1);
+    const int64_t e = std::max<int64_t>(1, (sign_box_margin_num * side) / sign_box_margin_den);
+    const int64_t gx0 = box[0] - e, gx1 = box[1] + e, gy0 = box[2] - e, gy1 = box[3] + e;
+
+    const label_map &lm = ctx.labels;
+    if (lm.regions == nullptr) return 0;
+    for (int32_t k = 0; k < lm.region_count; ++k) {
+        const region_item &it = lm.regions[k];
+        if (it.class_code != class_char_like) continue;
+        const int32_t xmin = std::min(it.x0, it.x1), xmax = std::max(it.x0, it.x1);
+        const int32_t ymin = std::min(it.y0, it.y1), ymax = std::max(it.y0, it.y1);
+        const bool overlaps = xmin <= box[1] && xmax >= box[0] && ymin <= box[3] && ymax >= box[2];
+        const bool inside = xmin >= gx0 && xmax <= gx1 && ymin >= gy0 && ymax <= gy1;
+        if (overlaps && inside && !ctx.regions.append(it)) break;
+    }
+    return ctx.regions.count;
+}
+
+bool check_sign_circle(sign_recognizer &ctx, sign_result &sign) {
+    const int32_t *box = sign.area_box;  // x-min, x-max, y-min, y-max
+    if (box[2] < 0 || box[0] < 0 || box[1] < box[0] || box[3] < box[2]) return false;
+    if (ctx.pixels == nullptr || ctx.height <= 0 || ctx.width <= 0) return false;
+    point_i32 centre = sign.centre;
+    if (centre.y < 0 || centre.x < 0) {
+        centre.x = (box[0] + box[1]) / 2;
+        centre.y = (box[2] + box[3]) / 2;
+    }
+    const int32_t h = box[3] - box[2] + 1;
+
+    hough_circle detector;
+    detector.pixels = ctx.pixels;
+    detector.height = ctx.height;
+    detector.width = ctx.width;
+    detector.centre_x = centre.x;
+    detector.centre_y = centre.y;
+    detector.min_radius = round_half_up(h * sign_min_radius_percent * 0.01);
+    detector.max_radius = round_half_up(h * sign_max_radius_percent * 0.01);
+    // Only the sign area holds this sign's binarisation; the rest of the
+    // work image is left from other candidates and must not vote.
+    if (area_inside_image(ctx)) {
+        const int64_t r = detector.max_radius;
+        const int64_t x0 = std::max<int64_t>(centre.x - r, ctx.area[0]);
+        const int64_t x1 = std::min<int64_t>(centre.x + r, ctx.area[1]);
+        const int64_t y0 = std::max<int64_t>(centre.y - r, ctx.area[2]);
+        const int64_t y1 = std::min<int64_t>(centre.y + r, ctx.area[3]);
+        if (x0 > x1 || y0 > y1) return false;
+        detector.window_x0 = static_cast<int32_t>(x0);
+        detector.window_x1 = static_cast<int32_t>(x1);
+        detector.window_y0 = static_cast<int32_t>(y0);
+        detector.window_y1 = static_cast<int32_t>(y1);
+    }
+    detector.band_low = sign_edge_band_low;
+    detector.band_high = sign_edge_band_high;
+    detector.edge_only = true;
+    const int32_t found = detector.detect(sign_circle_maxima, sign_circle_min_percent);
+    if (found <= 0 || detector.best < 0) return false;
+
+    const circle_maximum &m = detector.maxima[static_cast<size_t>(detector.best)];
+    sign.shape = 1;
+    sign.centre.x = m.x;
+    sign.centre.y = m.y;
+    sign.circle_box[0] = m.x - m.radius;
+    sign.circle_box[1] = m.x + m.radius;
+    sign.circle_box[2] = m.y - m.radius;
+    sign.circle_box[3] = m.y + m.radius;
+    sign.angle = 0.0f;
+    const double share = static_cast<double>(m.votes) * 100.0 / (m.radius * circle_two_pi);
+    const int32_t c = clamp_percent(static_cast<int64_t>(std::min(share, 1000.0)));
+    sign.confidence = combine_sign_confidence(sign.confidence, c);
+    return true;
+}
+
+int32_t combine_sign_confidence(int32_t old, int32_t c) {
+    c = clamp_percent(c);
+    if (old == 0) return c;
+    const float product = static_cast<float>(clamp_percent(old)) * static_cast<float>(c);
+    return clamp_percent(static_cast<int64_t>(std::sqrt(product)));
+}
+
+bool check_sign_digit_group(sign_recognizer &ctx) {
+    return check_digit_group(ctx.regions, &ctx.top_line, &ctx.bottom_line);
+}
+
+bool sign_digit_text(const char_result *readings, int32_t n, char *text, size_t text_size,
+                     int32_t *confidence) {
+    if (readings == nullptr || text == nullptr || text_size == 0 || n <= 0) return false;
+    n = std::min(n, max_sign_digits);
+    char digits[max_sign_digits + 1] = {};
+    float sum = 0.0f;
+    for (int32_t j = 0; j < n; ++j) {
+        const char_result &r = readings[j];
+        digits[j] = unread_digit;
+        if (r.not_recognised) continue;
+        const int32_t alternatives = std::max(0, std::min(r.alt_count, max_char_alternatives));
+        for (int32_t k = 0; k < alternatives; ++k) {
+            const char ch = r.alt_chars[k];
+            if (ch >= '0' && ch <= '9') {
+                digits[j] = ch;
+                sum += r.alt_conf[k];
+                break;
+            }
+        }
+    }
+    std::snprintf(text, text_size, "%s%s", sign_text_prefix, digits);
+    if (confidence != nullptr) {
+        const float mean = sum / static_cast<float>(n);
+        *confidence = clamp_percent(std::isfinite(mean) ? static_cast<int64_t>(mean) : 0);
+    }
+    return true;
+}
+
+bool read_sign_digits(sign_recognizer &ctx, sign_result &sign) {
+    if (ctx.regions.count != 2 && ctx.regions.count != 3) return false;
+    if (ctx.pixels == nullptr || ctx.height <= 0 || ctx.width <= 0) return false;
+    if (!ctx.candidates) {
+        ctx.candidates.reset(new (std::nothrow) char_candidate[char_candidate_slots]);
+        if (!ctx.candidates) return false;
+    }
+
+    region_subset digits;
+    if (!ctx.regions.copy_to(digits)) return false;
+    for (int32_t k = 0; k < digits.count; ++k)
+        digits.items[k].aspect_percent =
+            static_cast<int16_t>(region_aspect_percent(&digits.items[k], sign_region_aspect));
+
+    plate_image plate;
+    plate.pixels = ctx.pixels;
+    plate.rows = ctx.height;
+    plate.cols = ctx.width;
+    plate.angle = static_cast<float>(std::atan((ctx.top_line.slope + ctx.bottom_line.slope) * 0.5));
+    plate.labels = &ctx.labels;
+    plate.top_line = ctx.top_line;
+    plate.bottom_line = ctx.bottom_line;
+    plate.top_line.fitted = true;
+    plate.bottom_line.fitted = true;
+    plate.char_loc_count = 0;
+    plate.char_locs = nullptr;
+    plate.regions = &digits;
+
+    std::unique_ptr<ocr> o(new (std::nothrow) ocr());
+    if (!o) return false;
+    o->candidates = ctx.candidates.get();
+    o->processor = &ctx.processor;
+    o->render = &ctx.render;
+    o->plate = &plate;
+    if (recognize_plate_chars(*o) <= 0) return false;
+
+    // One reading per region, in region order (a region that could not be
+    // read keeps an empty record and reads as "*").
+    const int32_t n = std::min(digits.count, max_loaded_candidates);
+    int32_t c = 0;
+    if (!sign_digit_text(o->results, n, sign.text, sizeof sign.text, &c)) return false;
+    sign.confidence = combine_sign_confidence(sign.confidence, c);
+    return true;
+}
+
+bool read_digit_group(sign_recognizer &ctx, sign_result &sign) {
+    if (!check_sign_digit_group(ctx)) return false;
+    return read_sign_digits(ctx, sign);
+}
+
+bool read_sign_text(sign_recognizer &ctx, sign_result &sign) {
+    if (sign.shape != 1) return false;
+    return read_digit_group(ctx, sign);
+}
+
+}  // namespace anpr

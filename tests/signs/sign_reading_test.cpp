@@ -1,0 +1,338 @@
+// Round-sign reading on binarised signs drawn in the tests: the regions of
+// the area, the circle around them, the digit text and its confidence.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "detect/region_class_anpr.h"
+#include "ocr/fann_nnocr.h"
+#include "sign_support.h"
+#include "signs/sign_reading.h"
+
+using namespace anpr;
+using sign_test::picture16;
+
+namespace {
+
+constexpr uint16_t ink = 0;
+constexpr uint16_t paper = 255;
+
+// A binarised sign: a thick ink ring around digits of h rows and w columns,
+// 4 pixels apart, centred on (cx, cy).
+struct drawn_sign {
+    picture16 pic;
+    int32_t digits_box[4] = {-1, -1, -1, -1};  // x-min, x-max, y-min, y-max
+
+    drawn_sign(const char *digits, int32_t cx, int32_t cy, int32_t h, int32_t w, double r_in, double r_out,
+               int32_t size = 160)
+        : pic(size, size, paper) {
+        pic.thick_ring(cx, cy, r_in, r_out, ink);
+        const int32_t n = static_cast<int32_t>(std::strlen(digits)), gap = 4;
+        const int32_t total = n * w + (n - 1) * gap;
+        const int32_t x0 = cx - total / 2, y0 = cy - h / 2;
+        for (int32_t k = 0; k < n; ++k) pic.digit(digits[k], x0 + k * (w + gap), y0, w, h, ink);
+        digits_box[0] = x0;
+        digits_box[1] = x0 + total - 1;
+        digits_box[2] = y0;
+        digits_box[3] = y0 + h - 1;
+    }
+};
+
+struct sign_context {
+    reusable_REG_LABLES holder;
+    std::unique_ptr<sign_recognizer> ctx{new sign_recognizer()};
+
+    explicit sign_context(const picture16 &p) {
+        ctx->pixels = p.px.data();
+        ctx->height = p.height;
+        ctx->width = p.width;
+        ctx->area[0] = 0;
+        ctx->area[1] = p.width - 1;
+        ctx->area[2] = 0;
+        ctx->area[3] = p.height - 1;
+        ctx->label_holder = &holder;
+    }
+};
+
+sign_result fresh_sign() {
+    sign_result s;
+    s.candidate_index = 7;
+    return s;
+}
+
+// Labels, collects and bounds as the recognizer does; returns the count.
+int32_t gather(sign_context &c, sign_result &sign, const int32_t box[4], int32_t mean_height) {
+    EXPECT_GE(label_sign_area(*c.ctx, mean_height), 0);
+    const int32_t n = collect_sign_regions(*c.ctx, box);
+    int32_t mean[4];
+    bounds(c.ctx->regions, sign.area_box, mean);
+    return n;
+}
+
+TEST(SignRegions, TakenWhenTheyOverlapTheBoxAndFitTheGrownBox) {
+    // Box 40..79 x 40..79 (side 40): grown by 6 on every side.
+    struct region_case {
+        const char *name;
+        int32_t x0, y0, x1, y1;
+        bool taken;
+    } cases[] = {
+        {"inside", 45, 45, 55, 70, true},
+        {"reaching 6 past the left edge", 34, 45, 44, 70, true},
+        {"reaching 7 past the left edge", 33, 45, 44, 70, false},
+        {"reaching 6 below the bottom", 60, 55, 70, 85, true},
+        {"reaching 7 below the bottom", 60, 56, 70, 86, false},
+        {"inside the grown box but not overlapping", 81, 50, 84, 60, false},
+    };
+    for (const region_case &c : cases) {
+        picture16 p(120, 120, paper);
+        p.fill_rect(c.x0, c.y0, c.x1, c.y1, ink);
+        sign_context sc(p);
+        ASSERT_GT(label_sign_area(*sc.ctx, 20), 0) << c.name;
+        ASSERT_EQ(sc.ctx->labels.regions[0].class_code, class_char_like) << c.name;
+        const int32_t box[4] = {40, 79, 40, 79};
+        EXPECT_EQ(collect_sign_regions(*sc.ctx, box), c.taken ? 1 : 0) << c.name;
+    }
+}
+
+TEST(SignRegions, OnlyCharacterLikeRegionsInItemOrderWithExtremes) {
+    picture16 p(120, 120, paper);
+    p.fill_rect(60, 40, 69, 59, ink);  // right digit-like bar
+    p.fill_rect(40, 42, 49, 61, ink);  // left one, lower
+    p.fill_rect(30, 70, 89, 75, ink);  // a wide bar: not character-like
+    sign_context sc(p);
+    ASSERT_EQ(label_sign_area(*sc.ctx, 19), 3);
+    const int32_t box[4] = {30, 89, 40, 75};
+    ASSERT_EQ(collect_sign_regions(*sc.ctx, box), 2);
+    const region_subset &r = sc.ctx->regions;
+    // Labelled column by column: the left bar comes first.
+    EXPECT_EQ(r.items[0].x0, 40);
+    EXPECT_EQ(r.leftmost, 0);
+    EXPECT_EQ(r.rightmost, 1);
+    EXPECT_EQ(r.topmost, 1);
+    EXPECT_EQ(r.bottommost, 0);
+    EXPECT_EQ(r.x_min, 40);
+    EXPECT_EQ(r.x_max, 69);
+    EXPECT_EQ(r.y_min, 40);
+    EXPECT_EQ(r.y_max, 61);
+}
+
+TEST(SignRegions, LabellingRefusesUnusableAreas) {
+    picture16 p(50, 50, paper);
+    struct area_case {
+        int32_t a[4];
+    } cases[] = {{{-1, 10, 0, 10}}, {{0, 50, 0, 10}}, {{10, 5, 0, 10}}, {{0, 10, 0, 50}}};
+    for (const area_case &c : cases) {
+        sign_context sc(p);
+        std::copy(c.a, c.a + 4, sc.ctx->area);
+        EXPECT_LT(label_sign_area(*sc.ctx, 10), 0);
+        EXPECT_EQ(collect_sign_regions(*sc.ctx, c.a), 0);
+    }
+    sign_context no_holder(p);
+    no_holder.ctx->label_holder = nullptr;
+    EXPECT_LT(label_sign_area(*no_holder.ctx, 10), 0);
+}
+
+TEST(SignCircle, RingAroundTwoBarsIsFoundWithinAPixel) {
+    struct circle_case {
+        int32_t cx, cy;
+        double r_in, r_out;
+    } cases[] = {{80, 80, 40, 47}, {77, 83, 44, 50}, {82, 79, 36, 41}};
+    for (const circle_case &c : cases) {
+        picture16 p(160, 160, paper);
+        p.thick_ring(c.cx, c.cy, c.r_in, c.r_out, ink);
+        p.fill_rect(c.cx - 22, c.cy - 20, c.cx - 4, c.cy + 19, ink);
+        p.fill_rect(c.cx + 3, c.cy - 20, c.cx + 21, c.cy + 19, ink);
+        sign_context sc(p);
+        sign_result sign = fresh_sign();
+        const int32_t box[4] = {c.cx - 22, c.cx + 21, c.cy - 20, c.cy + 19};
+        ASSERT_EQ(gather(sc, sign, box, 39), 2);
+        ASSERT_TRUE(check_sign_circle(*sc.ctx, sign)) << c.cx;
+        EXPECT_EQ(sign.shape, 1);
+        EXPECT_LE(std::abs(sign.centre.x - c.cx), 1);
+        EXPECT_LE(std::abs(sign.centre.y - c.cy), 1);
+        const int32_t r = sign.circle_box[1] - sign.centre.x;
+        EXPECT_EQ(sign.circle_box[0], sign.centre.x - r);
+        EXPECT_EQ(sign.circle_box[2], sign.centre.y - r);
+        EXPECT_EQ(sign.circle_box[3], sign.centre.y + r);
+        EXPECT_GE(r, 32);  // 0.8 .. 1.2 of the 40-row bars
+        EXPECT_LE(r, 48);
+        EXPECT_EQ(sign.angle, 0.0f);
+        EXPECT_GE(sign.confidence, 50);
+        EXPECT_LE(sign.confidence, 100);
+        EXPECT_EQ(sign.candidate_index, 7);
+    }
+}
+
+TEST(SignCircle, NotFoundLeavesTheSignAsItWas) {
+    struct miss_case {
+        const char *name;
+        double r_in, r_out;  // 0: no ring
+        bool unset_box;
+    } cases[] = {
+        {"no ring", 0, 0, false},
+        {"ring far outside 1.2 x the height", 64, 70, false},
+        {"ring inside 0.8 x the height", 27, 29, false},
+        {"region box unset", 40, 47, true},
+    };
+    for (const miss_case &c : cases) {
+        picture16 p(160, 160, paper);
+        if (c.r_out > 0) p.thick_ring(80, 80, c.r_in, c.r_out, ink);
+        p.fill_rect(58, 60, 76, 99, ink);
+        p.fill_rect(83, 60, 101, 99, ink);
+        sign_context sc(p);
+        sign_result sign = fresh_sign();
+        const int32_t box[4] = {58, 101, 60, 99};
+        gather(sc, sign, box, 39);
+        if (c.unset_box) std::fill(sign.area_box, sign.area_box + 4, -1);
+        sign.confidence = 33;
+        const sign_result before = sign;
+        EXPECT_FALSE(check_sign_circle(*sc.ctx, sign)) << c.name;
+        EXPECT_EQ(std::memcmp(&before, &sign, sizeof sign), 0) << c.name;
+    }
+}
+
+TEST(SignCircle, StaysInsideTheSignArea) {
+    // The ring lies outside the context's area: only the area is searched.
+    picture16 p(160, 160, paper);
+    p.thick_ring(80, 80, 40, 47, ink);
+    p.fill_rect(58, 60, 76, 99, ink);
+    p.fill_rect(83, 60, 101, 99, ink);
+    sign_context sc(p);
+    sign_result sign = fresh_sign();
+    const int32_t box[4] = {58, 101, 60, 99};
+    gather(sc, sign, box, 39);
+    sc.ctx->area[0] = 50;
+    sc.ctx->area[1] = 109;
+    sc.ctx->area[2] = 50;
+    sc.ctx->area[3] = 109;
+    EXPECT_FALSE(check_sign_circle(*sc.ctx, sign));
+}
+
+TEST(SignConfidence, FirstValueOrGeometricMean) {
+    struct conf_case {
+        int32_t old, c, expected;
+    } cases[] = {{0, 80, 80}, {80, 80, 80}, {45, 80, 60}, {0, 150, 100}, {90, -5, 0}, {100, 100, 100}};
+    for (const conf_case &c : cases)
+        EXPECT_EQ(combine_sign_confidence(c.old, c.c), c.expected) << c.old << " " << c.c;
+}
+
+char_result reading(const char *alts, std::initializer_list<float> confs, bool not_recognised = false) {
+    char_result r;
+    r.alt_count = static_cast<int32_t>(std::strlen(alts));
+    int k = 0;
+    for (float f : confs) {
+        r.alt_chars[k] = alts[k];
+        r.alt_conf[k] = f;
+        ++k;
+    }
+    r.not_recognised = not_recognised;
+    return r;
+}
+
+TEST(SignDigitText, FirstDigitAlternativeOfEachReading) {
+    struct text_case {
+        const char *name;
+        std::vector<char_result> readings;
+        const char *text;
+        int32_t confidence;
+    } cases[] = {
+        {"4 and 0", {reading("4", {90}), reading("0", {70})}, "MS40", 80},
+        {"a letter first, the digit third",
+         {reading("BZ7", {95, 60, 40}), reading("5", {80}), reading("0", {70})},
+         "MS750",
+         63},
+        {"no digit at all", {reading("AB", {90, 80}), reading("1", {60})}, "MS*1", 30},
+        {"no alternatives", {reading("", {}), reading("8", {50})}, "MS*8", 25},
+        {"not recognised", {reading("3", {90}, true), reading("8", {50})}, "MS*8", 25},
+    };
+    for (const text_case &c : cases) {
+        char text[256];
+        std::strcpy(text, "untouched");
+        int32_t conf = -1;
+        ASSERT_TRUE(sign_digit_text(c.readings.data(), int32_t(c.readings.size()), text, sizeof text, &conf))
+            << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+        EXPECT_EQ(conf, c.confidence) << c.name;
+    }
+}
+
+TEST(SignDigitText, BoundsAndEmptyReadings) {
+    std::vector<char_result> many(20, reading("9", {70}));
+    char text[256];
+    int32_t conf = -1;
+    ASSERT_TRUE(sign_digit_text(many.data(), 20, text, sizeof text, &conf));
+    EXPECT_EQ(std::string(text), "MS" + std::string(max_sign_digits, '9'));
+    EXPECT_EQ(conf, 70);
+    // A short buffer is never overrun.
+    char small[5];
+    ASSERT_TRUE(sign_digit_text(many.data(), 20, small, sizeof small, &conf));
+    EXPECT_STREQ(small, "MS99");
+    // More alternatives claimed than a record holds.
+    char_result odd = reading("A", {50});
+    odd.alt_count = 1000;
+    ASSERT_TRUE(sign_digit_text(&odd, 1, text, sizeof text, &conf));
+    EXPECT_STREQ(text, "MS*");
+    // No reading: nothing written, no division.
+    std::strcpy(text, "kept");
+    EXPECT_FALSE(sign_digit_text(many.data(), 0, text, sizeof text, &conf));
+    EXPECT_STREQ(text, "kept");
+}
+
+// The whole reading of a drawn sign with the trained network.
+TEST(SignReading, DigitsInsideARingReadWithTheTrainedNetwork) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    struct read_case {
+        const char *digits;
+        int32_t h, w;
+        double r_in, r_out;
+    } cases[] = {
+        {"40", 40, 22, 42, 49},
+        {"50", 36, 20, 38, 45},
+        {"90", 44, 24, 44, 51},
+        {"120", 36, 18, 42, 49},
+    };
+    for (const read_case &c : cases) {
+        SCOPED_TRACE(c.digits);
+        drawn_sign s(c.digits, 80, 80, c.h, c.w, c.r_in, c.r_out);
+        sign_context sc(s.pic);
+        sign_result sign = fresh_sign();
+        ASSERT_EQ(gather(sc, sign, s.digits_box, c.h - 1), int32_t(std::strlen(c.digits)));
+        ASSERT_TRUE(check_sign_circle(*sc.ctx, sign));
+        const int32_t circle = sign.confidence;
+        ASSERT_TRUE(check_sign_digit_group(*sc.ctx));
+        ASSERT_TRUE(read_sign_text(*sc.ctx, sign));
+        EXPECT_EQ(std::string(sign.text), std::string("MS") + c.digits);
+        // Clean digits read surely: the geometric mean with the circle's
+        // confidence lies above the circle's own.
+        EXPECT_GT(sign.confidence, circle);
+        EXPECT_LE(sign.confidence, 100);
+        // The binarised picture is read, never written.
+        drawn_sign again(c.digits, 80, 80, c.h, c.w, c.r_in, c.r_out);
+        EXPECT_EQ(s.pic.px, again.pic.px);
+    }
+    char_net_unload();
+}
+
+TEST(SignReading, TextNeedsACircleAndADigitGroup) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    // Two bars of equal column: not a group.  One region: not a group.
+    drawn_sign s("40", 80, 80, 40, 22, 42, 49);
+    sign_context sc(s.pic);
+    sign_result sign = fresh_sign();
+    gather(sc, sign, s.digits_box, 39);
+    EXPECT_FALSE(read_sign_text(*sc.ctx, sign));  // shape 0: no circle yet
+    EXPECT_STREQ(sign.text, "");
+    sign.shape = 1;
+    region_subset one;
+    one.append(sc.ctx->regions.items[0]);
+    one.copy_to(sc.ctx->regions);
+    EXPECT_FALSE(read_sign_text(*sc.ctx, sign));
+    EXPECT_FALSE(read_sign_digits(*sc.ctx, sign));
+    EXPECT_STREQ(sign.text, "");
+    EXPECT_EQ(sign.confidence, 0);
+    char_net_unload();
+}
+
+}  // namespace
