@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,52 @@ TEST(ScorePlateCandidate, StrokeFallbacksGuardsAndEmptyReadings) {
     EXPECT_EQ(score_plate_candidate(*empty.r), 200);
     empty.r->slot = nullptr;
     EXPECT_EQ(score_plate_candidate(*empty.r), 0);
+}
+
+TEST(PlateResultCopy, CopiesAllButCharacterHeightAndPlateType) {
+    plate_result src;
+    src.x_min = 10;
+    src.x_max = 90;
+    src.y_min = 20;
+    src.y_max = 40;
+    src.candidate_index = 3;
+    src.char_height = 17;
+    src.plate_type = 2;
+    std::strcpy(src.reading.text, "AB123CD");
+    std::strcpy(src.reading.alternatives, "A{A,4}B123CD");
+    src.reading.confidence = 81.5f;
+    src.reading.char_count = 2;
+    src.reading.chars[1].alt_chars[0] = 'B';
+    src.reading.chars[1].value4 = 1;
+    src.top_lines[1] = {true, 0.25f, 3.0f};
+    src.bottom_lines[0] = {true, vertical_line_slope, 7.0f};
+    src.corners[3] = {5, 6};
+    src.angle = 0.125f;
+
+    plate_result dst;
+    dst.char_height = 9;
+    dst.plate_type = 1;
+    src.copy_to(dst);
+    EXPECT_EQ(dst.x_min, 10);
+    EXPECT_EQ(dst.x_max, 90);
+    EXPECT_EQ(dst.y_min, 20);
+    EXPECT_EQ(dst.y_max, 40);
+    EXPECT_EQ(dst.candidate_index, 3);
+    EXPECT_STREQ(dst.reading.text, "AB123CD");
+    EXPECT_STREQ(dst.reading.alternatives, "A{A,4}B123CD");
+    EXPECT_EQ(dst.reading.confidence, 81.5f);
+    EXPECT_EQ(dst.reading.char_count, 2);
+    EXPECT_EQ(dst.reading.chars[1].alt_chars[0], 'B');
+    EXPECT_EQ(dst.reading.chars[1].value4, 1);
+    EXPECT_TRUE(dst.top_lines[1].fitted);
+    EXPECT_EQ(dst.top_lines[1].slope, 0.25f);
+    EXPECT_EQ(dst.bottom_lines[0].slope, vertical_line_slope);
+    EXPECT_EQ(dst.bottom_lines[0].intercept, 7.0f);
+    EXPECT_EQ(dst.corners[3].x, 5);
+    EXPECT_EQ(dst.corners[3].y, 6);
+    EXPECT_EQ(dst.angle, 0.125f);
+    EXPECT_EQ(dst.char_height, 9);
+    EXPECT_EQ(dst.plate_type, 1);
 }
 
 }  // namespace
