@@ -96,10 +96,15 @@ char_stats pass_char_stats(const plate_recognizer &reader, const region_subset &
         p_sum += it.pixel_count;
     }
     const float n = subset.count > 0 ? static_cast<float>(subset.count) : 1.0f;
-    s.width = reader.char_width > 0.0f ? reader.char_width : static_cast<float>(w_sum) / n;
-    s.height = reader.char_height > 0.0f ? reader.char_height : static_cast<float>(h_sum) / n;
-    s.gap = reader.char_gap >= 0.0f ? reader.char_gap : 0.2f * s.height;
-    s.pixels = reader.char_pixels > 0.0f ? reader.char_pixels : static_cast<float>(p_sum) / n;
+    // A statistic is taken when it is a sensible number of pixels; anything
+    // else (not measured, not finite, beyond any image) is replaced.
+    auto usable = [](float v, bool zero_ok) {
+        return std::isfinite(v) && (zero_ok ? v >= 0.0f : v > 0.0f) && v < max_char_statistic;
+    };
+    s.width = usable(reader.char_width, false) ? reader.char_width : static_cast<float>(w_sum) / n;
+    s.height = usable(reader.char_height, false) ? reader.char_height : static_cast<float>(h_sum) / n;
+    s.gap = usable(reader.char_gap, true) ? reader.char_gap : 0.2f * s.height;
+    s.pixels = usable(reader.char_pixels, false) ? reader.char_pixels : static_cast<float>(p_sum) / n;
     return s;
 }
 
@@ -225,6 +230,10 @@ void probe_char_sides(const plate_recognizer &reader, char_loc &c, const int32_t
     if (box == nullptr || reader.crop == nullptr) return;
     int32_t dmax = 0;
     for (const char_loc_side &s : c.sides) dmax = std::max(dmax, s.depth);
+    // No walk is longer than the image; deeper depths are walked as far as it goes.
+    const int32_t depth_cap = std::max(reader.width, reader.height);
+    for (char_loc_side &s : c.sides) s.depth = std::min(s.depth, depth_cap);
+    dmax = std::min(dmax, depth_cap);
     std::vector<int32_t> work(static_cast<size_t>(std::max(dmax, 1)), -1);
 
     const int32_t own = own_region_of(reader, c);
@@ -399,7 +408,7 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     if (H < 1 || W < 1 || W > reader.width / 10) return;
 
     // 5. Run histogram and row arrays.
-    const int32_t G = std::max(W, static_cast<int32_t>(st.width));
+    const int32_t G = std::max(W, static_cast<int32_t>(std::min(st.width, static_cast<float>(reader.width))));
     std::vector<int32_t> h(static_cast<size_t>(G) + 1, 0);
     const int32_t line = clamp_text_line(c.line_index, text_line_count(subset));
     const plate_line *top_l = reader.slot ? &reader.slot->top_lines[line] : nullptr;
@@ -455,8 +464,8 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     int32_t accepted = 0, foreign = 0, outside = 0;
     double distance_sum = 0.0;
 
-    // 7. Row by row.
-    for (int32_t y = fy0; y <= Y; ++y) {
+    // 7. Row by row (rows outside the image would only hold ignored pixels).
+    for (int32_t y = std::max(fy0, 0); y <= Y && y < reader.height; ++y) {
         int32_t run = 0, runs_ended = 0, white = 0;
         int32_t acc_min = fx1, acc_max = fx0, own_min = fx1, own_max = fx0;
         int32_t X = fx1;

@@ -172,7 +172,9 @@ TEST(ProbeGaps, ManyGapsFillTheTableUpTo400) {
     int originals = 0, probes = 0;
     for (int i = 0; i < max_char_locs; ++i) {
         const char_loc &c = f.reader->chars[i];
-        if (i > 0) EXPECT_GT(c.x_min, f.reader->chars[i - 1].x_max) << i;
+        if (i > 0) {
+            EXPECT_GT(c.x_min, f.reader->chars[i - 1].x_max) << i;
+        }
         if (c.kind == char_loc_single) ++originals;
         if (c.kind == char_loc_assembled) ++probes;
     }

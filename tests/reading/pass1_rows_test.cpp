@@ -29,7 +29,9 @@ void expect_positions(const plate_recognizer &r, const std::vector<expected_pos>
         EXPECT_EQ(r.chars[i].x_max, e[i].x1) << i;
         EXPECT_EQ(r.chars[i].kind, e[i].kind) << i;
         EXPECT_GT(r.chars[i].confidence, 0) << i;
-        if (i > 0) EXPECT_GT(r.chars[i].x_min, r.chars[i - 1].x_max) << i;
+        if (i > 0) {
+            EXPECT_GT(r.chars[i].x_min, r.chars[i - 1].x_max) << i;
+        }
     }
 }
 
@@ -129,6 +131,25 @@ TEST(PassOneRows, MissingGlyphWithADetachedTopBarIsAssembledByItsProbe) {
     EXPECT_EQ(probe.y_min, 20);
     EXPECT_EQ(probe.y_max, 39);
     EXPECT_NE(std::find(probe.attached.begin(), probe.attached.end(), bar), probe.attached.end());
+}
+
+TEST(PassOneRows, UnusableStatisticsFallBackAndStayInside) {
+    // Statistics that are not numbers, infinite or absurdly large are
+    // replaced by the candidate's own measures: the row still reads as 7.
+    const float nan = std::nanf("");
+    const float bad[][4] = {{nan, nan, nan, nan},
+                            {INFINITY, INFINITY, INFINITY, INFINITY},
+                            {1e9f, 1e9f, 1e9f, 1e9f},
+                            {0.0f, 0.0f, -1.0f, 0.0f}};
+    for (const auto &b : bad) {
+        plate_fixture f(400, 60, 44, 150, 14, 45, 20, 39);
+        for (int i = 0; i < 7; ++i) f.glyph('0', 50 + 14 * i, 20);
+        f.label();
+        f.take_all();
+        f.stats(b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(classify_regions_around_plate(*f.reader, f.subset), 7) << b[0];
+        EXPECT_EQ(analyse_char_spacing(*f.reader), 7) << b[0];
+    }
 }
 
 }  // namespace

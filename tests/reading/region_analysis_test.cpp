@@ -164,8 +164,9 @@ TEST(CheckPlateLines, EntryChecks) {
             EXPECT_EQ(classify_regions_around_plate(*f.reader, f.subset), 0) << r.name;
             EXPECT_EQ(f.reader->char_count, 0) << r.name;
             for (int k = 0; k < index_list_count; ++k) EXPECT_EQ(f.reader->lists.count[k], 0) << r.name;
-            if (f.reader->labels.region_count > 0)
+            if (f.reader->labels.region_count > 0) {
                 EXPECT_EQ(f.reader->labels.regions[0].class_code, classes_before) << r.name;
+            }
         }
     }
 }
