@@ -128,13 +128,16 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
     if (expand(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
     int_point top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
     int64_t count = item->pixel_count;
+    // Locals, not map fields: label stores are int32 and could alias them.
     const int64_t lstride = map.cols;
     const int64_t pstride = image_cols;
+    const int32_t rx0 = map.x0, ry0 = map.y0, rx1 = map.x1, ry1 = map.y1;
+    int32_t *const cells = map.labels;
     bool failed = false;
     while (fill.top > 0 && !failed) {
         const int64_t packed = fill.base[--fill.top];
         const int32_t py = unpack_y(packed), px = unpack_x(packed);
-        if (py <= map.y0 || py >= map.y1 || px <= map.x0 || px >= map.x1) {
+        if (py <= ry0 || py >= ry1 || px <= rx0 || px >= rx1) {
             item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
             item->pixel_count = static_cast<int32_t>(count);
             failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
@@ -142,7 +145,7 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
             count = item->pixel_count;
             continue;
         }
-        int32_t *lc = map.labels + static_cast<int64_t>(py - map.y0) * lstride + (px - map.x0);
+        int32_t *lc = cells + static_cast<int64_t>(py - ry0) * lstride + (px - rx0);
         const uint16_t *pc = pixels + static_cast<int64_t>(py) * pstride + px;
         // One neighbour at offset (dy, dx); the extreme tests are resolved at
         // compile time from the direction.
@@ -376,10 +379,13 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     };
 
     if (map->column_order) {
-        for (int32_t x = map->x0; x <= map->x1; ++x)
-            for (int32_t y = map->y0; y <= map->y1; ++y)
-                if (map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)] == 0)
-                    start_component(y, x);
+        const int64_t stride = map->cols;
+        const int32_t top = map->y0, bottom = map->y1, left = map->x0, right = map->x1;
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t *cell = map->labels + (x - left);
+            for (int32_t y = top; y <= bottom; ++y, cell += stride)
+                if (*cell == 0) start_component(y, x);
+        }
     } else {
         for (int32_t y = map->y0; y <= map->y1; ++y) {
             const int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
