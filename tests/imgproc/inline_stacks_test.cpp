@@ -10,46 +10,64 @@
 namespace anpr {
 namespace {
 
-TEST(InlineStacks, GrowthPointsFollowTheBlockRule) {
-    struct Case {
-        const char *what;
-        int inline_n, block, pushes, capacity_after;
-    };
-    const Case cases[] = {
-        {"int stack stays inline at 100", 100, int_stack_block, 100, 100},
-        {"int stack 101st value: 200", 100, int_stack_block, 101, 200},
-        {"int stack 201st value: 300", 100, int_stack_block, 201, 300},
-        {"point stack 101st point: 150", 100, stack_default_block, 101, 150},
-        {"point stack 151st point: 200", 100, stack_default_block, 151, 200},
-        {"float stack 201st value: 400", 200, float_stack_block, 201, 400},
-    };
-    for (const Case &c : cases) {
-        int32_t capacity = -1;
-        if (c.inline_n == 200) {
-            float_stack s;
-            s.block_size = c.block;
-            for (int i = 0; i < c.pushes; ++i) ASSERT_TRUE(s.append(static_cast<float>(i)));
-            capacity = s.capacity();
-            for (int i = 0; i < c.pushes; ++i) ASSERT_EQ(s.items[i], static_cast<float>(i)) << c.what;
-        } else if (c.block == stack_default_block) {
-            point_stack s;
-            for (int i = 0; i < c.pushes; ++i) ASSERT_TRUE(s.append(i, -i, i * 2, i % 2 == 0));
-            capacity = s.capacity();
-            for (int i = 0; i < c.pushes; ++i) {
-                ASSERT_EQ(s.points[i], (int_point{i, -i})) << c.what;
-                ASSERT_EQ(s.tags[i], i * 2);
-                ASSERT_EQ(s.flags[i], i % 2 == 0);
-            }
-        } else {
-            int_stack s;
-            s.block_size = c.block;
-            for (int i = 0; i < c.pushes; ++i) ASSERT_EQ(s.push(i * 3, false), i);
-            capacity = s.capacity();
-            for (int i = 0; i < c.pushes; ++i) ASSERT_EQ(s.items[i], i * 3) << c.what;
-            EXPECT_EQ(s.items == s.inline_slots, c.pushes <= 100) << c.what;
+// Appends n elements to a stack, checks that every index still holds its
+// element, and returns the capacity reached.
+template <class Stack, class Append, class Check>
+int32_t fill_and_check(Stack &s, int n, Append append, Check check) {
+    for (int i = 0; i < n; ++i) EXPECT_TRUE(append(s, i));
+    for (int i = 0; i < n; ++i)
+        if (!check(s, i)) {
+            ADD_FAILURE() << "index " << i << " changed";
+            break;
         }
-        EXPECT_EQ(capacity, c.capacity_after) << c.what;
-    }
+    return s.capacity();
+}
+
+int32_t int_stack_capacity(int n) {
+    int_stack s;
+    s.block_size = int_stack_block;
+    return fill_and_check(
+        s, n, [](int_stack &st, int i) { return st.push(i * 3, false) == i; },
+        [](int_stack &st, int i) { return st.items[i] == i * 3; });
+}
+
+int32_t float_stack_capacity(int n) {
+    float_stack s;
+    s.block_size = float_stack_block;
+    return fill_and_check(
+        s, n, [](float_stack &st, int i) { return st.append(i * 0.5f); },
+        [](float_stack &st, int i) { return st.items[i] == i * 0.5f; });
+}
+
+int32_t point_stack_capacity(int n) {
+    point_stack s;  // keeps the default block of 50
+    return fill_and_check(
+        s, n, [](point_stack &st, int i) { return st.append(i, -i, i * 2, i % 2 == 0); },
+        [](point_stack &st, int i) {
+            return st.points[i] == int_point{i, -i} && st.tags[i] == i * 2 && st.flags[i] == (i % 2 == 0);
+        });
+}
+
+TEST(InlineStacks, GrowthPointsFollowTheBlockRule) {
+    const struct {
+        const char *what;
+        int32_t (*stack_capacity)(int);
+        int pushes, capacity_after;
+    } cases[] = {
+        {"int stack stays inline at 100", int_stack_capacity, 100, 100},
+        {"int stack 101st value: 200", int_stack_capacity, 101, 200},
+        {"int stack 201st value: 300", int_stack_capacity, 201, 300},
+        {"point stack 101st point: 150", point_stack_capacity, 101, 150},
+        {"point stack 151st point: 200", point_stack_capacity, 151, 200},
+        {"float stack 200 inline", float_stack_capacity, 200, 200},
+        {"float stack 201st value: 400", float_stack_capacity, 201, 400},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.stack_capacity(c.pushes), c.capacity_after) << c.what;
+    int_stack s;
+    for (int i = 0; i < 100; ++i) s.append(i);
+    EXPECT_EQ(s.items, s.inline_slots);
+    s.append(100);
+    EXPECT_NE(s.items, s.inline_slots);
 }
 
 TEST(InlineStacks, PairStackMovesBothArraysTogether) {
