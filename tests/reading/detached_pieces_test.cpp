@@ -64,7 +64,9 @@ struct cut_plate {
             r.chars[static_cast<size_t>(r.char_count++)] = c;
         }
     }
-    int piece_region(int i = 2, bool below = false) const { return f.region_at(x_of(i) + 10, below ? 79 : 29); }
+    int piece_region(int i = 2, bool below = false) const {
+        return f.region_at(x_of(i) + 10, below ? 79 : 29);
+    }
 };
 
 TEST(DetachedPieces, PieceAboveIsMergedAndTheTopLineRefitted) {

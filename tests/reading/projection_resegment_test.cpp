@@ -25,7 +25,8 @@ TEST(ProjectionResegment, ZeroRunsInsideAnExtent) {
         {{1, 1, 1}, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(longest_inner_zero_run(c.values.data(), 0, static_cast<int32_t>(c.values.size()) - 1), c.run);
+        EXPECT_EQ(longest_inner_zero_run(c.values.data(), 0, static_cast<int32_t>(c.values.size()) - 1),
+                  c.run);
 }
 
 TEST(ProjectionResegment, NearestTaggedPointWithinTheLimit) {
@@ -43,12 +44,11 @@ TEST(ProjectionResegment, NearestTaggedPointWithinTheLimit) {
         int32_t x, y;
     };
     const Case cases[] = {
-        {1, level, 2.0f, 1, 5, 10},      // distances 2 and 2: the first
-        {1, level, 1.9f, 0, -1, -1},     // none within the limit
-        {2, level, 1.0f, 1, 9, 11},
-        {3, level, 100.0f, 0, -1, -1},   // no point carries the tag
-        {2, vertical, 2.0f, 1, 9, 11},   // |9 - 7| across the vertical line
-        {1, vertical, 1.5f, 0, -1, -1},  // |5 - 7| = 2
+        {1, level, 2.0f, 1, 5, 10},                                     // distances 2 and 2: the first
+        {1, level, 1.9f, 0, -1, -1},                                    // none within the limit
+        {2, level, 1.0f, 1, 9, 11},     {3, level, 100.0f, 0, -1, -1},  // no point carries the tag
+        {2, vertical, 2.0f, 1, 9, 11},                                  // |9 - 7| across the vertical line
+        {1, vertical, 1.5f, 0, -1, -1},                                 // |5 - 7| = 2
     };
     for (const Case &c : cases) {
         int_point p;
