@@ -46,6 +46,14 @@ TEST(Tone, GrayScaleByDepth) {
     EXPECT_EQ(g4.GetPaletteEntry(5), rgb(80, 80, 80));
     EXPECT_EQ(g4.LineBits()[0][2] & 0x0F, 0) << "padding nibble stays clear";
 
+    // A 4-bit image made by New keeps its pixels: each ramp entry's grey
+    // lands on its own entry again.
+    TDIB ramp;
+    ramp.New(16, 1, pf4bit, 0, 0);
+    for (uint32_t x = 0; x < 16; ++x) ramp.SetPixelValue(int32_t(x), 0, x);
+    ramp.ConvertToGrayScale();
+    for (uint32_t x = 0; x < 16; ++x) EXPECT_EQ(ramp.GetPixelValue(int32_t(x), 0), x);
+
     // 24 bits: every channel the weighted grey.
     TDIB c24;
     c24.New(1, 1, pf24bit, 0, 0);
