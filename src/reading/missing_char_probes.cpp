@@ -32,6 +32,22 @@ constexpr uint32_t bit(int32_t side) {
     return 1u << side;
 }
 
+// The first position after k on k's text line; -1 when none.  Positions of
+// a two-line candidate are interleaved by left edge, so the neighbour on the
+// same line need not be the next entry.
+int32_t next_on_line(const plate_recognizer &reader, int32_t k, int32_t count) {
+    for (int32_t n = k + 1; n < count; ++n)
+        if (reader.chars[n].line_index == reader.chars[k].line_index) return n;
+    return -1;
+}
+
+// The last position before k on k's text line; -1 when none.
+int32_t prev_on_line(const plate_recognizer &reader, int32_t k) {
+    for (int32_t p = k - 1; p >= 0; --p)
+        if (reader.chars[p].line_index == reader.chars[k].line_index) return p;
+    return -1;
+}
+
 void prepare_probe(char_loc &scratch, int32_t region_value, int32_t line, int32_t own_index) {
     clear_scratch_position(scratch);
     scratch.region_value = region_value;
@@ -81,8 +97,10 @@ int32_t gap_probe_limit(const plate_recognizer &reader, float char_width) {
     const float mean_slope = (slot.top_lines[0].slope + slot.bottom_lines[0].slope) / 2.0f;
     if (std::fabs(mean_slope) >= steep_plate_slope) {
         int32_t mn = static_cast<int32_t>(char_width);
-        for (int32_t k = 1; k < count; ++k)
-            mn = std::min(mn, reader.chars[k].x_min - reader.chars[k - 1].x_max);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t n = next_on_line(reader, k, count);
+            if (n >= 0) mn = std::min(mn, reader.chars[n].x_min - reader.chars[k].x_max);
+        }
         A = mn >= 0 ? 3 * mn / 2 : 1;
     }
     return A;
@@ -94,30 +112,25 @@ int32_t probe_gaps(plate_recognizer &reader, region_subset &subset, char_loc &sc
     const char_stats st = pass_char_stats(reader, subset);
     const plate_result &slot = *reader.slot;
     const int32_t lines = text_line_count(subset);
-
-    int32_t A = round_half_up(st.width);
+    const int32_t A = gap_probe_limit(reader, st.width);
     const int32_t m_gap = std::max(1, round_half_up(0.5 * st.gap));
-    const float mean_slope = (slot.top_lines[0].slope + slot.bottom_lines[0].slope) / 2.0f;
-    if (std::fabs(mean_slope) >= steep_plate_slope) {
-        int32_t mn = static_cast<int32_t>(st.width);
-        for (int32_t k = 1; k < count; ++k)
-            mn = std::min(mn, reader.chars[k].x_min - reader.chars[k - 1].x_max);
-        A = mn >= 0 ? 3 * mn / 2 : 1;
-    }
 
+    // Each position, then the probe of the gap to its right-hand neighbour
+    // on the same text line (the next position, on a one-line candidate).
     std::vector<char_loc> rebuilt;
     rebuilt.reserve(static_cast<size_t>(std::min(2 * count, max_char_locs)));
     int32_t accepted = 0;
-    for (int32_t k = 1; k < count; ++k) {
-        const char_loc &left = reader.chars[k - 1];
-        const char_loc &right = reader.chars[k];
+    for (int32_t k = 0; k < count; ++k) {
+        const char_loc &left = reader.chars[k];
         rebuilt.push_back(left);
-        const int32_t line_l = clamp_text_line(left.line_index, lines);
-        if (lines == 2 && line_l != clamp_text_line(right.line_index, lines)) continue;
+        const int32_t n = next_on_line(reader, k, count);
+        if (n < 0) continue;
+        const char_loc &right = reader.chars[n];
+        const int32_t line = clamp_text_line(left.line_index, lines);
         const int32_t g = right.x_min - left.x_max;
         if (g < A) continue;
         // Room for the probe and every original still to come.
-        if (static_cast<int32_t>(rebuilt.size()) + 1 + (count - k) > max_char_locs) continue;
+        if (static_cast<int32_t>(rebuilt.size()) + 1 + (count - k - 1) > max_char_locs) continue;
         int32_t x0, x1;
         if (right.x_min < left.x_max) {
             x0 = left.x_max + m_gap;
@@ -129,8 +142,8 @@ int32_t probe_gaps(plate_recognizer &reader, region_subset &subset, char_loc &sc
         }
         x0 = std::max(x0, slot.x_min);
         x1 = std::min(x1, slot.x_max);
-        prepare_probe(scratch, region_value, line_l, reader.char_count);
-        const int32_t r = detect_plate_chars(reader, x0, x1, subset, scratch, line_l);
+        prepare_probe(scratch, region_value, line, reader.char_count);
+        const int32_t r = detect_plate_chars(reader, x0, x1, subset, scratch, line);
         if (r > 0 && scratch.confidence > 0) {
             scratch.kind = char_loc_assembled;
             rebuilt.push_back(scratch);
@@ -138,10 +151,9 @@ int32_t probe_gaps(plate_recognizer &reader, region_subset &subset, char_loc &sc
         }
     }
     if (accepted > 0) {
-        rebuilt.push_back(reader.chars[count - 1]);
-        const int32_t n = std::min(static_cast<int32_t>(rebuilt.size()), max_char_locs);
-        for (int32_t i = 0; i < n; ++i) reader.chars[i] = std::move(rebuilt[static_cast<size_t>(i)]);
-        reader.char_count = n;
+        const int32_t m = std::min(static_cast<int32_t>(rebuilt.size()), max_char_locs);
+        for (int32_t i = 0; i < m; ++i) reader.chars[i] = std::move(rebuilt[static_cast<size_t>(i)]);
+        reader.char_count = m;
     }
     return accepted;
 }
@@ -174,17 +186,19 @@ void trim_probed_positions(plate_recognizer &reader) {
         char_loc &c = reader.chars[k];
         if (c.kind != char_loc_assembled) continue;
         bool trimmed = false;
-        if (k > 0) {
-            const char_loc &p = reader.chars[k - 1];
-            if (p.kind != char_loc_assembled && p.line_index == c.line_index && p.x_max > c.x_min) {
-                c.x_min = p.x_max + 1;
+        const int32_t p = prev_on_line(reader, k);
+        if (p >= 0) {
+            const char_loc &l = reader.chars[p];
+            if (l.kind != char_loc_assembled && l.x_max > c.x_min) {
+                c.x_min = l.x_max + 1;
                 trimmed = true;
             }
         }
-        if (k < count - 1) {
-            const char_loc &n = reader.chars[k + 1];
-            if (n.kind != char_loc_assembled && n.line_index == c.line_index && c.x_max > n.x_min) {
-                c.x_max = n.x_min - 1;
+        const int32_t n = next_on_line(reader, k, count);
+        if (n >= 0) {
+            const char_loc &r = reader.chars[n];
+            if (r.kind != char_loc_assembled && c.x_max > r.x_min) {
+                c.x_max = r.x_min - 1;
                 trimmed = true;
             }
         }

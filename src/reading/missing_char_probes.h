@@ -16,13 +16,16 @@
 //   1. The table never holds more than max_char_locs positions: an end probe
 //      into a full table is dropped, and a gap probe is made only while the
 //      rebuilt table still has room for every remaining original position.
-//   2. Gap probes on a two-line candidate look only between neighbours on
-//      the same text line, with that line's lines; the right end probe uses
-//      the text line of the rightmost item.  A one-line candidate sees no
-//      difference.
-//   3. Trimming moves a probed (kind 3) position's edge off a neighbour of
-//      another kind on the same text line; a position that trimming leaves
-//      with no columns is dropped.
+//   2. Gap probes look between a position and its right-hand neighbour on
+//      the same text line, with that line's lines, and the probe is put right
+//      after the left neighbour; on a two-line candidate (whose positions are
+//      interleaved by left edge) no probe spans the two lines.  The right end
+//      probe uses the text line of the rightmost item.  A one-line candidate
+//      sees no difference.
+//   3. Trimming moves a probed (kind 3) position's edge off its neighbours
+//      of another kind on the same text line; a position that trimming
+//      leaves with no columns is dropped (it would otherwise go on with an
+//      inverted box).
 #pragma once
 
 #include <cstdint>

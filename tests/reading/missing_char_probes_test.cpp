@@ -63,6 +63,51 @@ TEST(ProbeRightEnd, FindsAGlyphAfterTheLastItem) {
     EXPECT_EQ(f.reader->chars[5].kind, char_loc_assembled);
 }
 
+TEST(ProbeGaps, TwoLineCandidateProbesWithinEachLine) {
+    // Line 0 at rows 6..25, line 1 at rows 32..51.  The third glyph of line
+    // 1 (a lone '7') is missing from the candidate; the positions of the two
+    // lines are interleaved by left edge.
+    plate_fixture f(400, 60, 44, 110, 2, 57, 6, 25);
+    f.slot.top_lines[1] = {true, 0.0f, 32.0f};
+    f.slot.bottom_lines[1] = {true, 0.0f, 51.0f};
+    f.slot.plate_type = 2;
+    for (int i = 0; i < 4; ++i) f.glyph('0', 50 + 14 * i, 6);
+    for (int i = 0; i < 4; ++i) f.glyph(i == 2 ? '7' : 'H', 50 + 14 * i, 32);
+    f.label();
+    for (int i = 0; i < 4; ++i) {  // by left edge, line 0 first on ties
+        f.take(50 + 14 * i, 6);
+        if (i != 2) f.take(50 + 14 * i, 32);
+    }
+    ASSERT_EQ(f.subset.count, 7);
+    f.subset.type = candidate_two_line;
+    for (int i = 0; i < f.subset.count; ++i) f.subset.items[i].value2 = f.subset.items[i].y0 >= 32 ? 1 : 0;
+
+    EXPECT_EQ(classify_regions_around_plate(*f.reader, f.subset), 8);
+    const plate_recognizer &r = *f.reader;
+    int on_line[2] = {0, 0};
+    int probe = -1;
+    for (int i = 0; i < r.char_count; ++i) {
+        const char_loc &c = r.chars[i];
+        ASSERT_GE(c.line_index, 0);
+        ASSERT_LE(c.line_index, 1);
+        ++on_line[c.line_index];
+        if (c.kind == char_loc_assembled) probe = i;
+        EXPECT_EQ(c.y_min, c.line_index == 0 ? 6 : 32) << i;
+    }
+    EXPECT_EQ(on_line[0], 4);
+    EXPECT_EQ(on_line[1], 4);
+    ASSERT_GE(probe, 1);
+    EXPECT_EQ(r.chars[probe].line_index, 1);
+    EXPECT_EQ(r.chars[probe].x_min, 78);
+    // Within line 1 the positions stay left to right.
+    int last = -1;
+    for (int i = 0; i < r.char_count; ++i)
+        if (r.chars[i].line_index == 1) {
+            EXPECT_GT(r.chars[i].x_min, last) << i;
+            last = r.chars[i].x_max;
+        }
+}
+
 TEST(GapProbeLimit, LevelAndSteepPlates) {
     struct row {
         std::string name;
