@@ -9,8 +9,9 @@
 //
 // Notes
 //   1. The records keep the original's field sizes because callers see them:
-//      12 characters and a terminating zero, 8 alternatives, 156 characters
-//      of alternatives text, 256 bytes of sign text.
+//      12 characters and a terminating zero, 8 alternatives, 256 bytes of
+//      sign text.  The alternatives text is sized so that 12 characters with
+//      8 alternatives each always fit (the original's 156 did not).
 //   2. "Unset" markers matter: -1 for rectangles and confidences, -1000 for
 //      alternative confidences, a blank for an unfilled alternative.  Later
 //      stages test for them, so constructors and resets set every one.
@@ -27,7 +28,9 @@ constexpr int max_char_alternatives = 8;  // alternatives of one character
 constexpr int plate_slots = 4;            // kept plates plus the scratch slot
 constexpr int max_kept_plates = plate_slots - 1;
 constexpr int max_signs = 11;
-constexpr int alternatives_text_size = 157;
+// Each character with a list of all 8 alternatives, "A{A,4,...}", is 18
+// bytes: 12 of them and the terminating zero.
+constexpr int alternatives_text_size = max_plate_chars * (2 * max_char_alternatives + 2) + 1;
 constexpr float unset_alt_confidence = -1000.0f;
 constexpr float not_computed_angle = 100000.0f;
 constexpr float vertical_line_slope = 999999.0f;  // the intercept is then the line's x
