@@ -395,6 +395,7 @@ int get_dib_bits(gdi_handle dc, gdi_handle bitmap, int32_t start, int32_t lines,
     // it as a bitmap of n rows.
     bitmap_format part = out;
     part.height = n;
+    std::fill_n(dst, size_t(n) * dst_stride, uint8_t(0));  // padding bits zero
     for (int32_t i = 0; i < n; ++i) {
         int32_t y_own = own.height - 1 - (start + i);  // from the top
         int32_t y_part = n - 1 - i;

@@ -255,6 +255,18 @@ TEST(Device, StandInRefusesBadObjects) {
     EXPECT_FALSE(gdi::delete_object(stock)) << "stock";
     EXPECT_EQ(gdi::set_pixel(dc, 2, 0, white), gdi::invalid_color);
     EXPECT_EQ(gdi::get_pixel(dc, -1, 0), gdi::invalid_color);
+    // Reading rows in another depth: nearest entry of that depth's table.
+    gdi::set_pixel(dc, 0, 1, white);
+    gdi::set_pixel(dc, 1, 1, gdi::make_color(20, 20, 20));
+    gdi::bitmap_format mono;
+    mono.bit_count = 1;
+    uint8_t rows[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(gdi::get_dib_bits(dc, b, 0, 1, rows, mono), 1) << "the bottom row only";
+    EXPECT_EQ(rows[0], 0x80) << "white, then dark grey to black; padding clear";
+    EXPECT_EQ(rows[4], 0xAA) << "nothing past the rows asked for";
+    EXPECT_EQ(mono.colors.size(), 2u);
+    EXPECT_EQ(gdi::get_dib_bits(dc, b, 2, 1, rows, mono), 0) << "no row 2";
+
     EXPECT_TRUE(gdi::delete_dc(dc));
     EXPECT_FALSE(gdi::delete_dc(dc));
     EXPECT_FALSE(gdi::delete_dc(gdi::get_screen_dc()));
