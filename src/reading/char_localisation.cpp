@@ -98,13 +98,16 @@ char_stats pass_char_stats(const plate_recognizer &reader, const region_subset &
     const float n = subset.count > 0 ? static_cast<float>(subset.count) : 1.0f;
     // A statistic is taken when it is a sensible number of pixels; anything
     // else (not measured, not finite, beyond any image) is replaced.
-    auto usable = [](float v, bool zero_ok) {
-        return std::isfinite(v) && (zero_ok ? v >= 0.0f : v > 0.0f) && v < max_char_statistic;
+    const double side = std::min<double>(std::max(reader.width, reader.height), max_char_statistic);
+    const double area = std::min<double>(
+        static_cast<double>(std::max(reader.width, 0)) * std::max(reader.height, 0), max_char_statistic);
+    auto usable = [](float v, bool zero_ok, double limit) {
+        return std::isfinite(v) && (zero_ok ? v >= 0.0f : v > 0.0f) && v <= limit;
     };
-    s.width = usable(reader.char_width, false) ? reader.char_width : static_cast<float>(w_sum) / n;
-    s.height = usable(reader.char_height, false) ? reader.char_height : static_cast<float>(h_sum) / n;
-    s.gap = usable(reader.char_gap, true) ? reader.char_gap : 0.2f * s.height;
-    s.pixels = usable(reader.char_pixels, false) ? reader.char_pixels : static_cast<float>(p_sum) / n;
+    s.width = usable(reader.char_width, false, side) ? reader.char_width : static_cast<float>(w_sum) / n;
+    s.height = usable(reader.char_height, false, side) ? reader.char_height : static_cast<float>(h_sum) / n;
+    s.gap = usable(reader.char_gap, true, side) ? reader.char_gap : 0.2f * s.height;
+    s.pixels = usable(reader.char_pixels, false, area) ? reader.char_pixels : static_cast<float>(p_sum) / n;
     return s;
 }
 

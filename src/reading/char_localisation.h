@@ -38,10 +38,11 @@
 //   5. The row count of the row-edge arrays comes from the stored text lines;
 //      it is kept within 1 .. image height, so a vertical line record
 //      (row 999999) cannot ask for a million rows.
-//   6. Statistics that were not measured (-1), or are not finite, are
-//      replaced by the subset's means, so no threshold turns negative: W by
-//      the mean item width, H by the mean item height, G by 0.2 H, P by the
-//      mean item pixel count.
+//   6. Statistics that were not measured (-1), are not finite or exceed
+//      the image (a size beyond its larger side, a pixel count beyond its
+//      area) are replaced by the subset's means, so no threshold turns
+//      negative or overflows: W by the mean item width, H by the mean item
+//      height, G by 0.2 H, P by the mean item pixel count.
 //   7. Side depths are kept within the image's larger side, the run
 //      histogram within the image width, the walked rows within the image.
 #pragma once
@@ -69,7 +70,7 @@ constexpr int32_t grade_low = 10;
 constexpr int32_t grade_mid = 50;
 constexpr int32_t grade_full = 100;
 constexpr int32_t white_pixel = 255;
-constexpr float max_char_statistic = 1.0e6f;  // statistics at or above it are not taken
+constexpr float max_char_statistic = 1.0e7f;  // no statistic above it is taken, whatever the image
 
 // The character statistics a pass works with.
 struct char_stats {

@@ -324,7 +324,7 @@ int32_t detect_plate_chars(const plate_recognizer &reader, int32_t xa, int32_t x
     if (c.confidence <= 0) return detect_failed;
     const int32_t ch = c.y_max - c.y_min + 1;
     if (percent_difference(ch, round_half_up(st.height)) > final_height_percent) return detect_failed;
-    if (c.accepted_pixels < static_cast<int32_t>(final_ink_share * st.height * st.width))
+    if (c.accepted_pixels < std::floor(static_cast<double>(final_ink_share) * st.height * st.width))
         return detect_failed;
     return detect_placed;
 }
