@@ -425,6 +425,15 @@ public:
     static uint64_t MaxPixels();
     static void SetMaxPixels(uint64_t Count);
 
+
+    /* ---- Analysis: projections, offsets, moments, histograms, line clean-up ---- */
+
+    /* ---- Analysis: counters, rectangle histograms, smear, speckle, drawing, outline ---- */
+
+    /* ---- Processing: tone measures, thresholds, LUTs, crops, borders, arithmetic ---- */
+
+    /* ---- Processing: filters, edges, colour planes, morphology, flips, scaling, rotation ---- */
+
 protected:
     /* Resizes the held block keeping its handle: unlocks it completely,
      * reallocates (growth zero-filled) and locks it once.  The row table is
@@ -522,5 +531,11 @@ ANPR_API int32_t RectHeight(const TRect &Rect);
 ANPR_API int32_t IntMax(int32_t A, int32_t B);
 ANPR_API int32_t IntMin(int32_t A, int32_t B);
 ANPR_API TPixelFormat BitCountToPixelFormat(int32_t BitCount);
+
+/* ---- Complex numbers, matrices, histogram and regression classes ---- */
+
+/* ---- Routines of the analysis units ---- */
+
+/* ---- Routines of the processing units ---- */
 
 #endif /* ANPR_DIB_H */
