@@ -133,11 +133,15 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
     const int64_t pstride = image_cols;
     const int32_t rx0 = map.x0, ry0 = map.y0, rx1 = map.x1, ry1 = map.y1;
     int32_t *const cells = map.labels;
+    const uint32_t inner_rows = ry1 - ry0 > 1 ? static_cast<uint32_t>(ry1 - ry0 - 1) : 0;
+    const uint32_t inner_cols = rx1 - rx0 > 1 ? static_cast<uint32_t>(rx1 - rx0 - 1) : 0;
     bool failed = false;
     while (fill.top > 0 && !failed) {
         const int64_t packed = fill.base[--fill.top];
         const int32_t py = unpack_y(packed), px = unpack_x(packed);
-        if (py <= ry0 || py >= ry1 || px <= rx0 || px >= rx1) {
+        // Interior when ry0 < py < ry1 and rx0 < px < rx1 (one unsigned test per axis).
+        if (static_cast<uint32_t>(py - ry0 - 1) >= inner_rows ||
+            static_cast<uint32_t>(px - rx0 - 1) >= inner_cols) {
             item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
             item->pixel_count = static_cast<int32_t>(count);
             failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
