@@ -267,6 +267,21 @@ enum TConnectionType : uint8_t { ctStrong = 0, ctFull = 1 };
 /* The ways TDIB::AutoThreshold chooses its level. */
 enum TThresholdMethod : uint8_t { tmOtsu, tmLloyd, tmRidCal, tmUniErr, tmSigma, tmFBC, tmMinMax, tmMoments };
 
+/* Arrays and records of the analysis routines (profiles, histogram tools,
+ * drawing).  A PIntArray or PInt64Array made by the library belongs to the
+ * caller, who gives it back with TDIB::FreeHist; its length is not stored
+ * (the rectangle or size that made it gives it).  THistoValues is the
+ * 256-level grey histogram; TLineProc is called once per pixel of a line
+ * with the caller's data passed through. */
+typedef int32_t *PIntArray;
+typedef int64_t *PInt64Array;
+typedef int64_t THistoValues[256];
+struct TPoint {
+    int32_t X;
+    int32_t Y;
+};
+typedef void (*TLineProc)(int32_t X, int32_t Y, void *CustomData);
+
 class ANPR_API TDIB {
 public:
     using TGetPixelValue = uint32_t (TDIB::*)(int32_t X, int32_t Y) const;
