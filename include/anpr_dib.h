@@ -40,7 +40,6 @@
 #ifndef ANPR_DIB_H
 #define ANPR_DIB_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -259,9 +258,7 @@ private:
 };
 
 /* Tone types shared by the histogram, threshold and tone routines of TDIB
- * (declared before the class because its members take and return them). */
-/* The grey-level histogram: 256 counts, one per level. */
-typedef std::array<int64_t, 256> THistoValues;
+ * (declared before the class because its members take them). */
 /* Neighbours of a pixel: the four direct ones, or all eight. */
 enum TConnectionType : uint8_t { ctStrong = 0, ctFull = 1 };
 /* The ways TDIB::AutoThreshold chooses its level. */
