@@ -452,7 +452,345 @@ public:
 
     /* ---- Analysis: counters, rectangle histograms, smear, speckle, drawing, outline ---- */
 
+    /* Colour summary and palette fixes.  GetDominantPrimaryColor answers
+     * "NONE", "RED", "GREEN", "BLUE", "CYAN", "MAGENTA" or "YELLOW" (T, the
+     * margin, is clamped to 0..255); GetDominantRGBColor answers red |
+     * green << 8 | blue << 16.  FixMonoPalette needs 1 bit per pixel. */
+    std::string GetDominantPrimaryColor(int32_t T) const;
+    int32_t GetDominantRGBColor() const;
+    bool IsPaletteGray() const;
+    void FixMonoPalette();
+    void GrayToPseudoColors();
+
+    /* Content tests and pixel counters.  Segments start at (X, Y) and run W
+     * pixels right (H...) or H pixels down (V...); the parts of a segment
+     * outside the image count nothing.  1-bit segment counters count bits
+     * equal to Color (any Color but 0 means 1); 24-bit counters compare the
+     * weighted grey.  Black segments: 1 bit the black value, 8 and 24 bits
+     * grey below 128, other depths raise. */
+    bool IsBlank(float Soglia);
+    bool IsBlack(float Soglia);
+    int32_t CountHOnePixel1Bit(int32_t Y) const;
+    int32_t CountVOnePixel1Bit(int32_t X) const;
+    int32_t CountHOnePixel8Bit(int32_t Y, uint8_t T) const;
+    int32_t CountHPixelSegment1Bit(int32_t X, int32_t Y, int32_t W, uint8_t Color) const;
+    int32_t CountVPixelSegment1Bit(int32_t X, int32_t Y, int32_t H, uint8_t Color) const;
+    int32_t CountHPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountVPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountHPixelSegmentUnderThreshold8Bit(int32_t X, int32_t Y, int32_t W, uint8_t Threshold) const;
+    int32_t CountVPixelSegmentUnderThreshold8Bit(int32_t X, int32_t Y, int32_t H, uint8_t Threshold) const;
+    int32_t CountHPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountVPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountHPixelSegmentUnderThreshold24Bit(int32_t X, int32_t Y, int32_t W, uint8_t Threshold) const;
+    int32_t CountVPixelSegmentUnderThreshold24Bit(int32_t X, int32_t Y, int32_t H, uint8_t Threshold) const;
+    int32_t CountHBlackPixelSegment(int32_t X, int32_t Y, int32_t W) const;
+    int32_t CountVBlackPixelSegment(int32_t X, int32_t Y, int32_t H) const;
+    void SetHOnePixelSegment(int32_t X, int32_t Y, int32_t W);
+    void TestPatternBytes();
+    /* Length of the run of black pixels from the start along the step; a
+     * step of (0, 0) or a start outside the image raises. */
+    int32_t CountBlackPixelsLine(int32_t XStart, int32_t YStart, int32_t XInc, int32_t YInc) const;
+
+    /* Rectangle histograms: new arrays the caller frees with FreeHist.  Y
+     * histograms have one entry per column Left..Right, X histograms one
+     * per row Top..Bottom; the size histograms are indexed by run length
+     * (Right - Left + 2 or Bottom - Top + 2 entries), the RL histograms too
+     * (Width + 1 or Height + 1 entries).  A rectangle not inside the image
+     * raises before anything is allocated. */
+    PIntArray CreateYHist8BitBrightness(const TRect &TheRect) const;
+    PIntArray CreateXHist8BitBrightness(const TRect &TheRect) const;
+    PIntArray CreateYHist24BitBrightness(const TRect &TheRect) const;
+    PIntArray CreateXHist24BitBrightness(const TRect &TheRect) const;
+    PIntArray CreateYHist1Bit(bool OnePixels, const TRect &TheRect) const;
+    PIntArray CreateXHist1Bit(bool OnePixels, const TRect &TheRect) const;
+    PIntArray CreateYHist8bitThresholded(int32_t MinColor, int32_t MaxColor, const TRect &TheRect) const;
+    PIntArray CreateXHist8bitThresholded(int32_t MinColor, int32_t MaxColor, const TRect &TheRect) const;
+    PIntArray CreateYHist24bitThresholded(int32_t MinColor, int32_t MaxColor, const TRect &TheRect) const;
+    PIntArray CreateXHist24bitThresholded(int32_t MinColor, int32_t MaxColor, const TRect &TheRect) const;
+    PIntArray CreateYHist8bitProportional(const TRect &TheRect) const;
+    PIntArray CreateXHist8bitProportional(const TRect &TheRect, bool Inverted) const;
+    PIntArray CreateHorzSizesHist1Bit(bool OnePixels, const TRect &TheRect) const;
+    PIntArray CreateVertSizesHist1Bit(bool OnePixels, const TRect &TheRect) const;
+    PIntArray CreateYRLHist8bit(int32_t StartLine, int32_t EndLine) const;
+    PIntArray CreateXRLHist8bit(int32_t StartColumn, int32_t EndColumn) const;
+    /* By depth (1, 8, 24 bits); nullptr for other depths. */
+    PIntArray CreateYHistBrightness(const TRect &TheRect) const;
+    PIntArray CreateXHistBrightness(const TRect &TheRect) const;
+    PIntArray CreateYHistBlack(const TRect &TheRect, bool Thresholded) const;
+    PIntArray CreateXHistBlack(const TRect &TheRect, bool Thresholded) const;
+    int32_t CountBlackPixels(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) const;
+    double CountBlackPixelsPercentage(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) const;
+
+    /* Histogram tools on caller arrays of HistSize entries.  Arrays they
+     * make (PicksAndValley, FrequenciesHist, OBuf) belong to the caller.
+     * FreeHist frees an array made by the library and clears the pointer. */
+    static void DerivateHist(PIntArray Hist, int32_t HistSize);
+    static void SmoothHist(PIntArray Hist, int32_t HistSize, int32_t SmoothSize);
+    static void SmoothHist(PInt64Array Hist, int32_t HistSize, int32_t SmoothSize);
+    static void SmoothHistGaussian(PIntArray Hist, int32_t HistSize);
+    static void SmoothHistGaussian(PInt64Array Hist, int32_t HistSize);
+    static void SmoothHistoGaussian(THistoValues &Histo);
+    static void FreeHist(PIntArray &Hist);
+    static void SaveHist(const int32_t *Hist, int32_t HistSize, const std::string &FileName);
+    static int32_t FindHistMedValue(const int32_t *Hist, int32_t HistSize);
+    static int32_t FindHistMaxValue(const int32_t *Hist, int32_t HistSize);
+    static int32_t FindHistMinValue(const int32_t *Hist, int32_t HistSize);
+    static void RasterizeHist(PIntArray Hist, int32_t HistSize, int32_t Threshold, int32_t LoVal, int32_t HiVal);
+    static void FindHistPicksAndValley(const int32_t *Hist, int32_t HistSize, PIntArray &PicksAndValley,
+                                       bool GlobalOnly);
+    static void HistoFrequencies(const int32_t *Hist, int32_t HistSize, PIntArray &FrequenciesHist,
+                                 int32_t &FrequenciesCount);
+    static void QuantizeBiLevelHist(const int32_t *Hist, int32_t HistSize, PIntArray &OBuf, int32_t &OLen);
+
+    /* Reduced copies, distance map and smear: new images owned by the
+     * caller; the source is unchanged. */
+    std::unique_ptr<TDIB> GetQuarterResolutionBlackDIB() const;
+    std::unique_ptr<TDIB> GetSmallBlackDIB() const;
+    /* nullptr when the reduced picture cannot be made. */
+    std::unique_ptr<TDIB> GetScaleToGrayDIB(double Zoom, int32_t GrayLevels) const;
+    /* Colore -1 means the black value. */
+    std::unique_ptr<TDIB> Voronoi(int32_t MaxDist, int32_t Colore) const;
+    /* nullptr for depths other than 1, 4, 8 and 24 bits. */
+    std::unique_ptr<TDIB> Smear(int32_t SmearDist) const;
+    std::unique_ptr<TDIB> Smear1Bit(int32_t SmearDist) const;
+    std::unique_ptr<TDIB> Smear4Bit(int32_t SmearDist) const;
+    std::unique_ptr<TDIB> Smear8Bit(int32_t SmearDist) const;
+    std::unique_ptr<TDIB> Smear24Bit(int32_t SmearDist) const;
+
+    /* Speckle: the Crimmins filter (8 bit only, Iterations rounds of 32
+     * passes) and a generator of black specks (images of 3 x 3 or more). */
+    void DespeckleCrimmins(int32_t Iterations);
+    void AddSpeckle(int32_t Points, int32_t Connections, bool NoStrong);
+
+    /* Drawing in pixel values.  Every write is clipped to the image;
+     * ExecProcForPixelInLine hands every pixel of the line (without the end
+     * (X1, Y1) of a sloped line) to LineProc, inside the image or not. */
+    void DrawHorzLine1Bit(int32_t X1, int32_t Y1, int32_t X2, int32_t Value);
+    void DrawHorzLine8Bit(int32_t X1, int32_t Y1, int32_t X2, int32_t Value);
+    void DrawLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color);
+    void InvertLine(uint32_t X1, uint32_t Y1, uint32_t X2, uint32_t Y2);
+    void ExecProcForPixelInLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TLineProc LineProc,
+                                void *CustomData) const;
+    /* Step in degrees. */
+    void DrawEllipse(const TPoint &Center, int32_t XRay, int32_t YRay, double Step, uint32_t Color);
+    /* Step in radians. */
+    void FillEllipse(const TPoint &Center, int32_t XRay, int32_t YRay, double Step, uint32_t Color);
+    void DrawRect(const TRect &ARect, uint32_t Color);
+    void FillRect(const TRect &ARect, uint32_t Color);
+    void InvertRect(const TRect &ARect);
+    /* H: one 32-bit entry per row, V: one per column (global-memory blocks). */
+    void DrawHisto(ANPR_HGLOBAL H, ANPR_HGLOBAL V);
+
+    /* Bounds, line shift and shear. */
+    int32_t FindBlackLeftPixel(int32_t Y) const;
+    int32_t FindBlackRightPixel(int32_t Y) const;
+    int32_t FindBlackTopLine() const;
+    int32_t FindBlackBottomLine() const;
+    TRect FindBoundBox(const TRect &TheRect, int32_t MaxNoiseH, int32_t MaxNoiseV) const;
+    /* Shifts stored row Y by Delta pixels (positive: right), filling with the
+     * pixel value ColorNewBackground. */
+    void ShiftLine(int32_t Y, int32_t Delta, uint32_t ColorNewBackground);
+    void Shear();
+
+    /* Edge pixels, chain codes, outline. */
+    int32_t CountEdgePixels(const TRect &Area) const;
+    double CountEdgePixelsPercentage(const TRect &Area) const;
+    void ChainCodesCount(int32_t &Rot0, int32_t &Rot45, int32_t &Rot90, int32_t &Rot135) const;
+    void Outline();
+
+    /* Thinning and thickening of 1-bit images.  The Thin* steps work on a
+     * work image and a mark image of the same size (1 bit, black value 0). */
+    void Thin();
+    void Thick(int32_t Radius);
+    static void ThinMarkFirst(const TDIB &Work, TDIB &Mark);
+    static void ThinMarkSecond(const TDIB &Work, TDIB &Mark);
+    static int32_t ThinDeleteMarked(TDIB &Work, const TDIB &Mark);
+
+    /* Box means into Dest (same size and depth, made by the caller) over a
+     * (2 max(1, (HSize + 1) div 2) + 1)-wide window; background removal of
+     * an 8-bit grey image. */
+    void BoxMean8Bit(TDIB &Dest, int32_t HSize, int32_t VSize) const;
+    void BoxMean24Bit(TDIB &Dest, int32_t HSize, int32_t VSize) const;
+    void RemoveBackground();
+
+    /* Wire removal, smoothing, ascent morphology and darkening. */
+    void RemoveBlackWires();
+    void RemoveWhiteWires();
+    int32_t Smooth(int32_t MinStrongConnections, bool OnlyBlack);
+    void DilateAscent();
+    void ErodeAscent();
+    std::unique_ptr<TDIB> Darkize() const;
+
     /* ---- Processing: tone measures, thresholds, LUTs, crops, borders, arithmetic ---- */
+    /* Grey-level histograms.  Levels of 1-, 4- and 8-bit images with the
+     * grey ramp are counted by pixel value, other palette images through the
+     * blue of their colour table, 24-bit images by weighted grey; other
+     * depths give empty histograms.  Only real pixels are counted, never the
+     * padding at the end of a row. */
+    void CalcHisto(THistoValues &Hist) const;
+    void CalcHistoOnPixels(THistoValues &Hist) const;
+    void CalcHistoOnPalette(THistoValues &Hist) const;
+    void CalcHSLHisto(THistoValues &H, THistoValues &S, THistoValues &L) const;
+    /* Counts of |centre - neighbour| over the interior pixels; Full needs 8
+     * bits, Strong 8 or 24 bits. */
+    void CalcDeltaHisto(TConnectionType ConnectionType, THistoValues &Hist) const;
+    void CalcDeltaHistoFull(THistoValues &Hist) const;
+    void CalcDeltaHistoStrong(THistoValues &Hist) const;
+
+    /* Tone measures.  Undefined figures (a division by zero) are NaN. */
+    double CalcBrightness() const;
+    double CalcFocus() const;
+    double CalcVariance() const;
+    /* Population variance of the pixel values of a row (column) segment; the
+     * ends are clamped to the image, the row (column) must exist. */
+    double CalcRowVariance(int32_t Y, int32_t XStart, int32_t XEnd) const;
+    double CalcColVariance(int32_t X, int32_t YStart, int32_t YEnd) const;
+    double CalcContrast(TConnectionType ConnectionType, int32_t Delta, int32_t MinPixels) const;
+    void CalcContrastAndBrightnessOnChecks(double &Brightness, double &Contrast) const;
+    /* Integral images of an 8-bit image (of its values, of their squares) in
+     * a 24-bit image: every sum modulo 2^24. */
+    std::unique_ptr<TDIB> GetRunningSum() const;
+    std::unique_ptr<TDIB> GetRunningSum2() const;
+
+    /* Uniform-error threshold of an 8-bit image from its 2 x 2 blocks; 127
+     * when it has none. */
+    int32_t CalcUniErrThreshold() const;
+
+    /* Two-level images.  Threshold: bytes above Value become HiVal, others
+     * LoVal (images not 8 bits are made 8-bit grey first; 1 bit is left
+     * alone); Convert1Bit then makes every non-zero byte a set bit of a
+     * 1-bit image (entry 0 black). */
+    void Threshold(uint8_t Value, bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+    /* 24 bits: HiVal where any channel is above Value; other depths as
+     * Threshold. */
+    void ThresholdRGB(uint8_t Value, bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+    /* Rewrites the colour table only: entries lighter than Value grey HiVal,
+     * the others grey LoVal. */
+    void ThresholdPalette(uint8_t Value, uint8_t LoVal, uint8_t HiVal);
+    int32_t AutoThreshold(TThresholdMethod Method, bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+    void DitherBayer(bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+
+    /* Tone look-up tables and their application to the pixels. */
+    void CalcStretchContrastLUT(int32_t MaxPixelToDelete, TGrayLut &Lut) const;
+    void CalcEqualizeContrastLUT(TGrayLut &Lut) const;
+    void CalcContrastLUT1(double Percentage, TGrayLut &Lut) const;
+    void CalcContrastLUT2(double Percentage, TGrayLut &Lut) const;
+    void CalcBrightnessLUT(double Percentage, TGrayLut &Lut) const;
+    void CalcBrightnessLUTOnLUT(const TGrayLut &LUT, double Percentage, TGrayLut &Lut) const;
+    /* Gamma must be above 0. */
+    void CalcGammaLUT(double Gamma, TGrayLut &Lut) const;
+    void StretchContrast(int32_t MaxPixelsToDelete);
+    void EqualizeContrast();
+    void ChangeContrast(double Percentage, bool PreserveGrays);
+    void ChangeBrigthness(double Percentage);
+    void ChangeGamma(double Gamma);
+    /* Entry i of the colour table becomes grey Lut[i] (only the entries the
+     * image has). */
+    void ApplyLUTOnPalette(const TGrayLut &Lut);
+
+    /* Moving content.  Shifts fill the uncovered pixels with the pixel value
+     * ColorNewBackground. */
+    void ShiftHorizontal(int32_t Delta, int32_t ColorNewBackground);
+    void ShiftVertical(int32_t Delta, int32_t ColorNewBackground);
+    /* Keeps the part of the image inside Area (negative Left or Top are
+     * taken as 0); a reversed area or one reaching past the right or bottom
+     * edge raises "Invalid crop area!". */
+    void Crop(const TRect &Area);
+    void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL, int32_t BgColor);
+    void AddBorder(int32_t Size, int32_t Color);
+    std::unique_ptr<TDIB> GetSubImage(const TRect &Rect, bool BlankIfOutside) const;
+    /* Pastes Source's pixel values with its top-left pixel at (X, Y),
+     * clipped to this image; Source needs this image's depth. */
+    void Merge(const TDIB &Source, int32_t X, int32_t Y);
+    void MergeTransparent(const TDIB &Source, int32_t X, int32_t Y, int32_t Transparent);
+
+    /* Border detection.  Counters of the pixels of a column (row) in a grey
+     * range: 8-bit bytes, or the weighted grey of 24-bit pixels. */
+    int32_t CountVGrayPixelInRange(int32_t X, int32_t Min, int32_t Max) const;
+    int32_t CountHGrayPixelInRange(int32_t Y, int32_t Min, int32_t Max) const;
+    int32_t CountVColorPixelInRange(int32_t X, int32_t Min, int32_t Max) const;
+    int32_t CountHColorPixelInRange(int32_t Y, int32_t Min, int32_t Max) const;
+    int32_t FindBorderLeft1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
+    int32_t FindBorderRight1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
+    int32_t FindBorderTop1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
+    int32_t FindBorderBottom1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
+    int32_t FindBorderLeft8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
+                               int32_t MaxHoles) const;
+    int32_t FindBorderRight8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
+                                int32_t MaxHoles) const;
+    int32_t FindBorderTop8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
+                              int32_t MaxHoles) const;
+    int32_t FindBorderBottom8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
+                                 int32_t MaxHoles) const;
+    int32_t FindBorderLeft24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
+    int32_t FindBorderRight24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
+    int32_t FindBorderTop24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
+    int32_t FindBorderBottom24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
+    TRect FindBorder1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
+    TRect FindBorder8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
+                         int32_t MaxHoles) const;
+    TRect FindBorder24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
+    TRect FindBlackBorder(double MaxWhitePercent, int32_t MaxHoles) const;
+    TRect FindWhiteBorder(double MaxBlackPercent, int32_t MaxHoles) const;
+    TRect FindBlackBorderSoft() const;
+    int32_t FindBorderChangeLeft(double MinDeltaPercent, double MaxBorderSize, bool DarkToLight) const;
+    int32_t FindBorderChangeRight(double MinDeltaPercent, double MaxBorderSize, bool DarkToLight) const;
+    int32_t FindBorderChangeTop(double MinDeltaPercent, double MaxBorderSize, bool DarkToLight) const;
+    int32_t FindBorderChangeBottom(double MinDeltaPercent, double MaxBorderSize, bool DarkToLight) const;
+    TRect FindBorderChange(double MinAllowedDelta, double MaxBorderSize, bool DarkToLight) const;
+    int32_t FindLineBorderLeft(double MaxBorderSize, int32_t MinLinePercentage) const;
+    int32_t FindLineBorderRight(double MaxBorderSize, int32_t MinLinePercentage) const;
+    int32_t FindLineBorderTop(double MaxBorderSize, int32_t MinLinePercentage) const;
+    int32_t FindLineBorderBottom(double MaxBorderSize, int32_t MinLinePercentage) const;
+
+    /* Page analysis and clean-up. */
+    TRect AutoCrop(float MaxWhitePercent);
+    void AutoSize(float BlackPercent, float MinBorderSize, const std::string &AllowedFormats, float TolerancePercent);
+    void CleanBorders(const TRect &Area);
+    bool BorderIsBlack() const;
+    int32_t GetBackGroundColor() const;
+    int32_t GetForegroundColor() const;
+    bool DetectInversion() const;
+    bool AutoInvert();
+    int32_t CountHSimilarPixels(int32_t X, int32_t Y) const;
+    /* YIncrement must not be 0. */
+    int32_t CountVSimilarPixels(int32_t X, int32_t Y, int32_t YIncrement) const;
+    /* Black border paths of a 1-bit image: for every column x of Area,
+     * Path[x] is the row where the black border reaching in from the top
+     * (bottom) edge ends, white gaps of at most MaxNoise pixels (a negative
+     * MaxNoise: that percentage of the black around the gap) being skipped.
+     * Area must lie inside the image and Path hold Area.Right + 1 entries. */
+    void GetBlackBorderPathTop(const TRect &Area, int32_t MaxNoise, std::vector<int32_t> &Path) const;
+    void GetBlackBorderPathBottom(const TRect &Area, int32_t MaxNoise, std::vector<int32_t> &Path) const;
+
+    /* Byte-wise arithmetic with an image of the same depth and size. */
+    void AddOr(const TDIB &ADIB);
+    void AddXor(const TDIB &ADIB);
+    void AddAnd(const TDIB &ADIB);
+    void AddMax(const TDIB &ADIB);
+    void AddMin(const TDIB &ADIB);
+    void AddSum(const TDIB &ADIB, int32_t Normalizer);
+    void AddSub(const TDIB &ADIB, int32_t Normalizer);
+    void AddAvg(const TDIB &ADIB, int32_t Normalizer);
+    /* Normalizer must not be 0. */
+    void AddMul(const TDIB &ADIB, int32_t Normalizer);
+    void AddDiv(const TDIB &ADIB, int32_t Normalizer);
+    void AddDiv2(const TDIB &ADIB, const TDIB &ADIB2);
+    void AddMix(const TDIB &ADIB, int32_t DestPercentage, int32_t SourcePercentage);
+    void AddConst(int32_t C);
+    void MulConst(double C);
+    void Invert();
+    void InvertPaletteAnPixels();
+    /* Blends Mark in at (X, Y) (clipped to this image); Mask, when given,
+     * has at least Mark's size and its white pixels keep this image. */
+    void Watermark(const TDIB &Mark, const TDIB *Mask, int32_t X, int32_t Y, double Opacity);
+
+    /* Grey-level reduction (GrayLevels 2 or more), error-diffusion
+     * dithering, and a histogram drawn as bars (level k in row k). */
+    void ReduceGrayLevels(int32_t GrayLevels);
+    void DitherErrorDiffusion(bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+    void DitherErrorDiffusion2(bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
+    void DrawHistoNormalized(const THistoValues &H);
 
     /* ---- Processing: filters, edges, colour planes, morphology, flips, scaling, rotation ---- */
 
@@ -559,5 +897,22 @@ ANPR_API TPixelFormat BitCountToPixelFormat(int32_t BitCount);
 /* ---- Routines of the analysis units ---- */
 
 /* ---- Routines of the processing units ---- */
+/* Threshold levels chosen from a grey-level histogram (the histogram is not
+ * changed).  An empty histogram gives 127 (Otsu 128). */
+ANPR_API int32_t CalcOtsuThreshold(const THistoValues &Hist);
+ANPR_API int32_t CalcLloydThreshold(const THistoValues &Hist);
+ANPR_API int32_t CalcRidCalThreshold(const THistoValues &Hist);
+ANPR_API int32_t CalcMinMaxThreshold(const THistoValues &Hist);
+/* The class means are written through the pointers that are not null. */
+ANPR_API int32_t CalcFBCThreshold(const THistoValues &Hist, uint8_t *LowMean, uint8_t *HighMean);
+/* Mean plus K standard deviations, truncated; not limited to 0..255. */
+ANPR_API int32_t CalcSigmaThreshold(const THistoValues &Hist, double K);
+
+/* Black pixels per 100 pixels of a line through a small 1-bit glyph: the
+ * middle row, the rising diagonal, the falling diagonal. */
+ANPR_API double IsMinus(const TDIB &Image);
+ANPR_API double IsSlash(const TDIB &Image);
+ANPR_API double IsBackSlash(const TDIB &Image);
+
 
 #endif /* ANPR_DIB_H */
