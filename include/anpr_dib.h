@@ -449,6 +449,68 @@ public:
 
 
     /* ---- Analysis: projections, offsets, moments, histograms, line clean-up ---- */
+    /* Geometric moment: the sum over all pixels of value x X^p x Y^q, X the
+     * column and Y the row from the top.  Values are colour-table indexes
+     * for 1, 4 and 8 bits and grey levels for the other depths; p and q
+     * must not be negative (ERangeError). */
+    long double CalcGeometricMoment(int32_t p, int32_t q) const;
+    /* Projection profiles: one count of ink per sampled row (Horz) or
+     * column (Vert): black pixels of a 1-bit image, darkness (255 - level,
+     * or the level when black is 255) of an 8-bit image; other depths leave
+     * the entries as they were.  Entry i is line round(i x Step), kept
+     * inside the image; there are round(Height / Step) (Width / Step)
+     * entries, which Capacity must hold.  Cumulative turns the counts into
+     * running sums.  Step must be above 0 (ERangeError).  The buffer
+     * variants answer the number of entries filled. */
+    int32_t CalcHorzProjectionsIntoBuffer(double Step, bool Cumulative, int64_t *ProiezioniOrizzontali,
+                                          size_t Capacity) const;
+    int32_t CalcVertProjectionsIntoBuffer(double Step, bool Cumulative, int64_t *ProiezioniVerticali,
+                                          size_t Capacity) const;
+    /* The same in a new movable block of 8 bytes per entry, which the
+     * caller frees (anpr_global_free). */
+    ANPR_HGLOBAL CalcHorzProjections(double Step, bool Cumulative) const;
+    ANPR_HGLOBAL CalcVertProjections(double Step, bool Cumulative) const;
+    /* Both profiles; on failure neither block is left behind. */
+    void CalcProjections(ANPR_HGLOBAL &HandleProiezioneHorz, ANPR_HGLOBAL &HandleProiezioneVert, double HorzStep,
+                         double VertStep, bool Cumulative) const;
+    /* Registration of Target against this image (both 1 bit per pixel).
+     * A target smaller than this image (not larger on either side, not of
+     * the same size) is slid over every place and the place where most
+     * pixels agree is answered (the last of equals).  A target of the same
+     * size is shifted by -(XRange div 2) .. XRange div 2 columns and
+     * -(YRange div 2) .. YRange div 2 rows, white filling what comes in,
+     * and the best shift is answered.  Any other size gives (0, 0). */
+    TPoint FindOffsetXor(const TDIB &Target, int32_t XRange, int32_t YRange) const;
+    /* The same by matching the row and column profiles (this image 1 bit per
+     * pixel); the answer is in pixels whatever the steps.  XRange and
+     * YRange are not used. */
+    TPoint FindOffsetProjections(const TDIB &Target, int32_t XRange, int32_t YRange, double HorzStep,
+                                 double VertStep) const;
+    /* Registration of two 8-bit images by the least mean absolute
+     * difference of the overlapping pixels (Target shifted by the answer
+     * lies on this image); CorrelationCoefficient is 100 for equal
+     * overlaps down to 0 for a mean difference of 255 (0 and (0, 0) when no
+     * shift overlaps). */
+    TPoint FindCorrelationOffset(const TDIB &Target, int32_t XRange, int32_t YRange,
+                                 int32_t &CorrelationCoefficient) const;
+    /* Correlation coefficient of the pixel values of two images of the same
+     * size (1-bit values count 0/1, the others are scaled by 1/255;
+     * colour-table indexes for 4 and 8 bits, grey levels above 8 bits); 0
+     * when either image is uniform.  The masked form sums only where the
+     * 1-bit mask (same size) holds its black value. */
+    double Correlation(const TDIB &ATargetDIB) const;
+    double CorrelationWithMask(const TDIB &ATargetDIB, const TDIB &AMask) const;
+    /* Line clean-up with the image's black and white values.  Clean*Line
+     * whitens one-pixel black bumps on the near side of a line (the pixel
+     * next to the line black, the one beyond it not); Reconnect*Line
+     * blackens a band where black continues two pixels on both sides.
+     * Positions outside the image are skipped. */
+    void CleanLowerLine(int32_t X1, int32_t Y, int32_t X2);
+    void CleanUpperLine(int32_t X1, int32_t Y, int32_t X2);
+    void CleanRightLine(int32_t X, int32_t Y1, int32_t Y2);
+    void CleanLeftLine(int32_t X, int32_t Y1, int32_t Y2);
+    void ReconnectHorzLine(const TRect &Rect);
+    void ReconnectVertLine(const TRect &Rect);
 
     /* ---- Analysis: counters, rectangle histograms, smear, speckle, drawing, outline ---- */
 
@@ -893,6 +955,351 @@ ANPR_API int32_t IntMin(int32_t A, int32_t B);
 ANPR_API TPixelFormat BitCountToPixelFormat(int32_t BitCount);
 
 /* ---- Complex numbers, matrices, histogram and regression classes ---- */
+/* Kinds of failure of the numeric units, each an EDIBError with its
+ * message: arithmetic (EMathError, of which EDivByZero is a division by
+ * zero), an index or length out of range (ERangeError), a text that is not
+ * a number (EConvertError) and a histogram that cannot be made
+ * (EHistogramError). */
+class ANPR_API EMathError : public EDIBError {
+public:
+    explicit EMathError(const std::string &message);
+    ~EMathError() override;
+};
+class ANPR_API EDivByZero : public EMathError {
+public:
+    explicit EDivByZero(const std::string &message);
+    ~EDivByZero() override;
+};
+class ANPR_API ERangeError : public EDIBError {
+public:
+    explicit ERangeError(const std::string &message);
+    ~ERangeError() override;
+};
+class ANPR_API EConvertError : public EDIBError {
+public:
+    explicit EConvertError(const std::string &message);
+    ~EConvertError() override;
+};
+class ANPR_API EHistogramError : public EDIBError {
+public:
+    explicit EHistogramError(const std::string &message);
+    ~EHistogramError() override;
+};
+
+/* A complex number r + i x i.  Every function below is pure; comparisons
+ * are exact.  Text uses '.' as decimal separator whatever the locale. */
+struct Tcomplex {
+    double r;
+    double i;
+};
+
+ANPR_API Tcomplex MakeComplex(double re, double im);
+ANPR_API Tcomplex PolarComplex(double modulus, double angle);
+ANPR_API Tcomplex NullComplex();
+ANPR_API double TakeRealPart(const Tcomplex &z);
+ANPR_API double TakeImagePart(const Tcomplex &z);
+ANPR_API bool ComplexEqual(const Tcomplex &a, const Tcomplex &b);
+ANPR_API bool ComplexEqualZero(const Tcomplex &z);
+ANPR_API bool ComplexEqualOne(const Tcomplex &z);
+ANPR_API double ModuleComplex(const Tcomplex &z);
+ANPR_API double ArgumentComplex(const Tcomplex &z);
+ANPR_API Tcomplex ConjugeComplex(const Tcomplex &z);
+ANPR_API Tcomplex NegativeComplex(const Tcomplex &z);
+ANPR_API Tcomplex MulComplexParI(const Tcomplex &z);
+ANPR_API Tcomplex MulComplexParNegI(const Tcomplex &z);
+ANPR_API Tcomplex AddComplex(const Tcomplex &a, const Tcomplex &b);
+ANPR_API Tcomplex SubComplex(const Tcomplex &a, const Tcomplex &b);
+ANPR_API Tcomplex MulComplex(const Tcomplex &a, const Tcomplex &b);
+/* EDivByZero for a zero divisor. */
+ANPR_API Tcomplex DivComplex(const Tcomplex &a, const Tcomplex &b);
+ANPR_API Tcomplex InversComplex(const Tcomplex &z);
+/* Sum, negated sum, product of Count items (0, 0, 1 for none); the quotient
+ * of the first by each further item (ERangeError for none). */
+ANPR_API Tcomplex AddComplexArray(const Tcomplex *A, size_t Count);
+ANPR_API Tcomplex SubComplexArray(const Tcomplex *A, size_t Count);
+ANPR_API Tcomplex MulComplexArray(const Tcomplex *A, size_t Count);
+ANPR_API Tcomplex DivComplexArray(const Tcomplex *A, size_t Count);
+/* "3+4i", "-4i", "3", "0"; parts in general format with 15 digits. */
+ANPR_API std::string ComplexToStr(const Tcomplex &z);
+/* Reads what ComplexToStr writes (exponents allowed); EConvertError for a
+ * part that is not a number. */
+ANPR_API Tcomplex StrToComplex(const std::string &Text);
+ANPR_API Tcomplex ComplexEXP(const Tcomplex &z);
+/* EMathError for 0. */
+ANPR_API Tcomplex ComplexLN(const Tcomplex &z);
+ANPR_API Tcomplex ComplexSQRT(const Tcomplex &z);
+ANPR_API Tcomplex ComplexSIN(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOS(const Tcomplex &z);
+ANPR_API Tcomplex ComplexTAN(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOTAN(const Tcomplex &z);
+ANPR_API Tcomplex ComplexSEC(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOSEC(const Tcomplex &z);
+ANPR_API Tcomplex ComplexSINH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOSH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexTANH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOTANH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexSECH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexCOSECH(const Tcomplex &z);
+/* Inverse functions: principal values. */
+ANPR_API Tcomplex ComplexARGSINH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexARGCOSH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexARGTANH(const Tcomplex &z);
+ANPR_API Tcomplex ComplexARCSIN(const Tcomplex &z);
+ANPR_API Tcomplex ComplexARCCOS(const Tcomplex &z);
+ANPR_API Tcomplex ComplexARCTAN(const Tcomplex &z);
+
+/* A table of texts, ColCount x RowCount cells addressed (column, row) from
+ * 0; a matrix is shown in it with TMatrix::FillGridWithMatrix. */
+class ANPR_API TStringGrid {
+public:
+    int32_t GetColCount() const { return FColCount; }
+    int32_t GetRowCount() const { return FRowCount; }
+    /* Resizing keeps the cells that stay inside; ERangeError below 0 or
+     * past TMatrix::MaxItems cells. */
+    void SetColCount(int32_t Value);
+    void SetRowCount(int32_t Value);
+    /* ERangeError outside the grid. */
+    const std::string &GetCell(int32_t ACol, int32_t ARow) const;
+    void SetCell(int32_t ACol, int32_t ARow, const std::string &Value);
+
+private:
+    void Resize(int32_t Cols, int32_t Rows);
+    int32_t FColCount = 0;
+    int32_t FRowCount = 0;
+    std::vector<std::string> FCells;
+};
+
+/* A matrix of complex items addressed (x, y) = (column, row), both from 1.
+ *
+ * Sizes: counts are 0 or more and ColCount x RowCount is at most MaxItems;
+ * other sizes raise ERangeError.  Items are kept in row-major order, which
+ * RecreateMatrix keeps when it reshapes.  Reading outside the matrix gives
+ * 0 and writing outside it does nothing; the structure edits check their
+ * indexes (ERangeError) where a wrong one would move other items.
+ *
+ * Stream: 3, "MME", the words 0x2552 and 0x0101, ColCount and RowCount (32
+ * bits each, little-endian), then the items row by row, each r then i as
+ * doubles.  LoadFromStream checks the header, the counts and that the
+ * stream holds every item before it changes the matrix. */
+class ANPR_API TMatrix {
+public:
+    static constexpr int64_t MaxItems = int64_t(1) << 24;
+
+    TMatrix(int32_t x, int32_t y);
+    virtual ~TMatrix();
+    TMatrix(const TMatrix &) = delete;
+    TMatrix &operator=(const TMatrix &) = delete;
+
+    int32_t ColCount() const { return Acol; }
+    int32_t RowCount() const { return Arow; }
+    /* 12 after LowTriangulation met fewer columns than rows; never cleared. */
+    int32_t GetErrorLog() const { return ErrorLog; }
+    /* Row or column exchanges of the last LowTriangulation, and their
+     * parity. */
+    int32_t GetReverseCount() const { return ReverseCount; }
+    bool GetReverseBit() const { return ReverseBit; }
+    /* With CheckPrecision on, setvalues stores real parts below 1e-20 in
+     * magnitude as 0. */
+    bool GetCheckPrecision() const { return FCheckPrecision; }
+    void SetCheckPrecision(bool Value) { FCheckPrecision = Value; }
+
+    Tcomplex getvalues(int32_t x, int32_t y) const;
+    void setvalues(int32_t x, int32_t y, const Tcomplex &value);
+
+    /* Structure */
+    void AddZeroItem();
+    void AddRow();
+    void InsertRow(int32_t x);
+    void DeleteRow(int32_t x);
+    void AddCOl();
+    void InsertCol(int32_t x);
+    void DeleteCol(int32_t x);
+    void RecreateMatrix(int32_t x, int32_t y);
+    void Exchange(int32_t x, int32_t y, int32_t x2, int32_t y2);
+    void ExchangeCols(int32_t x1, int32_t x2);
+    void ExchangeRows(int32_t y1, int32_t y2);
+    void Transposition();
+    void FlipVertical();
+    void FlipHorizontal();
+    /* Columns x .. x1, rows y .. y1 into A (made when null, reshaped when of
+     * another size); nothing when a corner lies past the matrix. */
+    void TakeMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, std::unique_ptr<TMatrix> &A) const;
+    void PlaceMatrixPart(const TMatrix &A, int32_t x, int32_t y);
+
+    /* Fills: 0 zeros, 1 identity, 2 counts up, 3 counts down, 4 random real
+     * parts, 5 random parts; others nothing. */
+    void FillMatrix(int32_t mode);
+    void FillMatrixWithValue(const Tcomplex &z);
+    /* Count must equal ColCount x RowCount (ERangeError). */
+    void FillMatrixFromArray(const Tcomplex *A, size_t Count);
+    void FillMatrixFromArrayE(const double *A, size_t Count);
+    void CopyFromMatrix(const TMatrix &z);
+    void CopyRealFromMatrix(const TMatrix &z);
+    void CopyImagineFromMatrix(const TMatrix &z);
+
+    /* Arithmetic in place */
+    void AddMatrix(const TMatrix &m);
+    void SubMatrix(const TMatrix &m);
+    void MulMatrixPerComplex(const Tcomplex &z);
+    void DivMatrixPerComplex(const Tcomplex &z);
+    void InvertSign();
+    /* The inverse; EMathError for a matrix that is not square or is
+     * singular (the matrix is then unchanged). */
+    void InvertMatrix();
+    void LowTriangulation();
+    void HighTriangulation();
+    void RotateMatrix(double Angle, int32_t mx, int32_t my);
+
+    /* Values */
+    Tcomplex GetDeterminant() const;
+    Tcomplex GetFootStep() const;
+    double Norma() const;
+    /* The off-diagonal item of largest modulus among those larger than item
+     * (1, 1), with its place; (0, 0) and x, y untouched when none is. */
+    Tcomplex MaxModuleNonDiagonalItem(int32_t &x, int32_t &y) const;
+
+    void FillGridWithMatrix(TStringGrid &Grid, int32_t x, int32_t y) const;
+    void SaveToStream(TStream &AStream) const;
+    void LoadFromStream(TStream &AStream);
+    void SaveToFile(const std::string &Name) const;
+    void LoadFromFile(const std::string &Name);
+
+private:
+    size_t slot(int32_t x, int32_t y) const;
+    bool inside(int32_t x, int32_t y) const;
+    void require_same_size(const TMatrix &m) const;
+    void reshape_like(const TMatrix &z);
+
+    int32_t Acol;
+    int32_t Arow;
+    std::vector<Tcomplex> AItems;
+    int32_t ErrorLog;
+    int32_t ReverseCount;
+    bool ReverseBit;
+    bool FCheckPrecision;
+};
+
+ANPR_API bool EqualSizeMatrix(const TMatrix &A, const TMatrix &B);
+/* New matrices of the sum, difference (same sizes), product (A's column
+ * count = B's row count) and item-wise scaling; the caller owns them. */
+ANPR_API std::unique_ptr<TMatrix> AddMatrix(const TMatrix &A, const TMatrix &B);
+ANPR_API std::unique_ptr<TMatrix> SubMatrix(const TMatrix &A, const TMatrix &B);
+ANPR_API std::unique_ptr<TMatrix> MulMatrix(const TMatrix &A, const TMatrix &B);
+ANPR_API std::unique_ptr<TMatrix> MulMatrixPerComplex(const TMatrix &A, const Tcomplex &z);
+ANPR_API std::unique_ptr<TMatrix> DivMatrixPerComplex(const TMatrix &A, const Tcomplex &z);
+/* The same into C, which is reshaped when its size differs (C may be A or
+ * B). */
+ANPR_API void AddMatrixEx(const TMatrix &A, const TMatrix &B, TMatrix &C);
+ANPR_API void SubMatrixEx(const TMatrix &A, const TMatrix &B, TMatrix &C);
+ANPR_API void MulMatrixEx(const TMatrix &A, const TMatrix &B, TMatrix &C);
+/* A = L x W, L unit lower triangular, W upper triangular, no pivoting
+ * (EDivByZero on a zero pivot). */
+ANPR_API void DeterminateLW(const TMatrix &A, TMatrix &L, TMatrix &W);
+/* Forward and backward substitution for one column vector: X must have
+ * L's (W's) row count rows. */
+ANPR_API void SolveMatrixL(const TMatrix &L, const TMatrix &B, TMatrix &X);
+ANPR_API void SolveMatrixW(const TMatrix &W, const TMatrix &B, TMatrix &X);
+/* B = the inverse of the square matrix A through DeterminateLW. */
+ANPR_API void GaussInvert(const TMatrix &A, TMatrix &B);
+
+/* Drawing surface of THistogram::Draw.  Colours are red + green x 256 +
+ * blue x 65536. */
+class ANPR_API TCanvas {
+public:
+    virtual ~TCanvas();
+    virtual TRect GetClipRect() const = 0;
+    virtual void SetPenColor(uint32_t Color) = 0;
+    virtual void MoveTo(int32_t X, int32_t Y) = 0;
+    virtual void LineTo(int32_t X, int32_t Y) = 0;
+    virtual void SetBrushClear() = 0;
+    virtual void SetFontColor(uint32_t Color) = 0;
+    virtual void TextOut(int32_t X, int32_t Y, const std::string &Text) = 0;
+    virtual int32_t TextWidth(const std::string &Text) = 0;
+    virtual int32_t TextHeight(const std::string &Text) = 0;
+};
+
+typedef int32_t THistoArray[256];
+
+/* Pixel counts of the 256 levels of an 8-bit image. */
+class ANPR_API THistogram {
+public:
+    THistogram();
+    virtual ~THistogram();
+    void Clear();
+    /* Integer overflow (EDIBError) past 2^31 - 1. */
+    void Increment(uint8_t index);
+    int32_t GetCount() const;
+    THistoArray &Frequency() { return FHistogram; }
+    const THistoArray &Frequency() const { return FHistogram; }
+    /* EHistogramError unless 8 bits per pixel; the stored bytes are
+     * counted, not their colours. */
+    void Calculate(const TDIB &ADIB);
+    /* The lowest level whose cumulative share reaches percentile %, 255 at
+     * most (and for an empty histogram). */
+    uint8_t GetPercentileLevel(double percentile) const;
+    /* Minimum 255 and Maximum 0 when empty; Mean NaN for no pixel,
+     * StandardDeviation (sample) NaN below 2; Skewness and Kurtosis (not
+     * reduced by 3) 0 below 2 pixels, Skewness NaN for one level; Median the
+     * lowest level reached by (N + 1) div 2 pixels. */
+    void GetStatistics(int32_t &N, uint8_t &Minimum, uint8_t &Maximum, uint8_t &Mode, uint8_t &Median,
+                       double &Mean, double &StandardDeviation, double &Skewness, double &Kurtosis) const;
+    void Draw(TCanvas &Canvas) const;
+
+private:
+    THistoArray FHistogram;
+};
+
+/* Running least-squares line y = A x + B. */
+class ANPR_API TLinearRegression {
+public:
+    TLinearRegression();
+    virtual ~TLinearRegression();
+    void ResetValues();
+    void NextValue(double x, double y);
+    int32_t Count() const { return FCount; }
+    /* NaN for no sample; a vertical cloud (all x equal) gives infinite or
+     * NaN values. */
+    void GetLineCoefficients(double &A, double &B) const;
+    /* NaN below 2 samples; 1 when the cloud is a point. */
+    double CorrelationCoefficient() const;
+
+private:
+    int32_t FCount;
+    double FSumX;
+    double FSumXSquared;
+    double FSumY;
+    double FSumYSquared;
+    double FSumXY;
+};
+
+/* Variance, third and fourth central moment of a profile block (8 bytes per
+ * entry), the entries taken as weights of their positions; all 0 for a
+ * profile without weight.  An unknown block raises EDIBError. */
+ANPR_API void CalcolaMomentsProiezione(ANPR_HGLOBAL Handle, long double &Variance, long double &M3,
+                                       long double &M4);
+/* Best shift and length change of self's column profile (and row profile)
+ * against the target's: OffsetX, ScaleX (OffsetY, ScaleY) minimise the
+ * mean squared difference over shifts -Range .. Range and length changes
+ * -ScaleRange .. ScaleRange (negative ranges: a tenth and a twentieth of
+ * the shorter profile).  Answers the mean of the two best costs plus the
+ * share, in percent, of each profile's weight left outside the overlap. */
+ANPR_API double CalcolaOffsetProiezioni(ANPR_HGLOBAL TargetRows, ANPR_HGLOBAL TargetCols, ANPR_HGLOBAL SelfRows,
+                                        ANPR_HGLOBAL SelfCols, int32_t &OffsetX, int32_t &OffsetY,
+                                        int32_t &ScaleX, int32_t &ScaleY, int32_t RangeX, int32_t RangeY,
+                                        int32_t ScaleRangeX, int32_t ScaleRangeY);
+
+/* Rectangles, ends included. */
+ANPR_API bool IsSameRect(const TRect &A, const TRect &B);
+/* The column ranges (IsSameVerticalRect) or row ranges
+ * (IsSameHorizontalRect) share a position; both for IsOverlappedRect. */
+ANPR_API bool IsSameVerticalRect(const TRect &A, const TRect &B);
+ANPR_API bool IsSameHorizontalRect(const TRect &A, const TRect &B);
+ANPR_API bool IsOverlappedRect(const TRect &A, const TRect &B);
+/* Shared pixels as a percentage of the smaller rectangle; 0 when they share
+ * none or either is empty. */
+ANPR_API double OverlappedRectPercent(const TRect &A, const TRect &B);
+ANPR_API bool IsRectInside(const TRect &A, const TRect &B);
+ANPR_API TRect MergeRect(const TRect &A, const TRect &B);
 
 /* ---- Routines of the analysis units ---- */
 
