@@ -51,6 +51,20 @@ constexpr int32_t neighbour_margin_tall = 4;
 constexpr int32_t tall_char_rows = 50;
 constexpr int32_t small_char_height = 20;
 constexpr int32_t max_confidence_unscaled = 80;
+// Factors (percent) of scale_char_confidence: attached regions only ...
+constexpr int32_t scale_one_attached = 95;
+constexpr int32_t scale_two_attached = 90;
+constexpr int32_t scale_more_attached = 85;
+// ... and with regions inside.
+constexpr int32_t scale_inside_only = 75;
+constexpr int32_t scale_inside_and_attached = 50;
+// Grading of locate_plate_chars.
+constexpr int32_t hills_share_percent = 70;    // of the accepted ink in the two biggest run hills
+constexpr int32_t runs_needed_percent = 55;    // of round(0.8 H) runs for any grade
+constexpr int32_t composite_percent = 80;      // foreign ink or attached pieces
+constexpr int32_t touching_percent = 90;       // a touching neighbour on top of that
+constexpr int32_t protrusion_percent = 95;     // ink sticking out of the lines
+constexpr int32_t foreign_share_divisor = 25;  // foreign ink of W H / 25 makes a composite
 constexpr int32_t neighbour_block = 50;
 
 struct label_entry {
@@ -362,9 +376,9 @@ int32_t scale_char_confidence(const plate_recognizer &reader, char_loc &c) {
     if (a + b == 0) return conf;
     int32_t factor;
     if (b == 0)
-        factor = a == 1 ? 95 : (a == 2 ? 90 : 85);
+        factor = a == 1 ? scale_one_attached : (a == 2 ? scale_two_attached : scale_more_attached);
     else
-        factor = a == 0 ? 75 : 50;
+        factor = a == 0 ? scale_inside_only : scale_inside_and_attached;
     c.confidence = conf * factor / 100;
     return c.confidence;
 }
@@ -380,6 +394,11 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     c.long_run_count = c.short_run_count = 0;
     c.widest_row = c.largest_gap = c.gap_count = c.gap_total = c.accepted_ink = 0;
     if (reader.crop == nullptr || reader.width <= 0 || reader.height <= 0) return;
+    // A box far outside the image (no stage makes one) is left alone before
+    // any size is formed from it.
+    if (c.x_min < -reader.width || c.y_min < -reader.height ||
+        c.x_max > 2 * static_cast<int64_t>(reader.width) || c.y_max > 2 * static_cast<int64_t>(reader.height))
+        return;
 
     const char_stats st = pass_char_stats(reader, subset);
     const int32_t fx0 = c.x_min, fx1 = c.x_max, fy0 = c.y_min, fy1 = c.y_max;
@@ -606,7 +625,7 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
             P += hills[1].area;
             if (hills[1].position < hills[0].position) chosen = 1;
         }
-        if (100 * P >= 70 * static_cast<int64_t>(accepted) && hills[chosen].position <= S) {
+        if (100 * P >= hills_share_percent * static_cast<int64_t>(accepted) && hills[chosen].position <= S) {
             S = hills[chosen].end;
             L = S + 1;
         }
@@ -641,21 +660,24 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     // 14. Grade.
     const int32_t k = round_half_up(0.8 * st.height);
     const int32_t lc = c.long_run_count, sc = c.short_run_count;
-    if (lc + sc >= 55 * k / 100) {
+    if (lc + sc >= runs_needed_percent * k / 100) {
         c.confidence = grade_mid;
-        if ((lc < 4 * sc && static_cast<float>(lc) <= st.height / 3.0f) || (sc > H / 3 && 3 * lc > sc) ||
-            (sc > 4 * H / 5 && lc < 2 * H / 3))
+        const int64_t h = H, l = lc, sh = sc;  // 64-bit: a caller's box may be very tall
+        if ((l < 4 * sh && static_cast<float>(lc) <= st.height / 3.0f) || (sh > h / 3 && 3 * l > sh) ||
+            (sh > 4 * h / 5 && l < 2 * h / 3))
             c.confidence = grade_full;
-        else if (sc < H / 2)
+        else if (sh < h / 2)
             c.confidence = grade_low;
     }
 
     // 15. Composite positions.
-    if ((foreign >= std::max(2, W * H / 25) || !c.attached.empty()) && c.kind == char_loc_single) {
-        c.confidence = c.confidence * 80 / 100;
+    if ((foreign >= std::max<int64_t>(2, static_cast<int64_t>(W) * H / foreign_share_divisor) ||
+         !c.attached.empty()) &&
+        c.kind == char_loc_single) {
+        c.confidence = c.confidence * composite_percent / 100;
         if (!c.touching.empty()) {
             c.kind = char_loc_assembled;
-            c.confidence = c.confidence * 90 / 100;
+            c.confidence = c.confidence * touching_percent / 100;
         } else if (c.attached.size() == 1 || c.attached.size() == 2) {
             const int32_t g = own_reg != nullptr
                                   ? std::max(1, round_half_up(st.width - (own_reg->x1 - own_reg->x0 + 1)))
@@ -681,7 +703,7 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     if (R <= outside && outside < 2 * R && mean_outside >= round_half_up(0.1 * H) &&
         c.kind == char_loc_single) {
         c.kind = char_loc_outreaching;
-        c.confidence = c.confidence * 95 / 100;
+        c.confidence = c.confidence * protrusion_percent / 100;
     }
 }
 

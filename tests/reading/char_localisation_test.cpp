@@ -87,6 +87,17 @@ TEST(LocatePlateChars, PositionsOnDrawnCrops) {
              return c;
          },
          {char_loc_single, 0, {60, 105, 20, 39}}},
+        {"a box reaching far outside the image is left alone",
+         [](plate_fixture &f) {
+             f.glyph('0', 60, 20);
+             f.label();
+             f.take(60, 20);
+             char_loc c = f.position_of(60, 20);
+             c.x_min = -2000000000;
+             c.y_max = 2000000000;
+             return c;
+         },
+         {char_loc_single, 0, {-2000000000, 69, 20, 2000000000}}},
         {"a box over white paper accepts nothing: inverted box, no grade",
          [](plate_fixture &f) {
              f.label();
