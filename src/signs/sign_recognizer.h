@@ -1,0 +1,53 @@
+// The sign recognizer: every digit group near a read plate through one
+// binarisation, the circle check and the digit reading into the session's
+// sign slots.
+//
+// Recognizer
+//   recognize_signs        the digit-group candidates of the session
+//   match_sign_plate       the kept plate a digit group belongs to
+//   sign_area              the group's box widened by 0.8 of its height
+//   store_sign             keep a sign of confidence 50 or more
+//
+// Notes
+//   1. Only candidates of type 4 (digit groups of localisation) are read,
+//      and only those whose height matches the characters of a kept plate
+//      (ratio 0.75 to 1.5) and that lie within four plate widths of it.
+//   2. At most max_signs signs are stored; the rest are dropped.  The
+//      session's sign count starts at 0 on every call, so signs of an earlier
+//      picture are never shown with this one.
+//   3. One binarisation per candidate (background subtraction at the global
+//      level); the attempt limit is accepted and not used.
+//   4. The binarised area is framed with one pixel of paper, so the circle
+//      search sees no ink of another candidate at the area's border.
+//   5. Stored signs keep plate index -1: the plate only admits the group.
+#pragma once
+
+#include <cstdint>
+
+#include "detect/session.h"
+
+namespace anpr {
+
+constexpr float sign_plate_ratio_low = 0.75f;
+constexpr float sign_plate_ratio_high = 1.5f;
+constexpr int32_t sign_plate_reach = 4;           // plate widths between plate and sign
+constexpr int32_t sign_area_margin_percent = 80;  // of the group's mean height
+constexpr int32_t sign_keep_confidence = 50;
+constexpr uint16_t sign_paper = 255;
+
+// Index of the first kept plate whose characters match a group of box G
+// (x-min, x-max, y-min, y-max) and mean height S (no + 1), or -1.
+int32_t match_sign_plate(const anpr_session &session, const int32_t group_box[4], int32_t mean_height);
+
+// The group's box widened by round_half_up(0.8 S) and clipped to the image;
+// false when nothing of it is inside.
+bool sign_area(const int32_t group_box[4], int32_t mean_height, int32_t height, int32_t width,
+               int32_t area[4]);
+
+// Copies the sign into the next free slot when its confidence is at least
+// 50 and fewer than max_signs are held; true when stored.
+bool store_sign(anpr_session &session, const sign_result &sign);
+
+void recognize_signs(anpr_session &session, int32_t attempt_limit);
+
+}  // namespace anpr

@@ -1,0 +1,254 @@
+// The sign recognizer: which digit groups it reads, what it keeps, and a
+// drawn street scene from localisation to the session's sign slots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "config/config_load.h"
+#include "config/settings.h"
+#include "detect/plate_extractor.h"
+#include "ocr/fann_nnocr.h"
+#include "reading/recognize_plates.h"
+#include "sign_support.h"
+#include "signs/sign_reading.h"
+#include "signs/sign_recognizer.h"
+
+using namespace anpr;
+using sign_test::picture16;
+
+namespace {
+
+// Kept plate p: n characters spread over x_min .. x_max whose boxes measure
+// h_measure from top to bottom (without + 1, as the plate bounds measure).
+void set_plate(anpr_session &s, int32_t p, int32_t x_min, int32_t x_max, int32_t h_measure, int32_t n = 4) {
+    plate_reading &r = s.plates[p].reading;
+    r.reset();
+    r.char_count = n;
+    const int32_t step = n > 1 ? (x_max - x_min - 10) / (n - 1) : 0;
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t *b = r.chars[k].box2;
+        b[0] = x_min + k * step;
+        b[1] = k == n - 1 ? x_max : b[0] + 10;
+        b[2] = 100;
+        b[3] = 100 + h_measure;
+    }
+}
+
+TEST(SignPlateMatch, HeightRatioAndDistanceDecide) {
+    struct match_case {
+        const char *name;
+        int32_t group_x, S, plate_h;
+        int32_t expected;
+        int32_t plate_x = 100;  // the plate spans plate_x .. plate_x + 100
+    } cases[] = {
+        {"20 against 19 (ratio 1)", 300, 20, 19, 0},
+        {"20 against 30 (ratio 20/31)", 300, 20, 30, -1},
+        {"ratio 0.75 exactly", 300, 15, 19, 0},
+        {"ratio 0.70", 300, 14, 19, -1},
+        {"ratio 1.5 exactly", 300, 30, 19, 0},
+        {"ratio 1.55", 300, 31, 19, -1},
+        {"left edge 404 px from a 100-px plate", 100 + 404, 20, 19, 0},
+        {"left edge 500 px from a 100-px plate", 100 + 500, 20, 19, -1},
+        {"404 px to the left", 96, 20, 19, 0, 500},
+        {"405 px to the left", 95, 20, 19, -1, 500},
+    };
+    for (const match_case &c : cases) {
+        auto s = std::make_unique<anpr_session>();
+        set_plate(*s, 0, c.plate_x, c.plate_x + 100, c.plate_h);
+        s->plate_count = 1;
+        const int32_t G[4] = {c.group_x, c.group_x + 40, 50, 50 + c.S};
+        EXPECT_EQ(match_sign_plate(*s, G, c.S), c.expected) << c.name;
+    }
+}
+
+TEST(SignPlateMatch, FirstMatchingKeptPlateOnly) {
+    auto s = std::make_unique<anpr_session>();
+    const int32_t G[4] = {300, 340, 50, 70};
+    EXPECT_EQ(match_sign_plate(*s, G, 20), -1);  // no plate kept
+    set_plate(*s, 0, 100, 200, 30);              // too tall
+    set_plate(*s, 1, 100, 200, 19);              // matches
+    set_plate(*s, 2, 100, 200, 19);
+    s->plate_count = 3;
+    EXPECT_EQ(match_sign_plate(*s, G, 20), 1);
+    s->plates[1].reading.char_count = 0;  // a reading without characters
+    EXPECT_EQ(match_sign_plate(*s, G, 20), 2);
+    // The scratch slot and counts past the kept plates are never read.
+    s->plate_count = 1;
+    EXPECT_EQ(match_sign_plate(*s, G, 20), -1);
+    set_plate(*s, 3, 100, 200, 19);
+    s->plate_count = 4;
+    s->plates[2].reading.char_count = 0;
+    EXPECT_EQ(match_sign_plate(*s, G, 20), -1);
+}
+
+TEST(SignArea, WidenedByEightTenthsOfTheHeightAndClipped) {
+    struct area_case {
+        int32_t G[4];
+        int32_t S;
+        int32_t want[4];
+    } cases[] = {
+        {{100, 150, 60, 90}, 30, {76, 174, 36, 114}},
+        {{100, 150, 60, 90}, 31, {75, 175, 35, 115}},  // 24.8 -> 25
+        {{5, 50, 3, 40}, 37, {0, 80, 0, 70}},          // 29.6 -> 30, clipped at 0
+        {{150, 195, 160, 199}, 20, {134, 199, 144, 199}},
+    };
+    for (const area_case &c : cases) {
+        int32_t A[4];
+        ASSERT_TRUE(sign_area(c.G, c.S, 200, 200, A));
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(A[k], c.want[k]) << c.S << " " << k;
+    }
+    int32_t A[4];
+    const int32_t outside[4] = {300, 320, 10, 20};
+    EXPECT_FALSE(sign_area(outside, 10, 200, 200, A));
+}
+
+TEST(SignStore, ConfidenceFiftyAndElevenSlots) {
+    auto s = std::make_unique<anpr_session>();
+    sign_result sign;
+    std::strcpy(sign.text, "MS50");
+    sign.confidence = 49;
+    EXPECT_FALSE(store_sign(*s, sign));
+    EXPECT_EQ(s->sign_count, 0);
+    sign.confidence = 50;
+    for (int k = 0; k < max_signs; ++k) {
+        sign.candidate_index = k;
+        ASSERT_TRUE(store_sign(*s, sign)) << k;
+    }
+    sign.candidate_index = 99;
+    EXPECT_FALSE(store_sign(*s, sign));
+    EXPECT_EQ(s->sign_count, max_signs);
+    EXPECT_EQ(s->signs[max_signs - 1].candidate_index, max_signs - 1);
+    EXPECT_STREQ(s->signs[3].text, "MS50");
+}
+
+// ---- A drawn street scene ----
+
+// A two-line schema makes lone rows of two or three characters digit groups
+// (type 4) in localisation.
+const char *two_line_schema =
+    "{\"plate_schema\":{\"name\":\"SQ\",\"num_lines\":2,\"lines\":["
+    "{\"char_width\":7,\"space_width\":2,\"char_height\":14,\"chars\":\"(A)(A)(N)\"},"
+    "{\"char_width\":7,\"space_width\":2,\"char_height\":14,\"top\":16,\"chars\":\"(N)(N)(N)(N)\"}]}}";
+
+constexpr int32_t sign_cx = 480, sign_cy = 140;
+
+// Grey 640 x 400: a two-line plate "AB1" / "2345" and, up and to the right,
+// a speed sign "50" (a dark ring round a white disc) with digits of the
+// plate's height.
+picture16 street_scene() {
+    picture16 p(640, 400, 140);
+    p.fill_rect(90, 230, 250, 359, 230);
+    const char *top = "AB1", *bottom = "2345";
+    for (int k = 0; k < 3; ++k) p.digit(top[k], 120 + k * 34, 245, 26, 42, 30);
+    for (int k = 0; k < 4; ++k) p.digit(bottom[k], 103 + k * 34, 303, 26, 42, 30);
+    p.thick_ring(sign_cx, sign_cy, 0, 57, 230);
+    p.thick_ring(sign_cx, sign_cy, 45, 57, 76);
+    p.digit('5', sign_cx - 25, sign_cy - 20, 22, 40, 30);
+    p.digit('0', sign_cx + 3, sign_cy - 20, 22, 40, 30);
+    return p;
+}
+
+void keep_confident_plate(anpr_session &s, int max_plates) {
+    if (s.plate_count < std::min(max_plates, max_kept_plates) &&
+        s.plates[s.plate_count].reading.confidence >= 55)
+        ++s.plate_count;
+}
+
+class SignScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+        config_load_settings(nullptr);
+        config_set_int(cfg_speed_stick, 1);
+        ASSERT_EQ(config_add_json_schema(two_line_schema), 0);
+        const picture16 p = street_scene();
+        s.reset(new anpr_session());
+        s->pixels = p.px;
+        s->height = p.height;
+        s->width = p.width;
+        s->work.assign(p.px.size(), 0);
+        s->signs_on = config_speed_stick() != 0;
+        ASSERT_EQ(extract_plates_hcsr(s->candidates, s->work.data(), s->pixels.data(), s->height, s->width,
+                                      s->width, s->height, get_config().schema_set),
+                  localisation_ok);
+        recognize_plates(*s, max_plate_attempts, keep_confident_plate, max_kept_plates);
+    }
+    void TearDown() override {
+        config_load_settings(nullptr);
+        char_net_unload();
+    }
+    int32_t digit_group() const {
+        for (int32_t i = 0; i < s->candidates.count; ++i)
+            if (s->candidates.subsets[i].type == candidate_digit_group) return i;
+        return -1;
+    }
+    std::unique_ptr<anpr_session> s;
+};
+
+TEST_F(SignScene, SpeedSignNearThePlateFillsTheSignRecords) {
+    ASSERT_GE(digit_group(), 0);
+    ASSERT_EQ(s->plate_count, 1);
+    ASSERT_TRUE(s->signs_on);
+    recognize_signs(*s, max_plate_attempts);
+    ASSERT_EQ(s->sign_count, 1);
+    const sign_result &sign = s->signs[0];
+    EXPECT_STREQ(sign.text, "MS50");
+    EXPECT_EQ(sign.shape, 1);
+    EXPECT_GE(sign.confidence, sign_keep_confidence);
+    EXPECT_LE(sign.confidence, 100);
+    EXPECT_LE(std::abs(sign.centre.x - sign_cx), 1);
+    EXPECT_LE(std::abs(sign.centre.y - sign_cy), 1);
+    EXPECT_EQ(sign.circle_box[1] - sign.centre.x, sign.centre.x - sign.circle_box[0]);
+    EXPECT_EQ(sign.candidate_index, s->candidates.subsets[digit_group()].candidate_index);
+    EXPECT_EQ(sign.plate_index, -1);
+    EXPECT_EQ(sign.angle, 0.0f);
+    const region_subset &g = s->candidates.subsets[digit_group()];
+    EXPECT_EQ(sign.area_box[0], g.x_min);
+    EXPECT_EQ(sign.area_box[1], g.x_max);
+
+    // A second run starts its count afresh.
+    recognize_signs(*s, max_plate_attempts);
+    EXPECT_EQ(s->sign_count, 1);
+}
+
+TEST_F(SignScene, NoKeptPlateNoSign) {
+    ASSERT_GE(digit_group(), 0);
+    s->plate_count = 0;
+    s->sign_count = 5;  // left from an earlier picture
+    recognize_signs(*s, max_plate_attempts);
+    EXPECT_EQ(s->sign_count, 0);
+}
+
+TEST_F(SignScene, AtMostElevenSignsAreStored) {
+    const int32_t g = digit_group();
+    ASSERT_GE(g, 0);
+    const region_subset group = s->candidates.subsets[g];
+    for (int k = 0; k < max_signs + 2; ++k) ASSERT_TRUE(s->candidates.append_copy(group));
+    recognize_signs(*s, max_plate_attempts);
+    EXPECT_EQ(s->sign_count, max_signs);
+    for (int k = 0; k < max_signs; ++k) EXPECT_STREQ(s->signs[k].text, "MS50") << k;
+}
+
+TEST(SignRecognizer, NothingToReadLeavesTheBinarisedImageAlone) {
+    auto s = std::make_unique<anpr_session>();
+    picture16 p(64, 48, 200);
+    s->pixels = p.px;
+    s->height = p.height;
+    s->width = p.width;
+    region_subset plate_row;
+    plate_row.type = candidate_one_line;
+    ASSERT_TRUE(s->candidates.append_copy(plate_row));
+    recognize_signs(*s, max_plate_attempts);
+    EXPECT_EQ(s->sign_count, 0);
+    EXPECT_EQ(s->binarised.pixels, nullptr);
+    // An image smaller than its stated size is refused.
+    s->candidates.subsets[0].type = candidate_digit_group;
+    s->height = 4800;
+    recognize_signs(*s, max_plate_attempts);
+    EXPECT_EQ(s->binarised.pixels, nullptr);
+}
+
+}  // namespace
