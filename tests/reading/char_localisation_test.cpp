@@ -229,9 +229,7 @@ TEST(ScaleCharConfidence, AttachedAndInsideRegions) {
         {80, 3, 0, 80}, {100, 1, 0, 95}, {100, 0, 1, 75}, {100, 1, 1, 50},
         {81, 1, 0, 76}, {100, 2, 0, 90}, {100, 4, 0, 85}, {100, 0, 0, 100},
     };
-    plate_recognizer *none = nullptr;
     auto reader = std::make_unique<plate_recognizer>();
-    (void)none;
     for (const row &r : rows) {
         char_loc c;
         c.confidence = r.confidence;
