@@ -12,6 +12,7 @@
 #include "imgproc/numeric_helpers.h"
 #include "platform/stopwatch.h"
 #include "reading/recognize_plates.h"
+#include "signs/sign_recognizer.h"
 
 namespace anpr {
 
@@ -94,6 +95,7 @@ void anpr_process(anpr_session &s) {
     watch.start();
     locate_plates(s);
     recognize_plates(s, max_plate_attempts, merge_plate_result, config_max_plates());
+    if (s.signs_on) recognize_signs(s, max_plate_attempts);
     watch.stop();
     s.elapsed_ms = watch.total_ms;
     write_debug_image(s);
