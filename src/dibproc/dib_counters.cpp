@@ -17,8 +17,8 @@
 //   2. The 1-bit counters work a byte at a time through BitCount and the
 //      edge masks; the 8- and 24-bit counters read row bytes directly.
 //   3. IsBlank on 8 bits splits the grey levels at the Otsu threshold of
-//      the image's histogram (levels of the colour table when it is not the
-//      grey ramp) and counts the pixel bytes above it as white.
+//      the image's histogram (CalcHisto) and counts the pixel bytes above
+//      it as white.
 //   4. CountBlackPixelsLine refuses a step of (0, 0), which would never
 //      leave a black pixel, and a start outside the image.
 #include <algorithm>
@@ -57,46 +57,12 @@ int64_t pixel_limit(const TDIB &image, int bits) {
     return std::min<int64_t>(cap, image.GetWidth());
 }
 
-// Otsu's level of a 256-bin histogram: lowest level of maximal
-// between-class variance, 127 when no level splits, 128 when empty.
-int32_t otsu_level(const int64_t (&hist)[256]) {
-    int64_t p[256];
-    double m[256];
-    int64_t pc = 0;
-    double mc = 0;
-    for (int i = 0; i < 256; ++i) {
-        pc += hist[i];
-        mc += double(i) * double(hist[i]);
-        p[i] = pc;
-        m[i] = mc;
-    }
-    const int64_t n = pc;
-    if (n == 0) return 128;
-    const double mu = m[255] / double(n);
-    double best = 0.0;
-    int32_t t = 127;
-    for (int i = 0; i < 256; ++i) {
-        if (p[i] == 0 || p[i] == n) continue;
-        const double a = double(p[i]) * mu - m[i];
-        const double v = a * a / (double(p[i]) * double(n - p[i]));
-        if (v > best) {
-            best = v;
-            t = i;
-        }
-    }
-    return t;
-}
-
 // White pixels of an 8-bit image (note 3).
 int64_t white_pixels_8bit(const TDIB &image) {
     const int32_t w = width_of(image), h = height_of(image);
-    int64_t hist[256] = {};
-    const bool ramp = image.IsPaletteNormalized();
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *row = row_of(image, y);
-        for (int32_t x = 0; x < w; ++x) ++hist[ramp ? row[x] : image.Palette()[row[x]].rgbBlue];
-    }
-    const int32_t t = otsu_level(hist);
+    THistoValues hist;
+    image.CalcHisto(hist);
+    const int32_t t = CalcOtsuThreshold(hist);
     int64_t n = 0;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *row = row_of(image, y);

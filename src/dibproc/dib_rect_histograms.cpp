@@ -64,9 +64,8 @@ void check_columns(const TDIB &image, const TRect &r) {
     if (r.Right > width_of(image) - 1 || r.Right < r.Left) raise(msg_invalid_end_column);
 }
 void check_rect(const TDIB &image, const TRect &r) {
-    if (r.Left < 0 || r.Top < 0 || r.Right < r.Left || r.Bottom < r.Top || r.Right > width_of(image) - 1 ||
-        r.Bottom > height_of(image) - 1)
-        raise(msg_invalid_rect);
+    const TRect whole{0, 0, width_of(image) - 1, height_of(image) - 1};
+    if (r.Right < r.Left || r.Bottom < r.Top || !IsRectInside(r, whole)) raise(msg_invalid_rect);
 }
 
 // Level of pixel x of a row of the depth (8 or 24 bits, note 3).
