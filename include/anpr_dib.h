@@ -279,6 +279,10 @@ struct TPoint {
 };
 typedef void (*TLineProc)(int32_t X, int32_t Y, void *CustomData);
 
+/* Page kinds answered by TDIB::GetPageType: nothing on it, black and white,
+ * grey levels, colour. */
+enum TPageType : uint8_t { ptEmpty = 0, ptMonochrome = 1, ptGrayscale = 2, ptColor = 3 };
+
 class ANPR_API TDIB {
 public:
     using TGetPixelValue = uint32_t (TDIB::*)(int32_t X, int32_t Y) const;
@@ -761,8 +765,9 @@ public:
     void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL, int32_t BgColor);
     void AddBorder(int32_t Size, int32_t Color);
     std::unique_ptr<TDIB> GetSubImage(const TRect &Rect, bool BlankIfOutside) const;
-    /* Pastes Source's pixel values with its top-left pixel at (X, Y),
-     * clipped to this image; Source needs this image's depth. */
+    /* Pastes Source's pixel values as they are (no conversion between
+     * depths or colour tables) with its top-left pixel at (X, Y), clipped
+     * to this image. */
     void Merge(const TDIB &Source, int32_t X, int32_t Y);
     void MergeTransparent(const TDIB &Source, int32_t X, int32_t Y, int32_t Transparent);
 
@@ -855,6 +860,106 @@ public:
     void DrawHistoNormalized(const THistoValues &H);
 
     /* ---- Processing: filters, edges, colour planes, morphology, flips, scaling, rotation ---- */
+    /* Neighbourhood filters.  The area filters answer a new image of the
+     * window minimum, maximum, mid-range or box mean (windows clipped to the
+     * image; 8, 24 and 32 bits per channel, palette images by index).  The
+     * median filters work in place with the edges repeated outward: 8 bits
+     * by rank (Bias moves the rank, at most HSize div 2 either way), 24 bits
+     * by the vector median; other depths are left alone.  MajorityFilter
+     * turns dark pixels white where at most half of the window is dark. */
+    std::unique_ptr<TDIB> GetMinArea(int32_t w, int32_t h) const;
+    std::unique_ptr<TDIB> GetMaxArea(int32_t w, int32_t h) const;
+    std::unique_ptr<TDIB> GetMinMaxArea(int32_t w, int32_t h) const;
+    std::unique_ptr<TDIB> GetMedArea(int32_t w, int32_t h) const;
+    void MedianFilter(int32_t HSize, int32_t VSize, int32_t Bias);
+    void MedianFilterSelective(int32_t HSize, int32_t VSize, int32_t Bias);
+    void MedianFilter8bit(int32_t HSize, int32_t VSize, int32_t Bias);
+    void MedianFilterSelective8bit(int32_t HSize, int32_t VSize, int32_t Bias);
+    void MedianFilter24bit(int32_t HSize, int32_t VSize, int32_t Bias);
+    void MajorityFilter(int32_t HSize, int32_t VSize);
+
+    /* Linear filters, in place.  Convolve correlates an 8-bit image with
+     * Matrix (Values[column][row], edges repeated) and stores
+     * Round(sum / Divisor + Bias) limited to 0..255; Divisor must not be 0.
+     * Radius (the standard deviation of GaussianBlur) must be at least 1. */
+    void Convolve(const TKernel &Matrix, double Divisor, double Bias);
+    void Demean(int32_t HSize, int32_t VSize);
+    void MeanFilter(int32_t HSize, int32_t VSize);
+    void MeanFilter8Bit(int32_t HSize, int32_t VSize);
+    void MeanFilter24Bit(int32_t HSize, int32_t VSize);
+    void HighPass(int32_t HSize, int32_t VSize, int32_t Normalizer);
+    void HighPass8Bit(int32_t HSize, int32_t VSize, int32_t Normalizer);
+    void GaussianHighPass(int32_t Radius, int32_t Normalizer);
+    void Sharpen(int32_t HSize, int32_t VSize);
+    void GaussianSharpen(int32_t Radius);
+    void GaussianBlur(int32_t Radius);
+    /* Least-squares polynomial smoothing of an 8-bit image along rows (W
+     * samples) then columns (H samples): W and H 1..15, Exponent 0..14. */
+    void PolyFilter(int32_t W, int32_t H, int32_t Exponent);
+
+    /* Edge maps and difference measures.  Sobel needs an 8-bit image and
+     * 8-bit targets of its size (Angle and Pseudo may be null). */
+    void Sobel(TDIB &Magnitude, TDIB *Angle, TDIB *Pseudo) const;
+    bool IsEdge(int32_t x, int32_t y) const;
+    std::unique_ptr<TDIB> ExpandEdge(int32_t zero_expand, int32_t even_expand, int32_t expand_depth) const;
+    std::unique_ptr<TDIB> Activity() const;
+    void MyFilter();
+    double GraySimilarity(const TDIB &Template) const;
+
+    /* Colour planes of a 24-bit image as new 8-bit images, and the page
+     * type of an image by its colours. */
+    std::unique_ptr<TDIB> GetRedChannel() const;
+    std::unique_ptr<TDIB> GetGreenChannel() const;
+    std::unique_ptr<TDIB> GetBlueChannel() const;
+    std::unique_ptr<TDIB> GetHue() const;
+    std::unique_ptr<TDIB> GetHueByte() const;
+    std::unique_ptr<TDIB> GetSaturation(int32_t XStep, int32_t YStep) const;
+    TPageType GetPageType(double MinColorPercent) const;
+
+    /* Colour dropping and tinting (24 bits; the palette at 8 bits where
+     * stated). */
+    void DropColoredInkChannel(bool R, bool G, bool B, uint8_t T);
+    TRGBQuad DropColoredInk();
+    void DropColors(double HueStart, double HueEnd, double SatStart, double SatEnd, double LumStart, double LumEnd,
+                    double NewHue, double NewSat, double NewLum);
+    void AddColor(const TRGBQuad &C);
+    void SwapRedAndBlue();
+
+    /* Bilevel morphology of 1-bit images, block reduction and centroid.
+     * The neighbour readers answer the white value outside the image. */
+    void RemoveSalt();
+    void RemovePepper();
+    int32_t RemoveSaltAndPepper(int32_t MinLowConnections);
+    int32_t GetWest(int32_t x, int32_t y) const;
+    int32_t GetEast(int32_t x, int32_t y) const;
+    int32_t GetNorth(int32_t x, int32_t y) const;
+    int32_t GetSouth(int32_t x, int32_t y) const;
+    std::unique_ptr<TDIB> Erode() const;
+    std::unique_ptr<TDIB> Dilate() const;
+    std::unique_ptr<TDIB> ReduceDark(int32_t BlockWidth, int32_t BlockHeight) const;
+    TPoint CalcCentroid() const;
+
+    /* Flips, canvas size and scaling.  Resize keeps the picture at the
+     * top-left and fills every new pixel (and new row byte) with FillByte;
+     * sizes must be at least 1.  Scale: nearest neighbour, or box average
+     * with Interpolate.  ScaleAndCenterTo clears Target (same depth) to
+     * white and draws SourceRect (inside this image) into it, fitted and
+     * centred. */
+    void FlipVertical();
+    void FlipHorizontal();
+    void Resize(int32_t NewWidth, int32_t NewHeight, uint8_t FillByte);
+    void Scale(int32_t NewWidth, int32_t NewHeight, bool Interpolate);
+    void Resample(int32_t NewXResolution, int32_t NewYResolution, bool Interpolate);
+    void ScaleAndCenterTo(const TRect &SourceRect, TDIB &Target) const;
+
+    /* Rotations in place: quarter turns clockwise (90), half turns and
+     * quarter turns counter-clockwise (270), and any angle in degrees
+     * (clockwise on screen, nearest neighbour, BackgroundColor a pixel
+     * value), the canvas grown to hold the whole picture with CanResize. */
+    void Rotate90();
+    void Rotate180();
+    void Rotate270();
+    void Rotate(double DegAngle, bool CanResize, int32_t BackgroundColor);
 
 protected:
     /* Resizes the held block keeping its handle: unlocks it completely,
