@@ -17,6 +17,7 @@
 #include "reading/reader_driver.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "detect/plate_extractor.h"
 #include "detect/plate_grouping.h"
@@ -75,7 +76,54 @@ int32_t positions_from_resegmented(plate_recognizer &reader, const region_subset
     return n;
 }
 
+// The table of positions without position `drop` (-1: all of them).
+void positions_without(plate_recognizer &reader, const std::vector<char_loc> &saved, int32_t drop) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(saved.size()); ++i)
+        if (i != drop) reader.chars[static_cast<size_t>(k++)] = saved[static_cast<size_t>(i)];
+    reader.char_count = k;
+}
+
 }  // namespace
+
+int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score) {
+    plate_result *S = reader.slot;
+    const int32_t n = reader.char_count;
+    const float W = reader.char_width;
+    if (S == nullptr || n < 3 || n > max_char_locs || !(W > 0.0f)) return -1;
+    std::vector<int32_t> suspects;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const char_loc &c = reader.chars[static_cast<size_t>(i)];
+        if (c.kind == char_loc_assembled &&
+            static_cast<float>(c.x_max - c.x_min + 1) < emblem_width_share * W)
+            suspects.push_back(i);
+    }
+    if (suspects.empty() || static_cast<int32_t>(suspects.size()) > emblem_max_suspects) return -1;
+
+    const std::vector<char_loc> saved(reader.chars.begin(), reader.chars.begin() + n);
+    plate_reading best;
+    S->reading.copy_to(best);
+    int32_t best_drop = -1;
+    int32_t best_extra = extra_score;
+    for (int32_t drop : suspects) {
+        positions_without(reader, saved, drop);
+        fit_plate_schemas(reader, set.schemas, set.count);
+        const int32_t b = best_schema_match(reader);
+        if (b < 0 || reader.best[b].score < pass1_fit_threshold) continue;
+        build_final_regions(reader, reader.final_regions);
+        read_plate(reader);
+        if (S->reading.confidence > best.confidence) {
+            S->reading.copy_to(best);
+            best_drop = drop;
+            best_extra = score_plate_candidate(reader);
+        }
+    }
+    // The table stays the one the kept reading was made from.
+    positions_without(reader, saved, best_drop);
+    best.copy_to(S->reading);
+    extra_score = best_extra;
+    return best_drop;
+}
 
 bool prepare_candidate_labels(plate_recognizer &reader) {
     plate_result *S = reader.slot;
@@ -204,8 +252,10 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
         } else {
             kept_score = e;
         }
+        if (pass == 1 && S->reading.confidence < static_cast<float>(static_cast<int32_t>(confidence_keep)))
+            reread_without_emblems(reader, set, kept_score);
         const float c = S->reading.confidence;
-        if (!read_any && retry_after_read(reader, c, e)) stop = false;
+        if (!read_any && retry_after_read(reader, c, kept_score)) stop = false;
         read_any = true;
     }
     if (!read_any) kept_score = score_plate_candidate(reader);

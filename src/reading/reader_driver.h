@@ -28,6 +28,13 @@
 //      values of the previous candidate.
 //   6. The character recogniser renders into its own buffer, so the
 //      binarised crop that pass 2 reads is the one pass 1 read.
+//   7. Plates of several nations carry an emblem or a badge between the
+//      character groups (a coat of arms in the wide gap).  Localisation makes
+//      a narrow assembled position of it, and no window of consecutive
+//      positions then matches the layout.  When pass 1 reads below the
+//      acceptance level, each such position is left out in turn and the fit
+//      and read repeated; only a strictly more confident reading replaces
+//      the first, so a plate without emblem reads as before.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +62,19 @@ constexpr int32_t extra_score_global = 100;
 // the holder's buffer.  False when there is no slot, crop or holder, or the
 // box is empty after clipping.
 bool prepare_candidate_labels(plate_recognizer &reader);
+
+// A pass-1 reading under the acceptance level gets a second fit and read
+// for each position that looks like an emblem or badge between the
+// character groups (kind 3, narrower than this share of W, not at an end),
+// left out one at a time; at most this many such positions are tried.
+constexpr float emblem_width_share = 0.75f;
+constexpr int32_t emblem_max_suspects = 2;
+
+// Leaves out each emblem-like position in turn, fits and reads again, and
+// keeps the most confident reading in the slot (with its extra score and
+// the position table it was read from).  Returns the position left out,
+// or -1 when the first reading stays.
+int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score);
 
 // Whether the read in the slot (confidence c, extra score e) asks for pass 2.
 bool retry_after_read(const plate_recognizer &reader, float c, int32_t e);

@@ -3,6 +3,8 @@
 // drawn plate read from labels to text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +151,77 @@ TEST(ReaderDriver, RetryAfterAWeakReadWithStrongSinglesAndAWeakBlob) {
         if (k.blob_attached) r.chars[7].attached = {4};
         EXPECT_EQ(retry_after_read(r, k.c, k.e), k.retry)
             << k.c << " " << k.e << " " << k.strong << " " << k.blob_attached;
+    }
+}
+
+// Reads each final region as the character drawn at its left edge.
+class by_column_reader : public plate_char_reader {
+public:
+    std::map<int, std::pair<char, float>> by_x;
+    int32_t read_chars(plate_recognizer &reader, char_result *chars, int32_t capacity, int32_t &mean_width,
+                       int32_t &mean_height) override {
+        const int32_t n = std::min(reader.final_regions.count, capacity);
+        for (int32_t k = 0; k < n; ++k) {
+            const region_item &it = reader.final_regions.items[k];
+            char_result &c = chars[k];
+            c.reset();
+            c.value3 = it.value2;
+            c.value1 = char_loc_single;
+            const auto f = by_x.find(it.x0);
+            if (f == by_x.end()) continue;
+            c.alt_count = 1;
+            c.alt_chars[0] = f->second.first;
+            c.alt_conf[0] = f->second.second;
+        }
+        mean_width = mean_height = -1;
+        return n;
+    }
+};
+
+TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
+    // Seven characters in the "ITA EU" layout (21 px wide, the wide gap 18
+    // px) and a narrow position in the wide gap: an emblem, assembled from
+    // pieces (kind 3), or a narrow character of one region (kind 1).
+    for (const int kind : {char_loc_assembled, char_loc_single}) {
+        plate_schema_set set = builtin_set();
+        auto r = std::make_unique<plate_recognizer>();
+        plate_result slot;
+        by_column_reader ocr;
+        r->slot = &slot;
+        r->schema_set = &set;
+        r->char_reader = &ocr;
+        r->char_width = 21.0f;
+        lay_out(*r, set.schemas[0], 0, 3.0f, 40, 30, 42);
+        ASSERT_EQ(r->char_count, 7);
+        const char *text = "AB123CD";
+        for (int i = 0; i < 7; ++i) ocr.by_x[r->chars[i].x_min] = {text[i], 95.0f};
+        const int ex0 = r->chars[1].x_max + 5;
+        add_position(*r, ex0, ex0 + 7, 30, 71);
+        r->chars[7].kind = kind;
+        std::rotate(r->chars.begin() + 2, r->chars.begin() + 7, r->chars.begin() + 8);
+        ASSERT_EQ(r->char_count, 8);
+        ocr.by_x[ex0] = {'J', 5.0f};
+
+        fit_plate_schemas(*r, set.schemas, set.count);
+        build_final_regions(*r, r->final_regions);
+        read_plate(*r);
+        const float first = slot.reading.confidence;
+        ASSERT_LT(first, 55.0f);
+        int32_t extra = -7;
+        const int32_t dropped = reread_without_emblems(*r, set, extra);
+        if (kind == char_loc_single) {
+            // A narrow character of its own region is never left out.
+            EXPECT_EQ(dropped, -1);
+            EXPECT_EQ(extra, -7);
+            EXPECT_EQ(slot.reading.confidence, first);
+            EXPECT_EQ(r->char_count, 8);
+            continue;
+        }
+        EXPECT_EQ(dropped, 2);
+        EXPECT_STREQ(slot.reading.text, "AB123CD");
+        EXPECT_GE(slot.reading.confidence, 55.0f);
+        EXPECT_EQ(r->char_count, 7);  // the table the reading was made from
+        EXPECT_EQ(extra, score_plate_candidate(*r));
     }
 }
 
