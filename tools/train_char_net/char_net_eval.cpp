@@ -71,6 +71,9 @@ int main(int argc, char **argv) {
     const std::vector<real_crop> crops = load_real_crops(data + "/chars");
     const measure_result m = measure_char_net(classifier, renderer, fonts[0], fonts, crops, mc);
     std::fputs(measure_report(m, mc).c_str(), stdout);
+    // The Italian plate font and DIN 1451, the two plate faces of the table.
+    std::fputs(clean_render_check(classifier, renderer, {fonts[0], fonts.size() > 1 ? fonts[1] : -1}).c_str(),
+               stdout);
     if (!failures.empty()) write_failure_sheet(failures, m);
     return 0;
 }

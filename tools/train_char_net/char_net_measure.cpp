@@ -185,3 +185,38 @@ void write_failure_sheet(const std::string &path, const measure_result &m) {
 }
 
 }  // namespace train
+
+namespace train {
+
+std::string clean_render_check(const anpr::fann_nnocr &classifier, const glyph_renderer &r,
+                               const std::vector<int> &fonts) {
+    const int heights[] = {14, 24, 40};
+    int total = 0, correct = 0;
+    std::string misses;
+    for (int font : fonts) {
+        if (font < 0) continue;
+        for (int h : heights)
+            for (int label = 0; label < symbol_count; ++label) {
+                sample_options opt;
+                opt.min_height = opt.max_height = h;
+                opt.degrade = 0.0;
+                sample_rng rng(1, 0, static_cast<uint64_t>(label));
+                const reading got = classify(classifier, render_char_sample(r, font, label, rng, opt));
+                ++total;
+                if (got.read && got.symbol == symbol_text[label]) {
+                    ++correct;
+                } else {
+                    char m[48];
+                    std::snprintf(m, sizeof m, " %c->%c@%dpx", symbol_text[label],
+                                  got.read ? got.symbol : '?', h);
+                    misses += m;
+                }
+            }
+    }
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "clean renders at 14, 24 and 40 px: %d / %d top-1 correct; misses:", correct, total);
+    return std::string(line) + (misses.empty() ? " none" : misses) + "\n";
+}
+
+}  // namespace train

@@ -64,6 +64,11 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
 
 std::string measure_report(const measure_result &m, const measure_config &cfg);
 
+// Clean renders (no degradation) of every symbol of the given fonts at 14,
+// 24 and 40 px: a line with the count read correctly and the misses.
+std::string clean_render_check(const anpr::fann_nnocr &classifier, const glyph_renderer &r,
+                               const std::vector<int> &fonts);
+
 // Contact sheet of the misread grids (renders, then crops).
 void write_failure_sheet(const std::string &path, const measure_result &m);
 

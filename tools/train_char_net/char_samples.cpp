@@ -153,7 +153,7 @@ int symbol_index(char c) {
 
 const std::vector<font_entry> &plate_fonts() {
     static const std::vector<font_entry> fonts = {
-        {"italian-plates-1999.ttf", 10.0},
+        {"italian-plates-1999.ttf", 20.0},
         {"din1451-alt.ttf", 1.5},
         {"fe-font.ttf", 1.5},
         {"din1451-alt-embossed.ttf", 0.7},

@@ -52,18 +52,19 @@ struct options {
     std::string data = ANPR_SHARED_DATA_DIR;
     std::string out = std::string(ANPR_SOURCE_DIR) + "/src/network/char_net_weights.cpp";
     std::string report;  // default: char_net_report.txt beside --out
-    std::string net = "char_net.net";
+    std::string net;     // FANN network file for char_net_eval --net; not written when empty
     std::string sheet;
     uint64_t seed = 2026;
     int renders_per_symbol = 3000;
-    int crop_copies = 2;  // augmented copies of each training crop
+    int crop_copies = 1;  // augmented copies of each training crop
     int junk = 8000;
-    int online_epochs = 60;
+    int online_epochs = 80;
     int rprop_epochs = 0;
     double learning_rate = 0.02;
     int threads = 6;
     bool no_crops = false;
-    bool italian_only = false;  // renders and junk from the Italian plate font alone
+    double italian_weight = -1.0;  // share of the Italian plate font; < 0: the table's
+    bool italian_only = false;     // renders and junk from the Italian plate font alone
 };
 
 void usage() {
@@ -71,7 +72,7 @@ void usage() {
                  "usage: train_char_net [--data DIR] [--out FILE.cpp] [--net FILE] [--report FILE]\n"
                  "       [--seed N] [--renders N] [--crop-copies N] [--junk N] [--online-epochs N]\n"
                  "       [--rprop-epochs N] [--learning-rate X] [--threads N] [--sheet FILE.pgm] "
-                 "[--no-crops] [--italian-only]\n");
+                 "[--no-crops] [--italian-only] [--italian-weight X]\n");
 }
 
 bool parse(int argc, char **argv, options &o) {
@@ -112,6 +113,8 @@ bool parse(int argc, char **argv, options &o) {
             o.rprop_epochs = std::atoi(v);
         else if (a == "--learning-rate")
             o.learning_rate = std::atof(v);
+        else if (a == "--italian-weight")
+            o.italian_weight = std::atof(v);
         else if (a == "--threads")
             o.threads = std::max(1, std::atoi(v));
         else
@@ -129,14 +132,17 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-int pick_font(sample_rng &rng, const std::vector<int> &ids) {
+int pick_font(sample_rng &rng, const std::vector<int> &ids, double first_weight) {
+    auto weight = [&](size_t k) {
+        return k == 0 && first_weight >= 0.0 ? first_weight : plate_fonts()[k].weight;
+    };
     double total = 0.0;
     for (size_t k = 0; k < ids.size(); ++k)
-        if (ids[k] >= 0) total += plate_fonts()[k].weight;
+        if (ids[k] >= 0) total += weight(k);
     double x = rng.unit() * total;
     for (size_t k = 0; k < ids.size(); ++k) {
         if (ids[k] < 0) continue;
-        x -= plate_fonts()[k].weight;
+        x -= weight(k);
         if (x < 0.0) return ids[k];
     }
     for (int id : ids)
@@ -226,7 +232,7 @@ int main(int argc, char **argv) {
                          sample_rng pick(o.seed, stream_pick, static_cast<uint64_t>(i));
                          sample_rng rng(o.seed, stream_renders, static_cast<uint64_t>(i));
                          const int label = i % symbol_count;
-                         int font = o.italian_only ? ids[0] : pick_font(pick, ids);
+                         int font = o.italian_only ? ids[0] : pick_font(pick, ids, o.italian_weight);
                          if (font < 0 || !r.has_symbol(font, symbol_text[label])) font = ids[0];
                          s.label = label;
                          return grid_of(render_char_sample(r, font, label, rng, opt), s.grid);
@@ -245,7 +251,9 @@ int main(int argc, char **argv) {
             sample_rng pick(o.seed, stream_pick, 1000000000ull + static_cast<uint64_t>(i));
             sample_rng rng(o.seed, stream_junk, static_cast<uint64_t>(i));
             s.label = junk_label;
-            return grid_of(junk_sample(r, o.italian_only ? ids[0] : pick_font(pick, ids), rng, opt), s.grid);
+            return grid_of(
+                junk_sample(r, o.italian_only ? ids[0] : pick_font(pick, ids, o.italian_weight), rng, opt),
+                s.grid);
         });
     std::fprintf(stderr, "samples: %zu renders, %zu real, %zu junk (%.1f s)\n", renders.size(), real.size(),
                  junk.size(), seconds_since(t0));
@@ -328,7 +336,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "train_char_net: cannot write %s\n", o.out.c_str());
         return 1;
     }
-    fann_save(ann, o.net.c_str());
+    if (!o.net.empty()) fann_save(ann, o.net.c_str());
     anpr::fann_nnocr classifier;
     if (classifier.install(ann, "trained", "trained") != 0) return 1;
     measure_config mc;
@@ -343,7 +351,9 @@ int main(int argc, char **argv) {
         "%zu training samples\n",
         static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, o.junk, o.online_epochs,
         o.learning_rate, o.rprop_epochs, n_samples);
-    const std::string report = std::string(head) + measure_report(m, mc);
+    const std::string report =
+        std::string(head) + measure_report(m, mc) +
+        clean_render_check(classifier, renderer, {font_ids[0], font_ids.size() > 1 ? font_ids[1] : -1});
     std::fputs(report.c_str(), stdout);
     const size_t slash = o.out.find_last_of('/');
     const std::string report_path =
