@@ -93,13 +93,20 @@ int32_t hough_circle::build_templates() {
     const int32_t n = angle_count(min_radius);
     const int64_t span = static_cast<int64_t>(max_radius) - min_radius + 1;
     const int32_t count = static_cast<int32_t>((span + step() - 1) / step());
-    templates.resize(static_cast<size_t>(count));
+    try {
+        templates.resize(static_cast<size_t>(count));
+        for (circle_template &t : templates) {
+            t.dx.assign(static_cast<size_t>(n), 0);
+            t.dy.assign(static_cast<size_t>(n), 0);
+        }
+    } catch (const std::bad_alloc &) {
+        templates.clear();
+        return 0;
+    }
     for (int32_t k = 0; k < count; ++k) {
         circle_template &t = templates[static_cast<size_t>(k)];
         const int32_t r = plane_radius(k);
         t.radius = r;
-        t.dx.assign(static_cast<size_t>(n), 0);
-        t.dy.assign(static_cast<size_t>(n), 0);
         int32_t m = 0;
         for (int32_t i = 0; i < n; ++i) {
             const double angle = two_pi * i / n;
@@ -183,7 +190,12 @@ int32_t hough_circle::find_maxima(int32_t max_kept, int32_t min_percent) {
     best = -1;
     if (!accumulator || plane_count <= 0) return 0;
     const bool limited = max_kept > 0;
-    maxima.reserve(static_cast<size_t>(limited ? max_kept : hough_maxima_block));
+    try {
+        maxima.reserve(
+            static_cast<size_t>(limited ? std::min(max_kept, hough_maxima_block) : hough_maxima_block));
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
     const uint32_t *acc = accumulator.get();
     auto at = [&](int32_t k, int32_t row, int32_t col) {
         return acc[static_cast<size_t>(k) * static_cast<size_t>(plane_size) +
@@ -219,9 +231,13 @@ int32_t hough_circle::find_maxima(int32_t max_kept, int32_t min_percent) {
                 m.votes = votes;
                 int32_t slot;
                 if (!limited || static_cast<int32_t>(maxima.size()) < max_kept) {
-                    if (!limited && maxima.size() == maxima.capacity())
-                        maxima.reserve(maxima.size() + hough_maxima_block);
-                    maxima.push_back(m);
+                    try {
+                        maxima.push_back(m);
+                    } catch (const std::bad_alloc &) {
+                        // Out of memory: the maxima kept so far stand.
+                        maximum_count = static_cast<int32_t>(maxima.size());
+                        return maximum_count;
+                    }
                     slot = static_cast<int32_t>(maxima.size()) - 1;
                 } else {
                     int32_t weakest = 0;
@@ -246,7 +262,7 @@ int32_t hough_circle::detect(int32_t max_kept, int32_t min_percent) {
     best = -1;
     if (!prepare_accumulator()) return 0;
     template_count = build_templates();
-    if (!vote()) {
+    if (template_count <= 0 || !vote()) {
         accumulator.reset();
         return 0;
     }

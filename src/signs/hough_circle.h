@@ -19,9 +19,10 @@
 //      square around a centre: voting never reads outside the pixels.  A
 //      window with no centre and no rectangle is the whole image.
 //   2. Plane size and cell count are 64-bit; a job of more than
-//      hough_max_cells counters, or whose voting would exceed
-//      hough_max_vote_work template visits, is refused (no maxima) before
-//      anything large is allocated.  A failed allocation refuses it too.
+//      hough_max_cells counters (or template points), or whose voting would
+//      exceed hough_max_vote_work template visits, is refused (no maxima)
+//      before anything large is allocated.  A failed allocation refuses it
+//      too; one while maxima are listed keeps those already listed.
 //   3. The angle count n = round_half_up(8 * rmin) serves every radius, so
 //      the outer rings are sampled no more densely than the smallest; the
 //      votes of a full ring are then about 2 pi r at rmin and fewer beyond.
@@ -31,6 +32,8 @@
 //      minimum gives no maxima.
 //   6. A maximum ties with an equal neighbour (plateaus give several); among
 //      kept maxima of equal votes the one stored last is the best.
+//   7. An unlimited list of maxima grows as a vector does, not by blocks of
+//      50: the list can reach millions of entries on a noisy job.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +44,7 @@ namespace anpr {
 
 constexpr int64_t hough_max_cells = int64_t{1} << 24;      // 64 MB of counters
 constexpr int64_t hough_max_vote_work = int64_t{1} << 30;  // template visits of one vote
-constexpr int32_t hough_maxima_block = 50;                 // growth of an unlimited list
+constexpr int32_t hough_maxima_block = 50;                 // first room of a list
 constexpr double hough_angles_per_radius = 8.0;
 constexpr float hough_two_pi_f = 6.2831855f;  // 2 pi in single precision
 
