@@ -7,7 +7,8 @@
 //   reading_attempts           the recognizer's reader
 //
 // Notes
-//   1. The label buffer grows to the image size and never shrinks; the map
+//   1. The label buffer grows to the largest candidate box met and never
+//      shrinks (the map's cells cover the box, not the image); the map
 //      borrows it, so freeing the map's regions leaves the buffer alone.
 //   2. The grouping's result is tested by the subset it fills, not by the
 //      regularity it returns: a kept row always has items.
@@ -136,12 +137,14 @@ bool prepare_candidate_labels(plate_recognizer &reader) {
     if (S->y_max >= H) S->y_max = H - 1;
     if (S->x_min > S->x_max || S->y_min > S->y_max) return false;
 
+    // The map covers the box only, so the buffer needs the box's cells; it
+    // grows and is never shrunk, and the labeller clears what it uses.
     reusable_REG_LABLES &holder = *reader.label_holder;
-    const int64_t need = static_cast<int64_t>(W) * H;
+    const int64_t need = static_cast<int64_t>(S->x_max - S->x_min + 1) * (S->y_max - S->y_min + 1);
     if (static_cast<int64_t>(holder.buffer.size()) < need) {
-        holder.buffer.assign(static_cast<size_t>(need), 0);
-        holder.width = W;
-        holder.height = H;
+        holder.buffer.resize(static_cast<size_t>(need));
+        holder.width = S->x_max - S->x_min + 1;
+        holder.height = S->y_max - S->y_min + 1;
     }
     label_map &lm = reader.labels;
     lm.labels_borrowed = true;  // release frees the regions and the index only

@@ -78,7 +78,8 @@ TEST(ReaderDriver, BoxIsClippedToTheImageBeforeLabelling) {
         EXPECT_EQ(lm.y1, c.cy1);
         EXPECT_EQ(lm.cols, c.cx1 - c.cx0 + 1);
         EXPECT_EQ(lm.rows, c.cy1 - c.cy0 + 1);
-        EXPECT_GE(static_cast<int64_t>(p.holder.buffer.size()), int64_t{640} * 200);
+        EXPECT_GE(static_cast<int64_t>(p.holder.buffer.size()),
+                  static_cast<int64_t>(c.cx1 - c.cx0 + 1) * (c.cy1 - c.cy0 + 1));
     }
 }
 
