@@ -12,7 +12,7 @@
 //      also in OverlappedRectPercent: two rectangles that share one column
 //      share its pixels, so (0, 0, 9, 9) and (9, 0, 18, 9) overlap by 10 %
 //      and rectangles touching at one corner share that pixel.  Areas are
-//      counted in 64 bits; an empty (reversed) rectangle overlaps nothing.
+//      counted exactly up to 2^64 pixels; an empty (reversed) rectangle overlaps nothing.
 //   2. The clean-up reads and writes through the pixel accessors, so it
 //      works at any depth, with the image's own black and white values.
 //      Positions along the line that lie outside the image are skipped, and
@@ -34,9 +34,10 @@ bool ranges_meet(int64_t a_lo, int64_t a_hi, int64_t b_lo, int64_t b_hi) {
            within(b_hi, a_lo, a_hi);
 }
 
-int64_t area(const TRect &r) {
+// Up to 2^64 pixels, exact in long double.
+long double area(const TRect &r) {
     int64_t w = int64_t(r.Right) - r.Left + 1, h = int64_t(r.Bottom) - r.Top + 1;
-    return (w > 0 && h > 0) ? w * h : 0;
+    return (w > 0 && h > 0) ? static_cast<long double>(w) * h : 0;
 }
 
 bool is_black(const TDIB &image, int32_t x, int32_t y, uint32_t black) {
@@ -69,13 +70,13 @@ bool IsOverlappedRect(const TRect &A, const TRect &B) {
 }
 
 double OverlappedRectPercent(const TRect &A, const TRect &B) {
-    const int64_t area_a = area(A), area_b = area(B);
+    const long double area_a = area(A), area_b = area(B);
     if (area_a == 0 || area_b == 0) return 0;
     TRect shared{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
                  std::min(A.Bottom, B.Bottom)};
-    const int64_t area_i = area(shared);
+    const long double area_i = area(shared);
     if (area_i == 0) return 0;
-    return percent * static_cast<double>(area_i) / static_cast<double>(area_a < area_b ? area_a : area_b);
+    return static_cast<double>(percent * area_i / (area_a < area_b ? area_a : area_b));
 }
 
 bool IsRectInside(const TRect &A, const TRect &B) {
