@@ -210,6 +210,44 @@ TEST(SignCircle, StaysInsideTheSignArea) {
     EXPECT_FALSE(check_sign_circle(*sc.ctx, sign));
 }
 
+TEST(SignDigitGroup, BoundsOfTheDigitShapeTests) {
+    struct box {
+        int32_t x0, y0, x1, y1;
+    };
+    struct group_case {
+        const char *name;
+        std::vector<box> items;
+        bool group;
+    } cases[] = {
+        {"heights 40 and 43", {{0, 0, 19, 39}, {60, 0, 79, 42}}, true},
+        {"heights 40 and 45", {{0, 0, 19, 39}, {60, 0, 79, 44}}, false},
+        {"widths 20 and 35 (75 %)", {{0, 0, 19, 59}, {40, 0, 74, 59}}, true},
+        {"widths 20 and 36", {{0, 0, 19, 59}, {40, 0, 75, 59}}, false},
+        {"three: 20 and 50 (150 %), third as wide",
+         {{0, 0, 19, 79}, {30, 0, 79, 79}, {90, 0, 139, 79}},
+         true},
+        {"three: third 20 % wider", {{0, 0, 19, 79}, {30, 0, 79, 79}, {90, 0, 149, 79}}, true},
+        {"three: third 22 % wider", {{0, 0, 19, 79}, {30, 0, 79, 79}, {90, 0, 150, 79}}, false},
+        {"three: third top 1 px off", {{0, 0, 19, 79}, {30, 0, 79, 79}, {90, 1, 139, 80}}, true},
+        {"three: third top 2 px off", {{0, 0, 19, 79}, {30, 0, 79, 79}, {90, 2, 139, 81}}, false},
+        {"equal centre columns", {{0, 0, 19, 39}, {0, 50, 19, 89}}, false},
+    };
+    picture16 p(8, 8, paper);
+    for (const group_case &c : cases) {
+        sign_context sc(p);
+        for (const box &b : c.items) {
+            region_item it;
+            it.x0 = b.x0;
+            it.y0 = b.y0;
+            it.x1 = b.x1;
+            it.y1 = b.y1;
+            ASSERT_TRUE(sc.ctx->regions.append(it));
+        }
+        EXPECT_EQ(check_sign_digit_group(*sc.ctx), c.group) << c.name;
+        if (c.group) EXPECT_FLOAT_EQ(sc.ctx->top_line.slope, 0.0f) << c.name;
+    }
+}
+
 TEST(SignConfidence, FirstValueOrGeometricMean) {
     struct conf_case {
         int32_t old, c, expected;

@@ -10,6 +10,7 @@
 #include "config/config_load.h"
 #include "config/settings.h"
 #include "detect/plate_extractor.h"
+#include "diag/debug_overlay.h"
 #include "ocr/fann_nnocr.h"
 #include "reading/recognize_plates.h"
 #include "sign_support.h"
@@ -208,6 +209,23 @@ TEST_F(SignScene, SpeedSignNearThePlateFillsTheSignRecords) {
     const region_subset &g = s->candidates.subsets[digit_group()];
     EXPECT_EQ(sign.area_box[0], g.x_min);
     EXPECT_EQ(sign.area_box[1], g.x_max);
+
+    // The overlay draws the circle in a sign colour over the grey copy.
+    debug_canvas canvas;
+    debug_canvas_defaults(canvas);
+    ASSERT_TRUE(debug_canvas_from_grey(canvas, s->pixels.data(), s->height, s->width, s->height, s->width));
+    draw_sign_overlay(canvas, sign);
+    auto coloured = [&](int32_t x, int32_t y) {
+        const uint8_t *px = canvas.pixels() + (static_cast<size_t>(y) * canvas.canvas_columns + x) * 3;
+        return px[0] != px[1] || px[1] != px[2];
+    };
+    int32_t count = 0;
+    for (int32_t y = 0; y < canvas.canvas_rows; ++y)
+        for (int32_t x = 0; x < canvas.canvas_columns; ++x) count += coloured(x, y);
+    EXPECT_GT(count, 6 * (sign.circle_box[1] - sign.centre.x));
+    EXPECT_TRUE(coloured(sign.circle_box[1], sign.centre.y) ||
+                coloured(sign.circle_box[1] + 1, sign.centre.y));
+    canvas.release();
 
     // A second run starts its count afresh.
     recognize_signs(*s, max_plate_attempts);
