@@ -9,7 +9,8 @@
 //
 // Notes
 //   1. Every pixel write is clipped to the image: positions outside it are
-//      legal and draw nothing.  ExecProcForPixelInLine hands every position
+//      legal and draw nothing, and only the part of a line that can reach
+//      the image is walked.  ExecProcForPixelInLine hands every position
 //      to the caller's procedure, inside or not, since it writes nothing.
 //   2. A sloped line is walked from (X2, Y2) to (X1, Y1) in n = max(|dx|,
 //      |dy|) steps of single-precision size, each position rounded to the
@@ -40,22 +41,49 @@ constexpr double half_pi = 1.57079632679489661923;
 constexpr double max_ellipse_steps = 1 << 20;
 
 // Calls f(x, y) for the pixels of a line (note 2); with_end false leaves
-// out (x1, y1) on a sloped line.
+// out (x1, y1) on a sloped line.  With a clip size (w, h above 0) only the
+// part of the walk that can reach 0..w-1 x 0..h-1 is walked, so a line with
+// far-away ends costs what its visible part costs; f still gets the
+// positions in walk order and must test them.
 template <class F>
-void walk_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool with_end, F f) {
+void walk_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, bool with_end, F f, int64_t w = 0,
+               int64_t h = 0) {
+    const bool clip = w > 0 && h > 0;
     if (y1 == y2) {
-        for (int64_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x) f(x, y1);
+        int64_t lo = std::min(x1, x2), hi = std::max(x1, x2);
+        if (clip) {
+            lo = std::max<int64_t>(lo, 0);
+            hi = std::min<int64_t>(hi, w - 1);
+        }
+        for (int64_t x = lo; x <= hi; ++x) f(x, y1);
         return;
     }
     if (x1 == x2) {
-        for (int64_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) f(x1, y);
+        int64_t lo = std::min(y1, y2), hi = std::max(y1, y2);
+        if (clip) {
+            lo = std::max<int64_t>(lo, 0);
+            hi = std::min<int64_t>(hi, h - 1);
+        }
+        for (int64_t y = lo; y <= hi; ++y) f(x1, y);
         return;
     }
     const int64_t n = std::max(std::llabs(x1 - x2), std::llabs(y1 - y2));
     const float sx = float(double(x1 - x2) / double(n));
     const float sy = float(double(y1 - y2) / double(n));
-    const int64_t last = with_end ? n : n - 1;
-    for (int64_t g = 0; g <= last; ++g) {
+    int64_t first = 0, last = with_end ? n : n - 1;
+    if (clip) {
+        // Steps g whose coordinate start + g s can round into 0..limit-1,
+        // widened by one step on each side against rounding.
+        auto narrow = [&](int64_t start, float step, int64_t limit) {
+            if (step == 0.0f) return;
+            const double a = (-0.5 - double(start)) / step, b = (double(limit) - 0.5 - double(start)) / step;
+            first = std::max<int64_t>(first, int64_t(std::floor(std::min(a, b))) - 1);
+            last = std::min<int64_t>(last, int64_t(std::ceil(std::max(a, b))) + 1);
+        };
+        narrow(x2, sx, w);
+        narrow(y2, sy, h);
+    }
+    for (int64_t g = first; g <= last; ++g) {
         const int64_t x = x2 + int64_t(std::rint(static_cast<long double>(g) * sx));
         const int64_t y = y2 + int64_t(std::rint(static_cast<long double>(g) * sy));
         f(x, y);
@@ -89,16 +117,22 @@ void TDIB::DrawHorzLine8Bit(int32_t X1, int32_t Y1, int32_t X2, int32_t Value) {
 
 void TDIB::DrawLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, uint32_t Color) {
     RequireImage();
-    walk_line(X1, Y1, X2, Y2, true, [&](int64_t x, int64_t y) {
-        if (is_inside(*this, x, y)) SetPixelValue(int32_t(x), int32_t(y), Color);
-    });
+    walk_line(
+        X1, Y1, X2, Y2, true,
+        [&](int64_t x, int64_t y) {
+            if (is_inside(*this, x, y)) SetPixelValue(int32_t(x), int32_t(y), Color);
+        },
+        GetWidth(), GetHeight());
 }
 
 void TDIB::InvertLine(uint32_t X1, uint32_t Y1, uint32_t X2, uint32_t Y2) {
     RequireImage();
-    walk_line(X1, Y1, X2, Y2, true, [&](int64_t x, int64_t y) {
-        if (is_inside(*this, x, y)) InvertPixelValue(int32_t(x), int32_t(y));
-    });
+    walk_line(
+        X1, Y1, X2, Y2, true,
+        [&](int64_t x, int64_t y) {
+            if (is_inside(*this, x, y)) InvertPixelValue(int32_t(x), int32_t(y));
+        },
+        GetWidth(), GetHeight());
 }
 
 void TDIB::ExecProcForPixelInLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TLineProc LineProc,
@@ -134,9 +168,12 @@ void TDIB::DrawEllipse(const TPoint &Center, int32_t XRay, int32_t YRay, double 
     const double degrees = Step > 0 ? Step : 1.0;
     const int64_t cx = Center.X, cy = Center.Y;
     auto line = [&](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
-        walk_line(xa, ya, xb, yb, true, [&](int64_t x, int64_t y) {
-            if (is_inside(*this, x, y)) SetPixelValue(int32_t(x), int32_t(y), Color);
-        });
+        walk_line(
+            xa, ya, xb, yb, true,
+            [&](int64_t x, int64_t y) {
+                if (is_inside(*this, x, y)) SetPixelValue(int32_t(x), int32_t(y), Color);
+            },
+            GetWidth(), GetHeight());
     };
     walk_quadrant(*this, XRay, YRay, degrees * M_PI / 180.0,
                   [&](int64_t ox, int64_t oy, int64_t px, int64_t py) {

@@ -51,8 +51,12 @@ TEST(Lines, ClippedAtTheBorderAndInvertedSymmetrically) {
     b.InvertLine(3, 2, 0, 0);
     EXPECT_EQ(rows_of(a), rows_of(b));
     EXPECT_EQ(rows_of(a)[0][0], '#');
-    a.InvertLine(0, 0, 3000000000u, 0);  // far end outside: clipped
+    a.InvertLine(0, 0, 3000000000u, 0);  // far end outside: clipped, and walked only where visible
     EXPECT_EQ(rows_of(a)[0], ".###");
+    TDIB far;
+    far.New(3, 3, pf8bit, 72, 72);
+    far.DrawLine(2000000000, 2000000000, -2000000000, -2000000000, 1);
+    EXPECT_EQ(levels_of(far), (std::vector<std::vector<int>>{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
 }
 
 TEST(Runs, OneAndEightBitClipped) {
