@@ -6,6 +6,17 @@
 #include "imgproc/numeric_helpers.h"
 
 namespace anpr {
+namespace {
+
+// Whether two whole-pixel sizes differ by at most `percent` percent of the
+// smaller.  Compared in integers: in floating point 40 against 44 comes out
+// a hair above 10 % and a pair exactly at the limit would be refused.
+bool sizes_within(int32_t a, int32_t b, float percent) {
+    const int64_t lo = a < b ? a : b, hi = a < b ? b : a;
+    return 100 * (hi - lo) <= static_cast<int64_t>(percent) * lo;
+}
+
+}  // namespace
 
 bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom) {
     const int32_t n = subset.count;
@@ -23,11 +34,9 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
     for (int32_t i = 0; i < 2; ++i) {
         if (static_cast<float>(h[i]) / static_cast<float>(w[i]) < digit_min_aspect) return false;
     }
-    if (percent_difference_f(static_cast<float>(h[0]), static_cast<float>(h[1])) > digit_height_tolerance)
-        return false;
+    if (!sizes_within(h[0], h[1], digit_height_tolerance)) return false;
     const float width_tolerance = n == 2 ? digit_width_tolerance_2 : digit_width_tolerance_3;
-    if (percent_difference_f(static_cast<float>(w[0]), static_cast<float>(w[1])) > width_tolerance)
-        return false;
+    if (!sizes_within(w[0], w[1], width_tolerance)) return false;
     if (c[0] == c[1]) return false;
 
     const float dc = static_cast<float>(c[0] - c[1]);

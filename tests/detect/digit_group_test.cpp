@@ -28,6 +28,8 @@ TEST(DigitGroup, Cases) {
         {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 0, 37, 19}, {42, 0, 51, 19}}, false, "four regions"},
         {{{0, 0, 14, 19}, {18, 0, 31, 19}}, false, "not 1.5 times as high as wide"},
         {{{0, 0, 9, 19}, {14, 0, 23, 22}}, false, "heights differ by 15 %"},
+        {{{0, 0, 9, 39}, {50, -2, 59, 41}}, true, "heights 40 and 44: exactly 10 % is allowed"},
+        {{{0, 0, 9, 39}, {50, -2, 59, 42}}, false, "heights 40 and 45: 12.5 %"},
         {{{0, 0, 9, 19}, {14, 1, 23, 20}}, true, "shifted one row: same slopes"},
         {{{0, 0, 5, 19}, {14, 0, 24, 19}}, false, "widths differ by 83 % (two)"},
         {{{0, 0, 5, 19}, {14, 0, 24, 19}, {28, 0, 38, 19}}, true, "83 % allowed with three"},
