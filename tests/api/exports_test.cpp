@@ -312,3 +312,25 @@ TEST(ExportsDrawing, DebugPathIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sign road runs only while SpeedStick is set; with it off, no sign is
+// ever left in the session, whatever an earlier recognition stored.
+TEST(ExportsSigns, SpeedStickZeroRunsNothing) {
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    anpr::anpr_session *s = anpr::session_of(h);
+    ANPR_HGLOBAL image = grey_block(40, 60, 200);
+    for (const char *stick : {"1", "0"}) {
+        set_setting("WorkSettings", "SpeedStick", stick);
+        s->sign_count = 5;  // as if an earlier picture had signs
+        EXPECT_GE(ANPR_Recognize(h, image), 0);
+        EXPECT_EQ(s->signs_on, stick[0] == '1');
+        EXPECT_EQ(s->sign_count, 0) << "SpeedStick " << stick;
+    }
+    anpr_global_free(image);
+    ANPR_Done(h);
+}
+
+}  // namespace
