@@ -87,6 +87,19 @@ void positions_without(plate_recognizer &reader, const std::vector<char_loc> &sa
 
 }  // namespace
 
+int32_t drop_empty_positions(plate_recognizer &reader) {
+    const int32_t n = std::max(0, std::min(reader.char_count, max_char_locs));
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char_loc &c = reader.chars[static_cast<size_t>(i)];
+        if (c.x_min > c.x_max || c.y_min > c.y_max || c.confidence <= 0) continue;
+        if (k != i) reader.chars[static_cast<size_t>(k)] = std::move(reader.chars[static_cast<size_t>(i)]);
+        ++k;
+    }
+    reader.char_count = k;
+    return n - k;
+}
+
 int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score) {
     plate_result *S = reader.slot;
     const int32_t n = reader.char_count;
@@ -229,6 +242,7 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
                 continue;
             analyse_char_spacing(reader);
             refit_plate_lines(reader);
+            drop_empty_positions(reader);
             fit_plate_schemas(reader, set.schemas, set.count);
         } else {
             D = pass2_fit_threshold;
@@ -236,6 +250,7 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
             resegment_by_projections(reader, local);
             measure_char_heights(reader, local);
             positions_from_resegmented(reader, local);
+            drop_empty_positions(reader);
             fit_plate_schemas_rotated(reader, S->angle);
         }
         const int32_t b = best_schema_match(reader);

@@ -28,7 +28,9 @@
 //      values of the previous candidate.
 //   6. The character recogniser renders into its own buffer, so the
 //      binarised crop that pass 2 reads is the one pass 1 read.
-//   7. Plates of several nations carry an emblem or a badge between the
+//   7. Positions with an inverted box or no grade are dropped before each
+//      fit (see drop_empty_positions).
+//   8. Plates of several nations carry an emblem or a badge between the
 //      character groups (a coat of arms in the wide gap).  Localisation makes
 //      a narrow assembled position of it, and no window of consecutive
 //      positions then matches the layout.  When pass 1 reads below the
@@ -62,6 +64,12 @@ constexpr int32_t extra_score_global = 100;
 // the holder's buffer.  False when there is no slot, crop or holder, or the
 // box is empty after clipping.
 bool prepare_candidate_labels(plate_recognizer &reader);
+
+// Drops the positions whose box is inverted or that localisation did not
+// grade (confidence 0 or below), keeping the order of the others; returns
+// how many were dropped.  A search that found nothing can leave such a
+// record, and no window of the fit may count it as a character.
+int32_t drop_empty_positions(plate_recognizer &reader);
 
 // A pass-1 reading under the acceptance level gets a second fit and read
 // for each position that looks like an emblem or badge between the

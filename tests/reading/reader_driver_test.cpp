@@ -113,6 +113,21 @@ TEST(ReaderDriver, DrawnPlateIsReadInTheLayout) {
     }
 }
 
+TEST(ReaderDriver, UngradedOrInvertedPositionsAreDropped) {
+    drawn_plate p;
+    plate_recognizer &r = *p.f.reader;
+    r.char_count = 0;
+    add_position(r, 10, 20, 5, 30, 100);  // kept
+    add_position(r, 30, 25, 5, 30, 100);  // inverted columns
+    add_position(r, 40, 50, 30, 5, 100);  // inverted rows
+    add_position(r, 60, 70, 5, 30, 0);    // not graded
+    add_position(r, 80, 90, 5, 30, 10);   // kept
+    EXPECT_EQ(drop_empty_positions(r), 3);
+    ASSERT_EQ(r.char_count, 2);
+    EXPECT_EQ(r.chars[0].x_min, 10);
+    EXPECT_EQ(r.chars[1].x_min, 80);
+}
+
 TEST(ReaderDriver, RetryAfterAWeakReadWithStrongSinglesAndAWeakBlob) {
     // Six characters: `strong` of one region read above 75, and one merged
     // blob read at 40 whose position (found through the character's own
