@@ -230,7 +230,7 @@ TEST(Block, CopyOfAHandleIsIndependent) {
 
 TEST(Block, ViewedFileImageHonoursAGapAndChecksItsLength) {
     // 1 x 1 at 24 bits behind 12 bytes of colour masks.
-    dibtest::bmp_spec s;
+    dibtest::bmp_layout s;
     s.width = 1;
     s.height = 1;
     s.bits = 24;

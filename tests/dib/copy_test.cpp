@@ -59,13 +59,13 @@ TEST(Copy, RefusedBetweenDifferentSizes) {
 TEST(Copy, SourceWithPixelsBehindAGap) {
     // A BMP file image whose pixels sit 12 bytes behind the header (colour
     // masks): the copy takes the pixels, not the gap.
-    dibtest::bmp_spec spec;
-    spec.bits = 24;
-    spec.width = 1;
-    spec.height = 2;
-    spec.gap = 12;
-    spec.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
-    std::vector<uint8_t> file = dibtest::build_bmp(spec);
+    dibtest::bmp_layout layout;
+    layout.bits = 24;
+    layout.width = 1;
+    layout.height = 2;
+    layout.gap = 12;
+    layout.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+    std::vector<uint8_t> file = dibtest::build_bmp(layout);
     TDIB view;
     view.InitFromFilePointer(file.data(), file.size());
     ASSERT_EQ(view.GetPixelRGB(0, 1), 0x030201u);

@@ -123,7 +123,7 @@ TEST(Corrupt, LyingHeadersAreRefusedBeforeAllocating) {
     rows.push_back({"bmp embedded JPEG", bmp_with(30, 4)});
     rows.push_back({"bmp BITFIELDS at 24 bits", bmp_with(30, 3)});
     {
-        dibtest::bmp_spec s;  // 8 bits whose biClrUsed claims 2^32 - 1 entries
+        dibtest::bmp_layout s;  // 8 bits whose biClrUsed claims 2^32 - 1 entries
         s.bits = 8;
         s.colors_used = 0xFFFFFFFFu;
         s.off_bits = 0;

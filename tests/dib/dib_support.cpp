@@ -85,7 +85,7 @@ uint32_t get32be(const std::vector<uint8_t> &b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::vector<uint8_t> build_bmp(const bmp_spec &s) {
+std::vector<uint8_t> build_bmp(const bmp_layout &s) {
     size_t header_end = 14 + s.header_size;
     bool masks_after = s.header_size == 40 && !s.masks.empty();
     if (masks_after) header_end += 4 * s.masks.size();

@@ -28,7 +28,7 @@ std::vector<uint8_t> save_jpeg(TDIB &image, bool progressive = false, uint8_t qu
 int32_t load(TDIB &image, const std::vector<uint8_t> &bytes);
 
 // A BMP file assembled field by field.
-struct bmp_spec {
+struct bmp_layout {
     uint32_t header_size = 40;
     int32_t width = 4;
     int32_t height = 2;
@@ -44,7 +44,7 @@ struct bmp_spec {
     int64_t off_bits = -1;        // -1: computed
     int64_t file_size = -1;       // -1: computed
 };
-std::vector<uint8_t> build_bmp(const bmp_spec &spec);
+std::vector<uint8_t> build_bmp(const bmp_layout &layout);
 
 void put16(std::vector<uint8_t> &b, size_t at, uint16_t v);
 void put32(std::vector<uint8_t> &b, size_t at, uint32_t v);

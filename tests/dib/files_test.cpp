@@ -139,13 +139,13 @@ std::vector<uint8_t> rows_of(std::initializer_list<uint8_t> bytes) {
 TEST(BmpForms, LoadIntoThePlainLayout) {
     struct row {
         const char *what;
-        bmp_spec spec;
+        bmp_layout layout;
         int bits;                      // container depth expected
         std::vector<uint32_t> colors;  // expected colours, top row first, left to right
     };
     std::vector<row> rows;
     {  // 4-bit file with a two-entry table and biClrUsed 2
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 4;
         s.width = 3;
         s.height = 1;
@@ -155,7 +155,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"short colour table", s, 4, {0xCAC9C8, 0x030201, 0xCAC9C8}});
     }
     {  // 8 bits, biClrUsed 0 but bfOffBits leaves room for only 2 entries
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 8;
         s.width = 2;
         s.height = 1;
@@ -164,7 +164,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"table cut short by bfOffBits", s, 8, {0xFFFFFF, 0}});
     }
     {  // top-down 24 bits: first stored row is the top
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 24;
         s.width = 1;
         s.height = -2;
@@ -172,7 +172,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"top-down", s, 24, {0x030201, 0x060504}});
     }
     {  // BITFIELDS 5-6-5 at 16 bits: converted to 24 bits
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 16;
         s.width = 2;
         s.height = 1;
@@ -182,7 +182,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"BITFIELDS 565", s, 24, {0xFF0000, 0x00FF00}});
     }
     {  // BITFIELDS 5-5-5 at 16 bits: kept
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 16;
         s.width = 1;
         s.height = 1;
@@ -192,7 +192,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"BITFIELDS 555", s, 16, {0x0000FF}});
     }
     {  // V5 header with RGBA masks in the header, alpha first in the word
-        bmp_spec s;
+        bmp_layout s;
         s.header_size = 124;
         s.bits = 32;
         s.width = 1;
@@ -203,7 +203,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"V5 with masks", s, 32, {0x112233}});
     }
     {  // a 108-byte header with plain rows
-        bmp_spec s;
+        bmp_layout s;
         s.header_size = 108;
         s.bits = 24;
         s.width = 1;
@@ -212,7 +212,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"V4 plain", s, 24, {0x090807}});
     }
     {  // bfSize understating the data by 100 bytes, and bfSize 0
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 24;
         s.width = 40;
         s.height = 2;
@@ -223,7 +223,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
         rows.push_back({"bfSize zero", s, 24, {0x555555}});
     }
     {  // the last row may lack its padding
-        bmp_spec s;
+        bmp_layout s;
         s.bits = 24;
         s.width = 1;
         s.height = 2;
@@ -233,7 +233,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         TDIB d;
-        ASSERT_EQ(load(d, build_bmp(r.spec)), dibFormatBMP);
+        ASSERT_EQ(load(d, build_bmp(r.layout)), dibFormatBMP);
         EXPECT_EQ(d.GetBitCount(), r.bits);
         EXPECT_EQ(d.Header()->biSize, 40u);
         EXPECT_EQ(d.Header()->biCompression, 0u);
@@ -251,7 +251,7 @@ TEST(BmpForms, LoadIntoThePlainLayout) {
 }
 
 TEST(BmpForms, ResolutionAndOneBitHeader) {
-    bmp_spec s;
+    bmp_layout s;
     s.bits = 1;
     s.width = 9;
     s.height = 3;
