@@ -53,6 +53,8 @@ constexpr uint16_t stream_header_word = 0x2552;
 constexpr uint16_t stream_version_word = 0x0101;
 constexpr size_t stream_header_size = 16;
 constexpr size_t stream_item_size = 16;
+// Items written per call to the stream.
+constexpr size_t stream_chunk_items = 256;
 
 // FillMatrix modes.
 enum : int32_t { fill_zero, fill_identity, fill_up, fill_down, fill_random_real, fill_random_both };
@@ -403,15 +405,21 @@ void TMatrix::SaveToStream(TStream &AStream) const {
     put32(header + 8, Acol);
     put32(header + 12, Arow);
     AStream.WriteBuffer(header, sizeof header);
-    std::vector<uint8_t> row(size_t(Acol) * stream_item_size);
-    for (int32_t y = 1; y <= Arow; ++y) {
+    // Items go out in chunks, so a wide matrix (or one without rows) needs
+    // no buffer of its own size.
+    uint8_t chunk[stream_chunk_items * stream_item_size];
+    size_t held = 0;
+    for (int32_t y = 1; y <= Arow; ++y)
         for (int32_t x = 1; x <= Acol; ++x) {
             Tcomplex v = getvalues(x, y);
-            put_double(&row[size_t(x - 1) * stream_item_size], v.r);
-            put_double(&row[size_t(x - 1) * stream_item_size + 8], v.i);
+            put_double(chunk + held * stream_item_size, v.r);
+            put_double(chunk + held * stream_item_size + 8, v.i);
+            if (++held == stream_chunk_items) {
+                AStream.WriteBuffer(chunk, sizeof chunk);
+                held = 0;
+            }
         }
-        if (!row.empty()) AStream.WriteBuffer(row.data(), row.size());
-    }
+    if (held) AStream.WriteBuffer(chunk, held * stream_item_size);
 }
 
 void TMatrix::LoadFromStream(TStream &AStream) {
