@@ -7,8 +7,10 @@
 //      and junk windows, and sample each through the library's grid sampler.
 //   2. Train a FANN 242-32-32-32 network, symmetric sigmoid with steepness
 //      0.6, targets +1 for the true symbol and -1 for the others (all -1 for
-//      junk), error function tanh: first online passes over shuffled data,
-//      then batch RPROP passes.
+//      junk), error function tanh: online passes over the shuffled data
+//      with momentum 0.5 and a rate halving every third of the passes
+//      (batch RPROP passes can follow with --rprop-epochs; on this data
+//      they raised the error, so the default makes none).
 //   3. Write the weight table (C++ source) and a report measured through
 //      classify_char.
 //
@@ -17,7 +19,12 @@
 //      initial weights by our own generator, FANN's shuffling through srand.
 //      The same command on the same machine gives the same table.
 //   2. Samples are made on several threads; each has its own renderer (a
-//      FreeType face is not shared between threads) and its own generator.
+//      FreeType face is not shared between threads) and its own generator,
+//      so the thread count does not change the table.
+//   3. The Italian plate font has the largest share of the renders: the
+//      network has two hidden layers of only 32 neurons, and every other
+//      face it must also read takes capacity from that one.  The real crops
+//      (DIN-like and UK faces) keep the other faces readable.
 #include <floatfann.h>
 
 #include <algorithm>
