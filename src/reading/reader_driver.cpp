@@ -3,6 +3,8 @@
 // Driver
 //   prepare_candidate_labels   clip, label map on the holder's buffer, label
 //   retry_after_read           strong singles and a weak merged blob
+//   drop_empty_positions       inverted or ungraded positions out
+//   reread_without_emblems     a weak read again without an emblem position
 //   read_plate_candidate       the two passes
 //   reading_attempts           the recognizer's reader
 //

@@ -7,6 +7,9 @@
 //   prepare_candidate_labels clip the slot's box, point the label map at the
 //                            holder's buffer, label the box
 //   retry_after_read         whether a weak pass-1 read earns pass 2
+//   drop_empty_positions     positions with an inverted box or no grade out
+//   reread_without_emblems   a weak pass-1 read again without each
+//                            emblem-like position
 //   reading_attempts         the plate recognizer's reader: a context kept
 //                            for a whole recognition
 //
