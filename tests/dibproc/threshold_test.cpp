@@ -142,13 +142,11 @@ TEST(Thresholding, PaletteOnly) {
 }
 
 TEST(Thresholding, AutoMethods) {
-    TDIB img;
-    make8(img, 4, 1, {50, 50, 200, 200});
     struct row {
         TThresholdMethod method;
         int32_t level;
-    } rows[] = {{tmOtsu, 50}, {tmRidCal, 125}, {tmMinMax, 125},
-                {tmFBC, 125}, {tmSigma, 125},  {tmMoments, 127}};
+    } rows[] = {{tmOtsu, 50}, {tmLloyd, 125}, {tmRidCal, 125}, {tmMinMax, 125},
+                {tmFBC, 125}, {tmSigma, 125}, {tmUniErr, 127}, {tmMoments, 127}};
     for (const row &r : rows) {
         TDIB work;
         make8(work, 4, 1, {50, 50, 200, 200});
