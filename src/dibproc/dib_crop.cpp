@@ -46,6 +46,23 @@ uint32_t background_of(const TDIB &image, int32_t color) {
     }
 }
 
+// Copies the w x h pixels at (sx, sy) of src to (dx, dy) of dst (both
+// inside their images, same depth): whole bytes at 8 bits and more, pixel by
+// pixel below.
+void copy_pixels(const TDIB &src, int32_t sx, int32_t sy, TDIB &dst, int32_t dx, int32_t dy, int32_t w,
+                 int32_t h) {
+    const int32_t bits = src.GetBitCount();
+    if (bits >= 8 && bits == dst.GetBitCount()) {
+        const size_t bpp = size_t(bits + 7) / 8;
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(dst.LineBits()[dy + y] + bpp * size_t(dx), src.LineBits()[sy + y] + bpp * size_t(sx),
+                        bpp * size_t(w));
+        return;
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) dst.SetPixelValue(dx + x, dy + y, src.GetPixelValue(sx + x, sy + y));
+}
+
 }  // namespace
 
 void TDIB::ShiftHorizontal(int32_t Delta, int32_t ColorNewBackground) {
@@ -87,9 +104,7 @@ void TDIB::Crop(const TRect &Area) {
     if (Area.Right < 0 || Area.Bottom < 0) anpr::dib::raise(msg_invalid_crop);
     if (left == 0 && top == 0 && Area.Right == w - 1 && Area.Bottom == h - 1) return;
     auto out = new_like(*this, Area.Right - left + 1, Area.Bottom - top + 1);
-    const int32_t nw = int32_t(out->GetWidth()), nh = int32_t(out->GetHeight());
-    for (int32_t y = 0; y < nh; ++y)
-        for (int32_t x = 0; x < nw; ++x) out->SetPixelValue(x, y, (this->*FGetPixelValue)(left + x, top + y));
+    copy_pixels(*this, left, top, *out, 0, 0, int32_t(out->GetWidth()), int32_t(out->GetHeight()));
     InstallBlock(out->DibInfoPointer(), out->MemorySize());
 }
 
@@ -149,8 +164,7 @@ void TDIB::AddBorder(int32_t Size, int32_t Color) {
     auto out = new_like(*this, int32_t(nw), int32_t(nh));
     clip_fill_rect(*out, 0, 0, int32_t(nw) - 1, int32_t(nh) - 1, background_of(*this, Color));
     const int32_t w = int32_t(GetWidth()), h = int32_t(GetHeight());
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) out->SetPixelValue(x + Size, y + Size, (this->*FGetPixelValue)(x, y));
+    copy_pixels(*this, 0, 0, *out, Size, Size, w, h);
     InstallBlock(out->DibInfoPointer(), out->MemorySize());
 }
 
@@ -167,19 +181,16 @@ std::unique_ptr<TDIB> TDIB::GetSubImage(const TRect &Rect, bool BlankIfOutside) 
         out->BlankAll();
         const int32_t x0 = std::max(Rect.Left, 0), x1 = std::min(Rect.Right, w - 1);
         const int32_t y0 = std::max(Rect.Top, 0), y1 = std::min(Rect.Bottom, h - 1);
-        for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-                out->SetPixelValue(int32_t(int64_t(x) - Rect.Left), int32_t(int64_t(y) - Rect.Top),
-                                   (this->*FGetPixelValue)(x, y));
+        if (x0 <= x1 && y0 <= y1)
+            copy_pixels(*this, x0, y0, *out, int32_t(int64_t(x0) - Rect.Left),
+                        int32_t(int64_t(y0) - Rect.Top), x1 - x0 + 1, y1 - y0 + 1);
         return out;
     }
     const int32_t left = std::max(Rect.Left, 0), top = std::max(Rect.Top, 0);
     const int32_t right = std::min(Rect.Right, w - 1), bottom = std::min(Rect.Bottom, h - 1);
     if (right < left || bottom < top) anpr::dib::raise(msg_invalid_rect);
     auto out = new_like(*this, right - left + 1, bottom - top + 1);
-    for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = left; x <= right; ++x)
-            out->SetPixelValue(x - left, y - top, (this->*FGetPixelValue)(x, y));
+    copy_pixels(*this, left, top, *out, 0, 0, right - left + 1, bottom - top + 1);
     return out;
 }
 

@@ -144,6 +144,12 @@ TEST(SubImages, InsideOutsideAndErrors) {
     expect_error("Invalid rect !", [&] { img.GetSubImage({7, 7, 9, 9}, false); });
     auto far = img.GetSubImage({7, 7, 8, 8}, true);
     EXPECT_EQ((std::vector<uint32_t>{255, 255, 255, 255}), values(*far));
+
+    TDIB colour;
+    make24(colour, 3, 2, 0, 0, 0);
+    colour.SetPixelValue(2, 1, 0x123456);
+    auto piece = colour.GetSubImage({1, 1, 3, 2}, true);
+    EXPECT_EQ((std::vector<uint32_t>{0, 0x123456, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}), values(*piece));
 }
 
 TEST(Pasting, MergeClipsAndSkipsTransparent) {
