@@ -762,8 +762,16 @@ public:
      * taken as 0); a reversed area or one reaching past the right or bottom
      * edge raises "Invalid crop area!". */
     void Crop(const TRect &Area);
+    /* Paints BgColor outside the quadrilateral, then crops to its bounding
+     * box (checked before any painting). */
     void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL, int32_t BgColor);
+    /* Grows the image by Size (0 or more) on every side, the new pixels
+     * Color. */
     void AddBorder(int32_t Size, int32_t Color);
+    /* A copy of Rect: with BlankIfOutside the whole rectangle, its part
+     * outside the image blank (bytes 255); otherwise the part inside the
+     * image.  A reversed rectangle, or one with no part inside and no
+     * blanking, raises "Invalid rect !". */
     std::unique_ptr<TDIB> GetSubImage(const TRect &Rect, bool BlankIfOutside) const;
     /* Pastes Source's pixel values as they are (no conversion between
      * depths or colour tables) with its top-left pixel at (X, Y), clipped
@@ -810,7 +818,11 @@ public:
     int32_t FindLineBorderTop(double MaxBorderSize, int32_t MinLinePercentage) const;
     int32_t FindLineBorderBottom(double MaxBorderSize, int32_t MinLinePercentage) const;
 
-    /* Page analysis and clean-up. */
+    /* Page analysis and clean-up.  AutoCrop crops to the inside of a black
+     * frame; AutoSize crops the page to the allowed paper size (names such
+     * as "A4 Letter", any case; empty: the content plus MinBorderSize
+     * inches) closest by area around the content; CleanBorders fills the
+     * bands outside Area with the background colour. */
     TRect AutoCrop(float MaxWhitePercent);
     void AutoSize(float BlackPercent, float MinBorderSize, const std::string &AllowedFormats, float TolerancePercent);
     void CleanBorders(const TRect &Area);
