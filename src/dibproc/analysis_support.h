@@ -11,7 +11,10 @@
 //   1. Round is to the nearest with halves to even, taken from a long double
 //      (the extended precision of the routines); values that do not fit 32
 //      bits raise "Integer overflow".
-//   2. Arrays handed to callers are made with new[] and zero-filled, so
+//   2. The helpers live in a namespace of their own: other units of the
+//      folder keep helpers of the same names with other meanings, and inline
+//      functions of one name must be one function.
+//   3. Arrays handed to callers are made with new[] and zero-filled, so
 //      TDIB::FreeHist gives them back with delete[].
 #pragma once
 
@@ -23,7 +26,7 @@
 #include "dib/dib_internal.h"
 #include "dib/gray_weights.h"
 
-namespace anpr::dibproc {
+namespace anpr::dibproc::analysis {
 
 using anpr::dib::raise;
 using anpr::dib::raise_depth;
@@ -71,7 +74,7 @@ inline int32_t checked_mul32(int32_t a, int32_t b) {
     return r;
 }
 
-// A zero-filled array of n 32-bit entries for a caller (note 2).
+// A zero-filled array of n 32-bit entries for a caller (note 3).
 inline PIntArray new_int_array(int64_t n) {
     if (n < 1 || n > (int64_t(1) << 30)) raise(msg_overflow);
     return new int32_t[size_t(n)]();
@@ -99,4 +102,4 @@ inline uint8_t gray24_at(const uint8_t *row, int64_t x) {
     return anpr::dib::weighted_gray(p[2], p[1], p[0]);
 }
 
-}  // namespace anpr::dibproc
+}  // namespace anpr::dibproc::analysis

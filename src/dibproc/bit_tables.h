@@ -21,7 +21,7 @@ inline constexpr std::array<uint8_t, 8> BitMaskNot = {0x7F, 0xBF, 0xDF, 0xEF, 0x
 inline constexpr std::array<uint8_t, 8> LeftMask = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
 inline constexpr std::array<uint8_t, 8> RightMask = {0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
 
-namespace detail {
+namespace bit_tables_detail {
 constexpr std::array<uint8_t, 256> make_bit_count() {
     std::array<uint8_t, 256> t{};
     for (int v = 0; v < 256; ++v) {
@@ -41,9 +41,9 @@ constexpr std::array<uint8_t, 256> make_bit_reverse() {
     }
     return t;
 }
-}  // namespace detail
+}  // namespace bit_tables_detail
 
-inline constexpr std::array<uint8_t, 256> BitCount = detail::make_bit_count();
-inline constexpr std::array<uint8_t, 256> BitReverse = detail::make_bit_reverse();
+inline constexpr std::array<uint8_t, 256> BitCount = bit_tables_detail::make_bit_count();
+inline constexpr std::array<uint8_t, 256> BitReverse = bit_tables_detail::make_bit_reverse();
 
 }  // namespace anpr::dibproc

@@ -26,7 +26,7 @@
 
 #include "dibproc/analysis_support.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 
 int32_t TDIB::FindBlackLeftPixel(int32_t Y) const {
     RequirePixel(0, Y);

@@ -29,6 +29,7 @@
 #include "dibproc/bit_tables.h"
 
 using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 
 namespace {
 

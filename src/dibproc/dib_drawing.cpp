@@ -31,6 +31,7 @@
 #include "platform/global_memory.h"
 
 using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 namespace gm = anpr::platform;
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include "dibproc/analysis_support.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 
 std::unique_ptr<TDIB> TDIB::GetQuarterResolutionBlackDIB() const {
     RequireImage();

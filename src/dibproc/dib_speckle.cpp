@@ -21,7 +21,7 @@
 
 #include "dibproc/analysis_support.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 
 namespace {
 

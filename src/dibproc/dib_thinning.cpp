@@ -24,7 +24,7 @@
 
 #include "dibproc/analysis_support.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::analysis;
 
 namespace {
 
