@@ -14,6 +14,11 @@
 //      with each other, so a line always joins two columns.
 //   3. An old region is taken into the new list once, even when the windows
 //      of two columns hold it.
+//   4. An old region stands for a new one when it has a corner inside it or
+//      half its columns over it, and it reaches into another new region when
+//      it has a corner inside it or more than B columns over it.  Corners
+//      alone miss a blob of two touching characters that is taller than the
+//      columns cut from it: it would be given back in place of one of them.
 #include "reading/projection_resegment.h"
 
 #include <algorithm>
@@ -88,6 +93,22 @@ bool corner_inside(const region_item &r, const region_item &box) {
         for (int32_t y : ys)
             if (x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1) return true;
     return false;
+}
+
+int32_t column_overlap(const region_item &a, const region_item &b) {
+    return std::max(0, std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1);
+}
+
+// Whether an old region stands for new region N: a corner inside N, or at
+// least half its columns over N.
+bool stands_for(const region_item &old, const region_item &N) {
+    return corner_inside(old, N) || 2 * column_overlap(old, N) >= old.x1 - old.x0 + 1;
+}
+
+// Whether an old region reaches into another new region: a corner inside
+// it, or more than `slack` of its columns.
+bool reaches_into(const region_item &old, const region_item &other, int32_t slack) {
+    return corner_inside(old, other) || column_overlap(old, other) > slack;
 }
 
 bool holds_index(const region_subset &s, int32_t index) {
@@ -327,10 +348,10 @@ int32_t resegment_by_projections(plate_recognizer &reader, region_subset &subset
         int32_t found = -1, matches = 0;
         for (int32_t k = 0; k < subset.count; ++k) {
             const region_item &old = subset.items[k];
-            if (!corner_inside(old, N)) continue;
+            if (!stands_for(old, N)) continue;
             bool elsewhere = false;
             for (int32_t o = 0; o < fresh.count && !elsewhere; ++o)
-                if (o != q && corner_inside(old, fresh.items[o])) elsewhere = true;
+                if (o != q && reaches_into(old, fresh.items[o], rB)) elsewhere = true;
             if (elsewhere) continue;
             if (found < 0) found = k;
             ++matches;

@@ -17,9 +17,10 @@
 //   3. Row profiles are accumulated before the ink of a column is read from
 //      them, and the ink between the top and the bottom row counts both.
 //   4. A new region takes the place of an old one only when exactly one old
-//      region has a corner inside it (and none inside another new region):
-//      a character broken in two keeps the new region instead of its first
-//      piece.
+//      region stands for it and reaches into no other new region (see the
+//      source): a character broken in two keeps the new region instead of
+//      its first piece, and a blob of two touching characters is not given
+//      back in place of one of their columns.
 //   5. The fitted lines are used whether or not the fit reports success, as
 //      the best line it left; with no points at all they are level at 0.
 #pragma once

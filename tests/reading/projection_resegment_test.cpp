@@ -121,6 +121,26 @@ TEST(ProjectionResegment, TouchingCharactersSplitIntoColumns) {
     }
 }
 
+TEST(ProjectionResegment, ATallerBlobOfTwoCharactersIsNotGivenBackForOne) {
+    // Rings 2 and 3 joined by a bridge; ring 3 reaches two rows higher and
+    // lower than ring 2, so the blob's corners lie in ring 3's column only.
+    // The blob spans both columns and must not take the place of either.
+    ring_plate p;
+    for (int i = 0; i < 6; ++i)
+        if (i != 3) p.ring(i);
+    p.ring(3, 28, 81);
+    p.f.rect(ring_plate::x_of(2) + 19, 50, ring_plate::x_of(3), 53);
+    p.f.label();
+    p.f.take_all();
+    ASSERT_EQ(p.f.subset.count, 5);
+    EXPECT_EQ(resegment_by_projections(*p.f.reader, p.f.subset), 6);
+    for (int i = 2; i <= 3; ++i) {
+        const region_item &it = p.f.subset.items[i];
+        EXPECT_EQ(it.class_code, 2) << i;
+        EXPECT_LE(it.x1 - it.x0 + 1, 27) << i;
+    }
+}
+
 TEST(ProjectionResegment, ABrokenCharacterStaysOneNewRegion) {
     ring_plate p;
     for (int i = 0; i < 6; ++i)
