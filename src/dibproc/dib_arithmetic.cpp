@@ -100,12 +100,12 @@ void TDIB::AddMul(const TDIB &ADIB, int32_t Normalizer) {
     if (Normalizer == 0) anpr::dib::raise(msg_invalid_argument);
     const long double n = Normalizer;
     combine(*this, ADIB,
-            [=](uint8_t s, uint8_t a) { return clamp_byte(round_even(s * (long double)a / n)); });
+            [=](uint8_t s, uint8_t a) { return clamp_byte(round_half_even(s * (long double)a / n)); });
 }
 void TDIB::AddDiv(const TDIB &ADIB, int32_t Normalizer) {
     const long double n = Normalizer;
     combine(*this, ADIB, [=](uint8_t s, uint8_t a) {
-        return a == 0 ? uint8_t(255) : clamp_byte(round_even(s / (long double)a * n));
+        return a == 0 ? uint8_t(255) : clamp_byte(round_half_even(s / (long double)a * n));
     });
 }
 void TDIB::AddDiv2(const TDIB &ADIB, const TDIB &ADIB2) {
@@ -118,15 +118,15 @@ void TDIB::AddDiv2(const TDIB &ADIB, const TDIB &ADIB2) {
         const uint8_t *a = ADIB.LineBits()[y], *b = ADIB2.LineBits()[y];
         for (uint32_t i = 0; i < used; ++i) {
             const long double d = a[i] ? a[i] : 1;
-            s[i] = clamp_byte(round_even(s[i] / d * 255) - b[i]);
+            s[i] = clamp_byte(round_half_even(s[i] / d * 255) - b[i]);
         }
     }
 }
 void TDIB::AddMix(const TDIB &ADIB, int32_t DestPercentage, int32_t SourcePercentage) {
     uint8_t d[256], s[256];
     for (int32_t v = 0; v < 256; ++v) {
-        d[v] = clamp_byte(round_even(static_cast<long double>(v) * DestPercentage / 100));
-        s[v] = clamp_byte(round_even(static_cast<long double>(v) * SourcePercentage / 100));
+        d[v] = clamp_byte(round_half_even(static_cast<long double>(v) * DestPercentage / 100));
+        s[v] = clamp_byte(round_half_even(static_cast<long double>(v) * SourcePercentage / 100));
     }
     combine(*this, ADIB, [&](uint8_t x, uint8_t a) { return uint8_t(std::min(255, d[x] + s[a])); });
 }
@@ -136,7 +136,7 @@ void TDIB::AddConst(int32_t C) {
 }
 void TDIB::MulConst(double C) {
     uint8_t table[256];
-    for (int32_t v = 0; v < 256; ++v) table[v] = clamp_byte(round_even(static_cast<long double>(C) * v));
+    for (int32_t v = 0; v < 256; ++v) table[v] = clamp_byte(round_half_even(static_cast<long double>(C) * v));
     each_byte(*this, [&](uint8_t s) { return table[s]; });
 }
 
@@ -173,7 +173,7 @@ void TDIB::Watermark(const TDIB &Mark, const TDIB *Mask, int32_t X, int32_t Y, d
                 const int32_t cw = int32_t(copy->GetWidth()), ch = int32_t(copy->GetHeight());
                 for (int32_t y = 0; y < ch; ++y) {
                     uint8_t *row = copy->LineBits()[y];
-                    for (int32_t x = 0; x < cw; ++x) row[x] = clamp_byte(round_even(wm * row[x]));
+                    for (int32_t x = 0; x < cw; ++x) row[x] = clamp_byte(round_half_even(wm * row[x]));
                 }
                 copy->DitherErrorDiffusion(true, 0, 255);
             }
@@ -207,7 +207,7 @@ void TDIB::Watermark(const TDIB &Mark, const TDIB *Mask, int32_t X, int32_t Y, d
                     break;
                 case 4:
                 case 8: {
-                    const long double e = round_even(wr * (this->*FGetPixelValue)(x, y) + wm * v);
+                    const long double e = round_half_even(wr * (this->*FGetPixelValue)(x, y) + wm * v);
                     const long double top = bits == 4 ? 15 : 255;
                     (this->*FSetPixelValue)(x, y, uint32_t(std::max(0.0L, std::min(top, e))));
                     break;
@@ -217,7 +217,7 @@ void TDIB::Watermark(const TDIB &Mark, const TDIB *Mask, int32_t X, int32_t Y, d
                     uint32_t out = t & 0xFF000000u;
                     for (int32_t k = 0; k < 3; ++k) {
                         const uint32_t tb = (t >> (8 * k)) & 255, cb = (c >> (8 * k)) & 255;
-                        out |= uint32_t(clamp_byte(round_even(wr * tb + wm * cb))) << (8 * k);
+                        out |= uint32_t(clamp_byte(round_half_even(wr * tb + wm * cb))) << (8 * k);
                     }
                     SetPixelRGB(x, y, out);
                     break;

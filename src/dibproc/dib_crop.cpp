@@ -122,28 +122,28 @@ void TDIB::CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, c
     if (TL.X != BL.X) {
         const long double s = static_cast<long double>(BL.X - TL.X) / (int64_t(BL.Y) - TL.Y + 1);
         for (int64_t y = TL.Y; y <= BL.Y; ++y) {
-            const int64_t x = TL.X + int64_t(round_even((y - TL.Y) * s)) - 1;
+            const int64_t x = TL.X + int64_t(round_half_even((y - TL.Y) * s)) - 1;
             if (x >= r.Left) run(r.Left, int32_t(y), int32_t(std::min<int64_t>(x, r.Right)), int32_t(y));
         }
     }
     if (TR.X != BR.X) {
         const long double s = static_cast<long double>(BR.X - TR.X) / (int64_t(BR.Y) - TR.Y + 1);
         for (int64_t y = TR.Y; y <= BR.Y; ++y) {
-            const int64_t x = TR.X + int64_t(round_even((y - TR.Y) * s)) + 1;
+            const int64_t x = TR.X + int64_t(round_half_even((y - TR.Y) * s)) + 1;
             if (x <= r.Right) run(int32_t(std::max<int64_t>(x, r.Left)), int32_t(y), r.Right, int32_t(y));
         }
     }
     if (TL.Y != TR.Y) {
         const long double s = static_cast<long double>(TR.Y - TL.Y) / (int64_t(TR.X) - TL.X + 1);
         for (int64_t x = TL.X; x <= TR.X; ++x) {
-            const int64_t y = TL.Y + int64_t(round_even((x - TL.X) * s)) - 1;
+            const int64_t y = TL.Y + int64_t(round_half_even((x - TL.X) * s)) - 1;
             if (y >= r.Top) run(int32_t(x), r.Top, int32_t(x), int32_t(std::min<int64_t>(y, r.Bottom)));
         }
     }
     if (BL.Y != BR.Y) {
         const long double s = static_cast<long double>(BR.Y - BL.Y) / (int64_t(BR.X) - BL.X + 1);
         for (int64_t x = BL.X; x <= BR.X; ++x) {
-            const int64_t y = BL.Y + int64_t(round_even((x - BL.X) * s)) + 1;
+            const int64_t y = BL.Y + int64_t(round_half_even((x - BL.X) * s)) + 1;
             if (y <= r.Bottom) run(int32_t(x), int32_t(std::max<int64_t>(y, r.Top)), int32_t(x), r.Bottom);
         }
     }

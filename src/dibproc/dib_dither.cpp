@@ -56,7 +56,7 @@ void TDIB::ReduceGrayLevels(int32_t GrayLevels) {
     long double value = 0;
     int32_t c = 0;
     for (int32_t v = 0; v < 256; ++v) {
-        lut[v] = clamp_byte(round_even(value));
+        lut[v] = clamp_byte(round_half_even(value));
         if (++c >= n) {
             c = 0;
             value += step;

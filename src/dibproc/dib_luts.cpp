@@ -68,7 +68,7 @@ void TDIB::CalcStretchContrastLUT(int32_t MaxPixelToDelete, TGrayLut &Lut) const
         else if (i > hi)
             Lut[i] = 255;
         else
-            Lut[i] = clamp_byte(round_even((i - lo) * scale));
+            Lut[i] = clamp_byte(round_half_even((i - lo) * scale));
     }
 }
 
@@ -79,12 +79,12 @@ void TDIB::CalcEqualizeContrastLUT(TGrayLut &Lut) const {
     int64_t cum = 0;
     for (int32_t i = 0; i < 256; ++i) {
         cum += h[i];
-        Lut[i] = clamp_byte(round_even(static_cast<long double>(cum) * 255 / n));
+        Lut[i] = clamp_byte(round_half_even(static_cast<long double>(cum) * 255 / n));
     }
 }
 
 void TDIB::CalcContrastLUT1(double Percentage, TGrayLut &Lut) const {
-    long double av = round_even(255.0L * Percentage / 100 / 2);
+    long double av = round_half_even(255.0L * Percentage / 100 / 2);
     if (!(av == av)) av = 0;
     const int64_t a = int64_t(std::max<long double>(-1e9L, std::min<long double>(av, max_clipped_levels)));
     const int64_t h = 255 - a;
@@ -92,32 +92,33 @@ void TDIB::CalcContrastLUT1(double Percentage, TGrayLut &Lut) const {
     for (int64_t i = 0; i < std::min<int64_t>(a, 256); ++i) Lut[i] = 0;
     if (h >= a)
         for (int64_t i = std::max<int64_t>(a, 0); i <= std::min<int64_t>(h, 255); ++i)
-            Lut[i] = clamp_byte(round_even((i - a) * s));
+            Lut[i] = clamp_byte(round_half_even((i - a) * s));
     for (int64_t i = std::max<int64_t>(h + 1, 0); i < 256; ++i) Lut[i] = 255;
 }
 
 void TDIB::CalcContrastLUT2(double Percentage, TGrayLut &Lut) const {
     for (int32_t i = 0; i < 256; ++i)
-        Lut[i] = clamp_byte(round_even(static_cast<long double>(Percentage) / 100 * (i - 127) + i));
+        Lut[i] = clamp_byte(round_half_even(static_cast<long double>(Percentage) / 100 * (i - 127) + i));
 }
 
 void TDIB::CalcBrightnessLUT(double Percentage, TGrayLut &Lut) const {
     for (int32_t i = 0; i < 256; ++i)
-        Lut[i] = clamp_byte(round_even(static_cast<long double>(i) * Percentage / 100 + i));
+        Lut[i] = clamp_byte(round_half_even(static_cast<long double>(i) * Percentage / 100 + i));
 }
 
 void TDIB::CalcBrightnessLUTOnLUT(const TGrayLut &LUT, double Percentage, TGrayLut &Lut) const {
     TGrayLut in;
     std::copy(LUT, LUT + 256, in);  // LUT and Lut may be the same table
     for (int32_t i = 0; i < 256; ++i)
-        Lut[i] = clamp_byte(round_even(static_cast<long double>(in[i]) * Percentage / 100 + in[i]));
+        Lut[i] = clamp_byte(round_half_even(static_cast<long double>(in[i]) * Percentage / 100 + in[i]));
 }
 
 void TDIB::CalcGammaLUT(double Gamma, TGrayLut &Lut) const {
     if (!(Gamma > 0) || !std::isfinite(Gamma)) anpr::dib::raise(msg_invalid_argument);
     const double k = 1.0 / 255.0;
     for (int32_t i = 0; i < 256; ++i)
-        Lut[i] = clamp_byte(round_even(255.0L * std::pow(static_cast<long double>(i * k), 1.0L / Gamma)));
+        Lut[i] =
+            clamp_byte(round_half_even(255.0L * std::pow(static_cast<long double>(i * k), 1.0L / Gamma)));
 }
 
 void TDIB::StretchContrast(int32_t MaxPixelsToDelete) {

@@ -105,7 +105,7 @@ int32_t CalcOtsuThreshold(const THistoValues &Hist) {
 int32_t CalcLloydThreshold(const THistoValues &Hist) {
     class_sums all = sums_of(Hist, 0, 255);
     if (all.n == 0) return default_level;
-    int32_t t = clamp_level(round_even(all.s / all.n));
+    int32_t t = clamp_level(round_half_even(all.s / all.n));
     for (int32_t changes = 0;;) {
         class_sums d = sums_of(Hist, 0, t), l = sums_of(Hist, t + 1, 255);
         long double mean_d = d.n ? d.s / d.n : t, mean_l = l.n ? l.s / l.n : t;
@@ -117,7 +117,7 @@ int32_t CalcLloydThreshold(const THistoValues &Hist) {
         int32_t next = t;
         if (mean_d != mean_l) {
             long double v = mid + sigma2 * std::log(nl / nd) / (mean_d - mean_l);
-            if (std::isfinite(v)) next = clamp_level(round_even(v));
+            if (std::isfinite(v)) next = clamp_level(round_half_even(v));
         }
         if (next == t) return t;
         t = next;
@@ -128,12 +128,12 @@ int32_t CalcLloydThreshold(const THistoValues &Hist) {
 int32_t CalcRidCalThreshold(const THistoValues &Hist) {
     class_sums all = sums_of(Hist, 0, 255);
     if (all.n == 0) return default_level;
-    int32_t t = clamp_level(round_even(all.s / all.n));
+    int32_t t = clamp_level(round_half_even(all.s / all.n));
     // The level moves monotonically to a fixed point; 256 steps bound it.
     for (int32_t step = 0; step < 512; ++step) {
         class_sums d = sums_of(Hist, 0, t), l = sums_of(Hist, t + 1, 255);
         long double mean_d = d.n ? d.s / d.n : t, mean_l = l.n ? l.s / l.n : t;
-        int32_t next = clamp_level(round_even((mean_d + mean_l) / 2));
+        int32_t next = clamp_level(round_half_even((mean_d + mean_l) / 2));
         if (next == t) break;
         t = next;
     }
@@ -164,8 +164,8 @@ int32_t CalcFBCThreshold(const THistoValues &Hist, uint8_t *LowMean, uint8_t *Hi
                 count_low += Hist[i];
             }
         }
-        if (count_up > 0) mean_up = clamp_level(round_even(sum_up / count_up));
-        if (count_low > 0) mean_low = clamp_level(round_even(sum_low / count_low));
+        if (count_up > 0) mean_up = clamp_level(round_half_even(sum_up / count_up));
+        if (count_low > 0) mean_low = clamp_level(round_half_even(sum_low / count_low));
         int32_t next = (mean_up + mean_low) >> 1;
         bool stop = next == t || visited[next];
         t = next;

@@ -102,7 +102,7 @@ double TDIB::CalcVariance() const {
     long double sum = 0;
     for (int32_t i = 0; i < 256; ++i) sum += static_cast<long double>(i) * h[i];
     const long double n = static_cast<long double>(GetWidth()) * GetHeight();
-    const long double mean = round_even(sum / n);
+    const long double mean = round_half_even(sum / n);
     long double a = 0, b = 0;
     for (int32_t i = 0; i < 256; ++i) {
         a += (i - mean) * (i - mean) * h[i];
@@ -159,8 +159,8 @@ void TDIB::CalcContrastAndBrightnessOnChecks(double &Brightness, double &Contras
     THistoValues h;
     CalcHisto(h);
     const long double n = static_cast<long double>(GetWidth()) * GetHeight();
-    const int64_t nb = int64_t(round_even(n * checks_bright_share));
-    const int64_t nd = int64_t(round_even(n * checks_dark_share));
+    const int64_t nb = int64_t(round_half_even(n * checks_bright_share));
+    const int64_t nd = int64_t(round_half_even(n * checks_dark_share));
     long double sum_b = 0, sum_d = 0;
     int64_t count_b = 0, count_d = 0;
     take_from_high(h, nb, sum_b, count_b);

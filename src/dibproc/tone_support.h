@@ -2,7 +2,7 @@
 // of the image library.
 //
 // Contents
-//   Rounding     round_even, clamp_byte
+//   Rounding     round_half_even, clamp_byte
 //   Checks       require_image, require_bits, require_8_or_24
 //   Histograms   find_histogram_bounds, take_from_low, take_from_high
 //   Images       bytes_to_mono, new_like, clip_fill_rect
@@ -12,7 +12,10 @@
 //      (the rounding mode of the floating-point unit is left at its default).
 //   2. These helpers are internal to the library (hidden visibility,
 //      namespace anpr::dibproc); the public routines validate their
-//      arguments before they call them.
+//      arguments before they call them.  No helper here may share a name
+//      with one of another internal header of this folder: two inline
+//      functions of one name and different bodies would be merged by the
+//      linker (hence round_half_even, not round_even).
 #pragma once
 
 #include <cmath>
@@ -32,10 +35,10 @@ inline constexpr const char *msg_invalid_argument = "Invalid argument !";
 inline constexpr const char *msg_invalid_rect = "Invalid rect !";
 
 // Nearest integer, halves to even, as a long double (note 1).
-inline long double round_even(long double v) {
+inline long double round_half_even(long double v) {
     return std::nearbyint(v);
 }
-// round_even limited to the 32-bit range (NaN gives 0).
+// round_half_even limited to the 32-bit range (NaN gives 0).
 inline int32_t round_i32(long double v) {
     if (!(v == v)) return 0;
     long double r = std::nearbyint(v);
