@@ -99,6 +99,16 @@ TEST(Thin, SmallShapesAndInvertedPalettes) {
     EXPECT_EQ(rows_of(image), (std::vector<std::string>{".....", "..#..", ".#...", "....."}));
 }
 
+TEST(Thin, CleanUpRemovesRedundantPixelsLeftByTheSubSteps) {
+    TDIB image;
+    mono(image, {"......", ".#.##.", ".##.#.", "..###.", ".#....", "......"});
+    image.Thin();
+    // The sub-steps leave the ring "...##." / "..#.#." / "..###."; the clean-up
+    // then removes (4, 1) (a = 5, b = 0) and, seeing that change, (4, 3) (a = 4, b = 1).
+    EXPECT_EQ(rows_of(image),
+              (std::vector<std::string>{"......", "...#..", "..#.#.", "..##..", ".#....", "......"}));
+}
+
 TEST(ThinSteps, MarkAndDeleteOnWorkImages) {
     TDIB work, mark;
     mono(work, {".....", ".###.", ".###.", ".###.", "....."});
