@@ -391,6 +391,10 @@ TEST(Matrix, GridShowsTheItems) {
 }
 
 TEST(MatrixStream, HeaderLayoutAndRoundTrip) {
+    // As wide as a matrix may be, but without rows: only the header.
+    TMatrix wide(int32_t(TMatrix::MaxItems), 0);
+    EXPECT_EQ(saved(wide).size(), 16u);
+
     TMatrix empty(0, 0);
     const uint8_t empty_header[] = {3, 'M', 'M', 'E', 0x52, 0x25, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(saved(empty), std::vector<uint8_t>(empty_header, empty_header + 16));
