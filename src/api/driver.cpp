@@ -80,7 +80,6 @@ void write_debug_image(anpr_session &s) {
         }
         canvas.release();
     }
-    free_thread_rng();
 }
 
 void locate_plates(anpr_session &s) {
@@ -88,20 +87,38 @@ void locate_plates(anpr_session &s) {
                         get_config().schema_set);
 }
 
+recognition_hook recognition_stage_hook = nullptr;
+
+namespace {
+
+// Whatever way a recognition ends, the work buffer goes, the size is
+// cleared and the thread's random generator starts afresh next time, so a
+// failed call cannot make the next one read differently.
+struct recognition_cleanup {
+    anpr_session &s;
+    ~recognition_cleanup() {
+        std::vector<uint16_t>().swap(s.work);
+        s.height = 0;
+        s.width = 0;
+        free_thread_rng();
+    }
+};
+
+}  // namespace
+
 void anpr_process(anpr_session &s) {
+    recognition_cleanup cleanup{s};
     ensure_engine_ready(s);
     platform::stopwatch watch;
     watch.reset();
     watch.start();
     locate_plates(s);
+    if (recognition_stage_hook) recognition_stage_hook(s);
     recognize_plates(s, max_plate_attempts, merge_plate_result, config_max_plates());
     if (s.signs_on) recognize_signs(s, max_plate_attempts);
     watch.stop();
     s.elapsed_ms = watch.total_ms;
     write_debug_image(s);
-    std::vector<uint16_t>().swap(s.work);
-    s.height = 0;
-    s.width = 0;
 }
 
 }  // namespace anpr

@@ -26,6 +26,10 @@ constexpr int confidence_keep = 55;
 constexpr const char *default_debug_name = "dalvesta";
 
 void anpr_process(anpr_session &s);
+// Called inside every recognition after localisation when set; tests use it
+// to stand a failing stage in.
+using recognition_hook = void (*)(anpr_session &);
+extern recognition_hook recognition_stage_hook;
 void ensure_engine_ready(anpr_session &s);
 // Fills the session's candidate list from its grey image.
 void locate_plates(anpr_session &s);

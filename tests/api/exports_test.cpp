@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -329,6 +330,38 @@ TEST(ExportsSigns, SpeedStickZeroRunsNothing) {
         EXPECT_EQ(s->signs_on, stick[0] == '1');
         EXPECT_EQ(s->sign_count, 0) << "SpeedStick " << stick;
     }
+    anpr_global_free(image);
+    ANPR_Done(h);
+}
+
+}  // namespace
+
+namespace {
+
+void throwing_stage(anpr::anpr_session &) { throw std::runtime_error("stage failed"); }
+
+// A stage that throws makes the call return -1, releases the guard, frees
+// the work buffer and leaves no plate readable; the next call works again.
+TEST(ExportsFailures, ThrowingStageGivesMinusOne) {
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    anpr::anpr_session *s = anpr::session_of(h);
+    ANPR_HGLOBAL image = grey_block(30, 50, 90);
+    s->plate_count = 2;
+    anpr::recognition_stage_hook = throwing_stage;
+    EXPECT_EQ(ANPR_Recognize(h, image), -1);
+    anpr::recognition_stage_hook = nullptr;
+    EXPECT_EQ(anpr::recognitions_in_progress(), 0);
+    EXPECT_TRUE(s->work.empty());
+    int32_t n = -1;
+    EXPECT_EQ(ANPR_GetNumPlates(h, &n), 0);
+    EXPECT_EQ(n, 0);
+    char text[ANPR_PLATE_TEXT_BUFFER];
+    EXPECT_EQ(ANPR_GetPlateValue(h, 0, text), -4);
+
+    EXPECT_EQ(ANPR_Recognize(h, image), 0);
+    EXPECT_TRUE(s->work.empty()) << "the work buffer lives only inside a recognition";
+    EXPECT_GE(s->elapsed_ms, 0);
     anpr_global_free(image);
     ANPR_Done(h);
 }
