@@ -46,7 +46,7 @@
 #include "dibproc/profiles.h"
 #include "platform/global_memory.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::profile;
 namespace gm = anpr::platform;
 
 namespace {
@@ -242,7 +242,7 @@ int32_t default_range(int32_t range, size_t a, size_t b, int32_t divisor) {
 
 }  // namespace
 
-namespace anpr::dibproc {
+namespace anpr::dibproc::profile {
 
 std::vector<int64_t> image_profile(const TDIB &image, bool horizontal, double step, bool cumulative) {
     const int64_t n = entry_count(horizontal ? image.GetHeight() : image.GetWidth(), step);
@@ -278,7 +278,7 @@ profile_match match_profiles(const std::vector<int64_t> &target_rows, const std:
     return m;
 }
 
-}  // namespace anpr::dibproc
+}  // namespace anpr::dibproc::profile
 
 // ---- moment --------------------------------------------------------------------
 

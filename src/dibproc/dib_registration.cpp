@@ -32,7 +32,7 @@
 #include "dib/dib_internal.h"
 #include "dibproc/profiles.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::profile;
 
 namespace {
 

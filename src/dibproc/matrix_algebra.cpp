@@ -37,7 +37,7 @@
 
 #include "dibproc/matrix_internal.h"
 
-using namespace anpr::dibproc;
+using namespace anpr::dibproc::cmatrix;
 
 namespace {
 

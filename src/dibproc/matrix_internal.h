@@ -5,7 +5,7 @@
 
 #include "anpr_dib.h"
 
-namespace anpr::dibproc {
+namespace anpr::dibproc::cmatrix {
 
 inline constexpr const char *msg_not_same_size = "Appliyng Matrix Not Same Size";
 inline constexpr const char *msg_product_size =
@@ -30,4 +30,4 @@ inline void check_matrix_size(int64_t cols, int64_t rows) {
         throw ERangeError(msg_matrix_size);
 }
 
-}  // namespace anpr::dibproc
+}  // namespace anpr::dibproc::cmatrix

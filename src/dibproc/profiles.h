@@ -7,7 +7,7 @@
 
 #include "anpr_dib.h"
 
-namespace anpr::dibproc {
+namespace anpr::dibproc::profile {
 
 // The most entries a profile may have (a step far below one pixel asks for
 // more than any image needs).
@@ -28,4 +28,4 @@ profile_match match_profiles(const std::vector<int64_t> &target_rows, const std:
                              const std::vector<int64_t> &self_rows, const std::vector<int64_t> &self_cols,
                              int32_t range_x, int32_t range_y, int32_t scale_range_x, int32_t scale_range_y);
 
-}  // namespace anpr::dibproc
+}  // namespace anpr::dibproc::profile

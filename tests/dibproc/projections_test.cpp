@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "analysis_support.h"
+#include "drawn_images.h"
 
 namespace {
 

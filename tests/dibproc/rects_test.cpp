@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis_support.h"
+#include "drawn_images.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "analysis_support.h"
+#include "drawn_images.h"
 
 namespace {
 
