@@ -48,7 +48,8 @@ void svg_parse_font_face(svg_parser &p, const svg_attribute_list &attributes) {
     for (const auto &[name, value] : attributes) {
         if (svg_parse_attribute(p, name, value) || p.image->fonts.empty()) continue;
         svg_font &f = p.image->fonts.back();
-        auto number = [&] { return svg_parse_length(nullptr, value, 2); };
+        const std::string_view text = value;
+        auto number = [&] { return svg_parse_length(nullptr, text, 2); };
         if (name == "font-family")
             f.family = capped(value);
         else if (name == "unicode-range")

@@ -166,6 +166,13 @@ void svg_path_arc_to(svg_parser &p, float &cx, float &cy, const float *args) {
         da -= 2 * pi_f;
     else if (sweep && da < 0)
         da += 2 * pi_f;
+    if (!std::isfinite(da) || !std::isfinite(a1) || !std::isfinite(centre_x) || !std::isfinite(centre_y)) {
+        // Numbers too large to measure the arc: a line keeps the end point.
+        svg_line_to(p, x2, y2);
+        cx = x2;
+        cy = y2;
+        return;
+    }
     const svg_xform t{cos_r, sin_r, -sin_r, cos_r, centre_x, centre_y};
     const int n = std::max(1, int(std::nearbyint(std::fabs(da) / (pi_f / 2))));
     const float half = da / float(n) / 2.0f;
