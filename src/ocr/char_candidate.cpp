@@ -2,7 +2,7 @@
 //
 // Operations
 //   line_y_at                         row of a line record at a column
-//   char_candidate::reset, size_from_box
+//   char_candidate::reset, size_from_box, adopt_whole_image
 //   char_candidate::load_from_labels, load_from_grey
 //   char_candidate::render
 //
@@ -82,6 +82,16 @@ bool char_candidate::size_from_box() {
     cols = static_cast<int32_t>(w);
     loaded = true;
     return true;
+}
+
+void char_candidate::adopt_whole_image(uint16_t *image, int32_t image_rows, int32_t image_cols) {
+    pixels = image;
+    rows = image_rows;
+    cols = image_cols;
+    region.x0 = 0;
+    region.x1 = image_cols - 1;
+    region.y0 = 0;
+    region.y1 = image_rows - 1;
 }
 
 const region_item *char_candidate::load_from_labels(const label_map &map, int32_t position,

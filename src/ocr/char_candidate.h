@@ -15,6 +15,10 @@
 // Rendering
 //   char_candidate::render, render_at_origin
 //
+// Reshaping support
+//   char_candidate::box_inside_image   may the box be sheared, rotated, trimmed
+//   char_candidate::adopt_whole_image  a reshaped image becomes the private one
+//
 // Line test
 //   line_y_at                   row of a line record at a column
 //
@@ -112,6 +116,15 @@ struct char_candidate {
     uint16_t background() const { return static_cast<uint16_t>((255 - ink) & 0xFF); }
     uint16_t at(int32_t x, int32_t y) const { return pixels[static_cast<int64_t>(y) * cols + x]; }
     bool is_ink(int32_t x, int32_t y) const { return at(x, y) == ink; }
+    // A private image is loaded and the region box is a non-empty box inside
+    // it: the precondition of every step that reshapes the image.
+    bool box_inside_image() const {
+        return loaded && pixels != nullptr && region.x0 >= 0 && region.y0 >= 0 && region.x1 < cols &&
+               region.y1 < rows && region.x1 >= region.x0 && region.y1 >= region.y0;
+    }
+    // Makes an image taken from `store` (image_rows x image_cols) the
+    // private image, its box the whole of it.
+    void adopt_whole_image(uint16_t *image, int32_t image_rows, int32_t image_cols);
 
     // From a labelled crop: the region at `position` of the map's list.
     // Returns the region copy, or null (candidate empty) for bad input.

@@ -32,15 +32,10 @@ constexpr float noise_tilt_limit = 0.035f;
 constexpr float noise_upright_limit = 85.0f;
 constexpr int32_t noise_max_height = 45;
 
-bool usable(const char_candidate &c) {
-    return c.loaded && c.pixels != nullptr && c.region.x0 >= 0 && c.region.y0 >= 0 && c.region.x1 < c.cols &&
-           c.region.y1 < c.rows && c.region.x1 >= c.region.x0 && c.region.y1 >= c.region.y0;
-}
-
 }  // namespace
 
 bool char_processor::trim_edge_noise(char_candidate &c) {
-    if (!usable(c)) return false;
+    if (!c.box_inside_image()) return false;
     const float a = c.blocks[0].angle;
     if (std::fabs(c.tilt) < noise_tilt_limit && !(std::fabs(a) <= noise_upright_limit)) return false;
     const int32_t top = c.region.y0, bottom = c.region.y1;
@@ -140,7 +135,7 @@ bool char_processor::width_plausible(const char_candidate &c, int32_t w, int32_t
 }
 
 void char_processor::trim_columns(char_candidate &c) {
-    if (!usable(c)) return;
+    if (!c.box_inside_image()) return;
     int32_t top = c.region.y0, bottom = c.region.y1;
     const int32_t left = c.region.x0, right = c.region.x1;
     const int32_t h = bottom - top + 1;

@@ -329,13 +329,13 @@ void char_processor::fit_stroke_angles(char_candidate *candidates, int32_t n) {
 }
 
 void char_processor::shear_horizontally(char_candidate &c) {
-    if (!c.loaded || c.pixels == nullptr) return;
+    if (!c.box_inside_image()) return;
     const float a = c.blocks[0].angle;
     if (!std::isfinite(a) || std::fabs(a) > 360.0f || std::fabs(a) == 90.0f) return;
     const float corr = 90.0f - a;
     if (std::fabs(corr) <= 0.5f) return;
     const int32_t left = c.region.x0, right = c.region.x1, top = c.region.y0, bottom = c.region.y1;
-    if (left < 0 || top < 0 || right >= c.cols || bottom >= c.rows || top == bottom || right < left) return;
+    if (top == bottom) return;
     const int32_t h = bottom - top + 1, w = right - left + 1;
     const double g = h * std::fabs(std::tan(corr / deg_per_rad));
     if (g == 0.0 || !std::isfinite(g)) return;
@@ -369,13 +369,7 @@ void char_processor::shear_horizontally(char_candidate &c) {
     for (int32_t r = 0; r < h; ++r)
         std::copy(s + static_cast<int64_t>(r) * scols + first, s + static_cast<int64_t>(r) * scols + last + 1,
                   p + static_cast<int64_t>(r) * nw);
-    c.pixels = p;
-    c.rows = h;
-    c.cols = nw;
-    c.region.x0 = 0;
-    c.region.x1 = nw - 1;
-    c.region.y0 = 0;
-    c.region.y1 = h - 1;
+    c.adopt_whole_image(p, h, nw);
 }
 
 }  // namespace anpr

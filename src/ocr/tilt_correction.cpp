@@ -30,11 +30,6 @@ constexpr int32_t slant_height_small = 22;
 constexpr int32_t slant_height_tilted = 30;
 constexpr float slant_tilt_min = 0.1f;
 
-bool usable(const char_candidate &c) {
-    return c.loaded && c.pixels != nullptr && c.region.x0 >= 0 && c.region.y0 >= 0 && c.region.x1 < c.cols &&
-           c.region.y1 < c.rows && c.region.x1 >= c.region.x0 && c.region.y1 >= c.region.y0;
-}
-
 }  // namespace
 
 bool char_processor::estimate_slant(char_candidate *candidates, int32_t n) {
@@ -70,7 +65,7 @@ void char_processor::deskew_candidates(char_candidate *candidates, int32_t n) {
 }
 
 void char_processor::shear_vertically(char_candidate &c) {
-    if (!usable(c)) return;
+    if (!c.box_inside_image()) return;
     const double t = std::tan(static_cast<double>(angle));
     const int32_t left = c.region.x0, right = c.region.x1, top = c.region.y0, bottom = c.region.y1;
     const int32_t w = right - left + 1, h = bottom - top + 1;
@@ -104,13 +99,7 @@ void char_processor::shear_vertically(char_candidate &c) {
     uint16_t *p = c.store.acquire(nh, w);
     if (p == nullptr) return;
     std::copy(s + static_cast<int64_t>(first) * w, s + static_cast<int64_t>(last + 1) * w, p);
-    c.pixels = p;
-    c.rows = nh;
-    c.cols = w;
-    c.region.x0 = 0;
-    c.region.x1 = w - 1;
-    c.region.y0 = 0;
-    c.region.y1 = nh - 1;
+    c.adopt_whole_image(p, nh, w);
 }
 
 void char_processor::rotate_candidates(char_candidate *candidates, int32_t n) {
@@ -130,7 +119,7 @@ bool char_processor::rotation_matters(const char_candidate &c) const {
 }
 
 void char_processor::rotate_candidate(char_candidate &c) {
-    if (!usable(c) || !rotation_matters(c)) return;
+    if (!c.box_inside_image() || !rotation_matters(c)) return;
     const int32_t left = c.region.x0, right = c.region.x1, top = c.region.y0, bottom = c.region.y1;
     const int32_t w = right - left + 1, h = bottom - top + 1;
     const int32_t d =
@@ -177,13 +166,7 @@ void char_processor::rotate_candidate(char_candidate &c) {
     c.region.label = label;
     c.region.class_code = cls;
     c.region.value = c.ink;
-    c.pixels = p;
-    c.rows = nh;
-    c.cols = nw;
-    c.region.x0 = 0;
-    c.region.y0 = 0;
-    c.region.x1 = nw - 1;
-    c.region.y1 = nh - 1;
+    c.adopt_whole_image(p, nh, nw);
 }
 
 }  // namespace anpr
