@@ -1,7 +1,10 @@
 // Character fixtures drawn from text pictures.
 #include "char_fixture_support.h"
 
+#include <floatfann.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace anpr {
 namespace test {
@@ -42,6 +45,17 @@ picture box_picture(const char_candidate &c) {
 
 picture bar(int32_t h, int32_t w) {
     return picture(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '#'));
+}
+
+picture leaning_bar(int32_t h, int32_t stroke, int32_t shift) {
+    picture p;
+    for (int32_t y = 0; y < h; ++y) {
+        std::string row(static_cast<size_t>(stroke + shift), '.');
+        const int32_t x = shift * (h - 1 - y) / (h - 1);
+        for (int32_t k = 0; k < stroke; ++k) row[x + k] = '#';
+        p.push_back(row);
+    }
+    return p;
 }
 
 void crop_image::draw(const picture &p, int32_t x, int32_t y) {
@@ -100,6 +114,19 @@ void char_regions(const label_map &map, region_subset &out) {
         out.append(item);
     }
     out.sort_by_left();
+}
+
+struct fann *network_with_outputs(const float *outputs) {
+    struct fann *ann = fann_create_standard(4, 242, 32, 32, 32);
+    fann_set_activation_function_hidden(ann, FANN_SIGMOID_SYMMETRIC);
+    fann_set_activation_function_output(ann, FANN_SIGMOID_SYMMETRIC);
+    fann_set_activation_steepness_hidden(ann, 0.6f);
+    fann_set_activation_steepness_output(ann, 0.6f);
+    std::fill(ann->weights, ann->weights + ann->total_connections, 0.0f);
+    const unsigned first_output_connection = 32 * 243 + 32 * 33;
+    for (int k = 0; k < 32; ++k)
+        ann->weights[first_output_connection + k * 33 + 32] = std::atanh(outputs[k]) / 0.6f;
+    return ann;
 }
 
 }  // namespace test

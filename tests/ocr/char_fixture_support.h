@@ -10,6 +10,8 @@
 #include "imgproc/region_subset.h"
 #include "ocr/char_candidate.h"
 
+struct fann;
+
 namespace anpr {
 namespace test {
 
@@ -24,6 +26,11 @@ picture box_picture(const char_candidate &c);
 
 // A filled rectangle picture of h rows and w columns.
 picture bar(int32_t h, int32_t w);
+
+// A bar `stroke` columns wide and h rows high (h >= 2) leaning right by
+// `shift` columns over its height: the top row sits `shift` columns to the
+// right of the bottom row.
+picture leaning_bar(int32_t h, int32_t stroke, int32_t shift);
 
 // A binary crop: ink 0, paper 255.
 struct crop_image {
@@ -44,6 +51,11 @@ void label_crop(const crop_image &crop, label_map &map, int32_t min_pixels = 4);
 // Character regions of a labelled crop, left to right, each with class 0, a
 // positive aspect percent and its index in the map.
 void char_regions(const label_map &map, region_subset &out);
+
+// A 242 -> 32 -> 32 -> 32 network (the classifier's shape) whose 32 outputs
+// are `outputs` whatever the input: every weight 0 except the output biases.
+// The caller owns it (install takes it over).
+struct fann *network_with_outputs(const float *outputs);
 
 }  // namespace test
 }  // namespace anpr

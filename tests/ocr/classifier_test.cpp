@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "char_fixture_support.h"
 #include "config/config_load.h"
 #include "config/settings.h"
 #include "ocr/char_grid.h"
@@ -37,21 +38,6 @@ char_result box_record(int32_t left, int32_t right, int32_t top, int32_t bottom)
     r.box[2] = top;
     r.box[3] = bottom;
     return r;
-}
-
-// A 242 -> 32 -> 32 -> 32 network whose outputs are `outputs` whatever the
-// input: every weight 0 except the output biases.
-struct fann *network_with_outputs(const float *outputs) {
-    struct fann *ann = fann_create_standard(4, 242, 32, 32, 32);
-    fann_set_activation_function_hidden(ann, FANN_SIGMOID_SYMMETRIC);
-    fann_set_activation_function_output(ann, FANN_SIGMOID_SYMMETRIC);
-    fann_set_activation_steepness_hidden(ann, 0.6f);
-    fann_set_activation_steepness_output(ann, 0.6f);
-    std::fill(ann->weights, ann->weights + ann->total_connections, 0.0f);
-    const unsigned first_output_connection = 32 * 243 + 32 * 33;
-    for (int k = 0; k < 32; ++k)
-        ann->weights[first_output_connection + k * 33 + 32] = std::atanh(outputs[k]) / 0.6f;
-    return ann;
 }
 
 // An image whose 22 x 11 box holds enough ink to be classified.
@@ -183,7 +169,7 @@ protected:
         outputs_[14] = 0.4f;
         outputs_[29] = 0.95f;
         outputs_[24] = 0.6f;
-        ASSERT_EQ(classifier_.install(network_with_outputs(outputs_), "d", "t"), 0);
+        ASSERT_EQ(classifier_.install(test::network_with_outputs(outputs_), "d", "t"), 0);
     }
     std::string classify(int32_t n, char_result *rec_out = nullptr) {
         grey_image img = inked_box();
@@ -213,7 +199,7 @@ TEST_F(ClassifyWithOutputs, SingleAlternativeIsTheBestSymbolEvenALetter) {
     std::copy(outputs_, outputs_ + 32, letters_win);
     letters_win[29] = 0.1f;  // the best digit now trails the best letter
     fann_nnocr c;
-    ASSERT_EQ(c.install(network_with_outputs(letters_win), "", ""), 0);
+    ASSERT_EQ(c.install(test::network_with_outputs(letters_win), "", ""), 0);
     grey_image img = inked_box();
     char_result rec = box_record(0, 10, 0, 21);
     classify_char(c, rec, img.px.data(), img.rows, img.cols, 0, 1);
@@ -283,8 +269,8 @@ TEST(FannNnocr, InstallChecksTheShapeAndReplacesEarlierNetworks) {
 
     float out[32];
     std::fill(out, out + 32, -0.5f);
-    ASSERT_EQ(c.install(network_with_outputs(out), "first", "one"), 0);
-    ASSERT_EQ(c.install(network_with_outputs(out), "second", "two"), 0);  // the first is freed
+    ASSERT_EQ(c.install(test::network_with_outputs(out), "first", "one"), 0);
+    ASSERT_EQ(c.install(test::network_with_outputs(out), "second", "two"), 0);  // the first is freed
     EXPECT_STREQ(c.date(), "second");
     EXPECT_STREQ(c.description(), "two");
     c.uninstall();

@@ -28,18 +28,6 @@ TEST(PickConsistentAngle, Table) {
     for (const pick_case &c : cases) EXPECT_FLOAT_EQ(pick_consistent_angle(c.a, c.e, c.flag), c.out) << c.a;
 }
 
-// A bar leaning right by `shift` columns over its height (top to the right).
-test::picture leaning_bar(int32_t h, int32_t stroke, int32_t shift) {
-    test::picture p;
-    for (int32_t y = 0; y < h; ++y) {
-        std::string row(static_cast<size_t>(stroke + shift), '.');
-        const int32_t x = shift * (h - 1 - y) / (h - 1);
-        for (int32_t k = 0; k < stroke; ++k) row[x + k] = '#';
-        p.push_back(row);
-    }
-    return p;
-}
-
 TEST(ShearHorizontally, UprightsLeaningStrokesWithinItsMargin) {
     struct shear_case {
         const char *name;
@@ -56,7 +44,7 @@ TEST(ShearHorizontally, UprightsLeaningStrokesWithinItsMargin) {
     };
     for (const shear_case &sc : cases) {
         char_candidate c;
-        test::load_picture(c, leaning_bar(30, sc.stroke, sc.shift));
+        test::load_picture(c, test::leaning_bar(30, sc.stroke, sc.shift));
         c.blocks[0].angle = sc.angle;
         const int32_t cols = c.cols;
         char_processor p;

@@ -45,18 +45,6 @@ test::picture letter_h(int32_t h, int32_t w) {
     return p;
 }
 
-// A bar leaning by `shift` columns from its bottom to its top.
-test::picture leaning_bar(int32_t h, int32_t stroke, int32_t shift) {
-    test::picture p;
-    for (int32_t y = 0; y < h; ++y) {
-        std::string row(static_cast<size_t>(stroke + shift), '.');
-        const int32_t x = shift * (h - 1 - y) / (h - 1);
-        for (int32_t k = 0; k < stroke; ++k) row[x + k] = '#';
-        p.push_back(row);
-    }
-    return p;
-}
-
 struct measured {
     char_candidate c;
     char_processor p;
@@ -101,7 +89,7 @@ TEST(StrokeAngle, UprightShapes) {
 TEST(StrokeAngle, LeaningBarLeansTheSameWayInEveryBlock) {
     // 30 rows, 4 wide, top 6 columns right of the bottom: atan(29 / 6) is
     // about 78 degrees off the horizontal, leaning right (negative in -90..90).
-    measured m(leaning_bar(30, 4, 6), 30, 14);
+    measured m(test::leaning_bar(30, 4, 6), 30, 14);
     const stroke_angle_block &b = m.c.blocks[0];
     ASSERT_TRUE(b.computed());
     EXPECT_LT(b.angle, -70.0f);
@@ -111,7 +99,7 @@ TEST(StrokeAngle, LeaningBarLeansTheSameWayInEveryBlock) {
 TEST(StrokeAngle, SmallCharactersGetTheMomentsAngle) {
     measured upright(test::bar(12, 2), 14, 7);
     EXPECT_FLOAT_EQ(upright.c.blocks[3].angle, -90.0f);
-    measured leaning(leaning_bar(12, 2, 4), 14, 7);
+    measured leaning(test::leaning_bar(12, 2, 4), 14, 7);
     ASSERT_TRUE(leaning.c.blocks[3].computed());
     EXPECT_GT(std::fabs(leaning.c.blocks[3].angle), 60.0f);
     EXPECT_LT(std::fabs(leaning.c.blocks[3].angle), 85.0f);
@@ -176,7 +164,7 @@ TEST(FitSideLines, StraightSidesFeedThePlateStacks) {
     EXPECT_EQ(p.plate_left.tags[0], 3);
     // A leaning bar's sides are not the box's edges: nothing joins.
     p.clear_plate_points();
-    test::load_picture(round, leaning_bar(30, 3, 8), 4);
+    test::load_picture(round, test::leaning_bar(30, 3, 8), 4);
     p.fit_side_lines(round);
     EXPECT_EQ(p.plate_left.count, 0);
     EXPECT_EQ(p.plate_right.count, 0);
