@@ -56,6 +56,23 @@ inline uint32_t rgb555_to_rgbquad(uint32_t w) {
     return rgbquad(expand5((w >> 10) & 31), expand5((w >> 5) & 31), expand5(w & 31));
 }
 
+// Index of the colour-table entry with the smallest distance(entry); the
+// first of equals, and the search stops at an exact match.
+template <class Distance>
+int32_t nearest_entry(const TRGBQuad *palette, int32_t colors, Distance distance) {
+    int32_t best = 0;
+    int64_t best_d = -1;
+    for (int32_t i = 0; i < colors; ++i) {
+        const int64_t d = distance(palette[i]);
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+            if (d == 0) break;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 // ---- per-depth accessors ---------------------------------------------------
@@ -169,18 +186,11 @@ void TDIB::SetPixelRGB(int32_t X, int32_t Y, uint32_t Value) {
         case 1:
         case 4:
         case 8: {
-            int32_t best = 0;
-            int64_t best_d = -1;
-            for (int32_t i = 0; i < FColors; ++i) {
-                const TRGBQuad &e = FPalette[i];
-                int64_t dr = int64_t(e.rgbRed) - r, dg = int64_t(e.rgbGreen) - g, db = int64_t(e.rgbBlue) - b;
-                int64_t d = dr * dr + dg * dg + db * db;
-                if (best_d < 0 || d < best_d) {
-                    best = i;
-                    best_d = d;
-                    if (d == 0) break;
-                }
-            }
+            const int32_t best = nearest_entry(FPalette, FColors, [&](const TRGBQuad &e) {
+                const int64_t dr = int64_t(e.rgbRed) - r, dg = int64_t(e.rgbGreen) - g,
+                              db = int64_t(e.rgbBlue) - b;
+                return dr * dr + dg * dg + db * db;
+            });
             (this->*FSetPixelValue)(X, Y, uint32_t(best));
             break;
         }
@@ -221,15 +231,9 @@ void TDIB::SetPixelGray(int32_t X, int32_t Y, uint8_t Value) {
         case 1:
         case 4:
         case 8: {
-            int32_t best = 0, best_d = -1;
-            for (int32_t i = 0; i < FColors; ++i) {
-                int32_t d = std::abs(int32_t(FPalette[i].rgbRed) - int32_t(Value));
-                if (best_d < 0 || d < best_d) {
-                    best = i;
-                    best_d = d;
-                    if (d == 0) break;
-                }
-            }
+            const int32_t best = nearest_entry(FPalette, FColors, [&](const TRGBQuad &e) {
+                return int64_t(std::abs(int32_t(e.rgbRed) - int32_t(Value)));
+            });
             (this->*FSetPixelValue)(X, Y, uint32_t(best));
             break;
         }
