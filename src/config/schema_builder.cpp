@@ -12,18 +12,13 @@
 //      field is touched.
 #include "config/schema_builder.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "config/text_case.h"
 
 namespace anpr {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool copy_text(char *dst, size_t size, std::string_view value) {
     if (value.size() > size - 1 || value.find('\0') != std::string_view::npos) return false;
@@ -44,7 +39,7 @@ int tokens_plate_schema_builder::fail(int code) {
 }
 
 int tokens_plate_schema_builder::begin(std::string_view key) {
-    current_key_ = lower(key);
+    current_key_ = ascii_lower(key);
     if (key != schema_root_key) return 0;
     if (started_) {
         fail(schema_err_invalid);  // one schema per text
@@ -60,7 +55,7 @@ int tokens_plate_schema_builder::begin(std::string_view key) {
 int tokens_plate_schema_builder::ini_entry(std::string_view section, std::string_view key,
                                            std::string_view value) {
     if (error_) return error_;
-    current_key_ = lower(section);
+    current_key_ = ascii_lower(section);
     const std::string root = schema_root_key;
     if (current_key_ == root) {
         line_ = -1;
@@ -68,7 +63,7 @@ int tokens_plate_schema_builder::ini_entry(std::string_view section, std::string
     }
     // "plate_schema <name> <line>": the name must be this schema's.
     if (schema_.name[0] == '\0') return 0;
-    const std::string prefix = root + " " + lower(schema_.name) + " ";
+    const std::string prefix = root + " " + ascii_lower(schema_.name) + " ";
     if (current_key_.size() <= prefix.size() || current_key_.compare(0, prefix.size(), prefix) != 0) return 0;
     const std::string number = current_key_.substr(prefix.size());
     int n = 0;
@@ -81,7 +76,7 @@ int tokens_plate_schema_builder::ini_entry(std::string_view section, std::string
 int tokens_plate_schema_builder::set_value(std::string_view key, std::string_view value) {
     if (error_) return error_;
     if (!started_) return 0;
-    current_key_ = lower(key);
+    current_key_ = ascii_lower(key);
     const std::string &k = current_key_;
     if (line_ < 0) {
         if (k == "name") {
@@ -122,12 +117,12 @@ int tokens_plate_schema_builder::set_value(std::string_view key, std::string_vie
 }
 
 int tokens_plate_schema_builder::on_key(std::string_view key) {
-    current_key_ = lower(key);
+    current_key_ = ascii_lower(key);
     return 0;
 }
 
 int tokens_plate_schema_builder::on_object(std::string_view name, int size) {
-    object_name_ = lower(name);
+    object_name_ = ascii_lower(name);
     object_size_ = size;
     return 1;
 }
@@ -138,7 +133,7 @@ int tokens_plate_schema_builder::on_array_element() {
 }
 
 int tokens_plate_schema_builder::on_array(std::string_view name, int size) {
-    array_name_ = lower(name);
+    array_name_ = ascii_lower(name);
     array_size_ = size;
     if (array_name_ != schema_lines_key) return 0;
     if (size > schema_max_lines) fail(schema_err_limit);

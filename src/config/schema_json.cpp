@@ -18,6 +18,7 @@
 
 #include "config/schema_builder.h"
 #include "config/schema_text.h"
+#include "config/text_case.h"
 
 #define JSMN_STATIC
 #include <jsmn.h>
@@ -28,14 +29,6 @@ namespace {
 
 bool is_scalar(const jsmntok_t &t) {
     return (t.type == JSMN_STRING || t.type == JSMN_PRIMITIVE) && t.size == 0;
-}
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 struct json_walk {
@@ -95,7 +88,7 @@ int walk_schema(const json_walk &w, int o, tokens_plate_schema_builder &b) {
     return members_code(w.members(o, [&](int k, int v) {
         std::string_view key = w.str(k);
         b.on_key(key);
-        if (equal_nocase(key, schema_lines_key)) {
+        if (equal_ascii_nocase(key, schema_lines_key)) {
             if (w.tok[v].type != JSMN_ARRAY) return static_cast<int>(schema_err_invalid);
             const int n = w.tok[v].size;
             if (n > schema_max_lines) return static_cast<int>(schema_err_limit);

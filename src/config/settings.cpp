@@ -21,6 +21,7 @@
 #include <string>
 
 #include "config/settings_table.h"
+#include "config/text_case.h"
 
 namespace anpr {
 
@@ -52,15 +53,6 @@ int read_int(std::string_view t) {
         if (v > cap) v = cap;
     }
     return static_cast<int>(negative ? -v : v);
-}
-
-bool equal_nocase(std::string_view a, const char *b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 config_par &build_config() {
@@ -105,7 +97,7 @@ config_entry *config_find_entry(config_par &cfg, std::string_view section, std::
 config_entry *config_find_entry_nocase(config_par &cfg, std::string_view section, std::string_view key) {
     for (int i = 0; i < cfg.lookup_count && i < config_entry_count; ++i) {
         config_entry *e = cfg.lookup[i];
-        if (equal_nocase(section, e->section) && equal_nocase(key, e->key)) return e;
+        if (equal_ascii_nocase(section, e->section) && equal_ascii_nocase(key, e->key)) return e;
     }
     return nullptr;
 }

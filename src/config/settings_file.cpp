@@ -14,7 +14,6 @@
 //      sections; a line inih cannot read makes the text malformed (code 1).
 #include <ini.h>
 
-#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -24,16 +23,11 @@
 #include "config/schema_builder.h"
 #include "config/schema_text.h"
 #include "config/settings_file.h"
+#include "config/text_case.h"
 
 namespace anpr {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 struct ini_read {
     config_par *cfg = nullptr;  // null: a schema text, settings ignored
@@ -64,7 +58,7 @@ struct ini_read {
 int config_ini_handler(void *user, const char *section, const char *key, const char *value) {
     auto *r = static_cast<ini_read *>(user);
     if (!r || !section || !key || !value) return 1;
-    const std::string sec = lower(section);
+    const std::string sec = ascii_lower(section);
     const std::string root = schema_root_key;
     if (sec.compare(0, root.size(), root) == 0) {
         if (sec == root && r->last_section != root) {
@@ -72,7 +66,7 @@ int config_ini_handler(void *user, const char *section, const char *key, const c
             r->builder = std::make_unique<tokens_plate_schema_builder>();
             r->builder->begin(schema_root_key);
         }
-        if (r->builder) r->builder->ini_entry(sec, lower(key), value);
+        if (r->builder) r->builder->ini_entry(sec, ascii_lower(key), value);
     } else if (r->cfg) {
         config_store_value(config_find_entry_nocase(*r->cfg, section, key), value);
     }
@@ -80,24 +74,29 @@ int config_ini_handler(void *user, const char *section, const char *key, const c
     return 1;
 }
 
-int parse_ini_file(config_par &cfg, const char *path, ini_read_report *report) {
-    ini_read r;
-    r.cfg = &cfg;
-    int rc = path ? ini_parse(path, config_ini_handler, &r) : -1;
+namespace {
+
+// Closes a settings read whose parser answered rc (negative: the source could
+// not be opened); fills the caller's report and returns 1 for "not opened".
+int finish_settings_read(ini_read &r, int rc, ini_read_report *report) {
     r.end_schema();
     r.report.opened = rc >= 0;
     if (report) *report = r.report;
     return rc < 0 ? 1 : 0;
 }
 
+}  // namespace
+
+int parse_ini_file(config_par &cfg, const char *path, ini_read_report *report) {
+    ini_read r;
+    r.cfg = &cfg;
+    return finish_settings_read(r, path ? ini_parse(path, config_ini_handler, &r) : -1, report);
+}
+
 int parse_ini_text(config_par &cfg, const char *text, ini_read_report *report) {
     ini_read r;
     r.cfg = &cfg;
-    int rc = text ? ini_parse_string(text, config_ini_handler, &r) : -1;
-    r.end_schema();
-    r.report.opened = rc >= 0;
-    if (report) *report = r.report;
-    return rc < 0 ? 1 : 0;
+    return finish_settings_read(r, text ? ini_parse_string(text, config_ini_handler, &r) : -1, report);
 }
 
 int load_schema_ini(plate_schema &schema, const char *text) {
