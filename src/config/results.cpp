@@ -28,7 +28,9 @@ char char_result::display_char() const {
     return alt_count > 0 ? alt_chars[i] : ' ';
 }
 
-plate_reading::plate_reading() { reset(); }
+plate_reading::plate_reading() {
+    reset();
+}
 
 void plate_reading::reset() {
     for (char_result &c : chars) c.reset();
@@ -70,7 +72,13 @@ void plate_reading::copy_to(plate_reading &dst) const {
 }
 
 plate_result::plate_result()
-    : x_min(-1), x_max(-1), y_min(-1), y_max(-1), candidate_index(-1), char_height(-1), plate_type(0),
+    : x_min(-1),
+      x_max(-1),
+      y_min(-1),
+      y_max(-1),
+      candidate_index(-1),
+      char_height(-1),
+      plate_type(0),
       angle(0.0f) {}
 
 void plate_result::reset() {
