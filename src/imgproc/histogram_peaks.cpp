@@ -78,17 +78,12 @@ int32_t find_histogram_peaks(const int32_t *histogram, histo_peak *peaks, int32_
 
         if (direction == 1 && previous_direction == 0) {
             open_record(peaks[k], i);
-        } else if (direction == 1 && previous_direction == -1) {
-            peaks[k].end = static_cast<uint16_t>(i);
-            peaks[k].area = saturate(area);
-            max_value = 0;
-            area = 0;
-            if (++k == capacity) return k;
-            open_record(peaks[k], i);
         } else if (direction == -1 && previous_direction == 1) {
             peaks[k].position = static_cast<uint16_t>(max_bin);
             peaks[k].peak_value = histogram[max_bin];
-        } else if (direction == 0 && previous_direction == -1) {
+        } else if (direction >= 0 && previous_direction == -1) {
+            // The descent ends (rising again or flat at zero): the peak
+            // closes here and the next one opens at the same bin.
             peaks[k].end = static_cast<uint16_t>(i);
             peaks[k].area = saturate(area);
             max_value = 0;

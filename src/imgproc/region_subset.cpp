@@ -21,7 +21,17 @@ namespace anpr {
 
 namespace {
 constexpr float pi_f = 3.14159265358979323846f;
+
+// Mean of size(item) over the subset's items (summed in 64 bits, truncated);
+// 0 for an empty subset.
+template <class Size>
+int32_t mean_item_size(const region_subset &subset, Size size) {
+    if (subset.count <= 0) return 0;
+    int64_t sum = 0;
+    for (int32_t k = 0; k < subset.count; ++k) sum += size(subset.items[k]);
+    return static_cast<int32_t>(sum / subset.count);
 }
+}  // namespace
 
 region_subset::region_subset() : items(inline_items) {
     reset();
@@ -219,24 +229,12 @@ void region_subset::sort_by_left() {
 }
 
 int32_t mean_height(region_subset &subset) {
-    if (subset.count <= 0) {
-        subset.mean_height = 0;
-        return 0;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < subset.count; ++k) sum += subset.items[k].y1 - subset.items[k].y0 + 1;
-    subset.mean_height = static_cast<int32_t>(sum / subset.count);
+    subset.mean_height = mean_item_size(subset, [](const region_item &r) { return r.height(); });
     return subset.mean_height;
 }
 
 int32_t mean_width(region_subset &subset) {
-    if (subset.count <= 0) {
-        subset.mean_width = 0;
-        return 0;
-    }
-    int64_t sum = 0;
-    for (int32_t k = 0; k < subset.count; ++k) sum += subset.items[k].x1 - subset.items[k].x0 + 1;
-    subset.mean_width = static_cast<int32_t>(sum / subset.count);
+    subset.mean_width = mean_item_size(subset, [](const region_item &r) { return r.width(); });
     return subset.mean_width;
 }
 
