@@ -10,6 +10,8 @@
 //      all of them together: the new arrays are allocated first and the old
 //      ones freed only when all succeeded, so a failure leaves it unchanged.
 //   2. Element types are plain values, copied with memcpy.
+//   3. Move constructors start from the empty state and move-assign, so a
+//      type's move logic stands in one place (its move assignment).
 #include "imgproc/inline_stacks.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace anpr {
 namespace {
@@ -298,16 +301,8 @@ t_interval_set::t_interval_set(const t_interval_set &other) : block_size(other.b
     }
 }
 
-t_interval_set::t_interval_set(t_interval_set &&other) noexcept
-    : items(other.items),
-      count(other.count),
-      block_size(other.block_size),
-      blocks(other.blocks),
-      heap_capacity(other.heap_capacity) {
-    other.items = nullptr;
-    other.count = 0;
-    other.blocks = 0;
-    other.heap_capacity = 0;
+t_interval_set::t_interval_set(t_interval_set &&other) noexcept {
+    *this = std::move(other);
 }
 
 t_interval_set &t_interval_set::operator=(const t_interval_set &other) {
@@ -381,14 +376,8 @@ array_bool::array_bool(const array_bool &other) : array_bool(other.count) {
     if (count > 0) std::memcpy(items, other.items, static_cast<size_t>(count));
 }
 
-array_bool::array_bool(array_bool &&other) noexcept : count(other.count), items(inline_slots) {
-    if (other.items != other.inline_slots) {
-        items = other.items;
-    } else if (count > 0) {
-        std::memcpy(inline_slots, other.inline_slots, static_cast<size_t>(count));
-    }
-    other.items = other.inline_slots;
-    other.count = 0;
+array_bool::array_bool(array_bool &&other) noexcept : array_bool() {
+    *this = std::move(other);
 }
 
 array_bool &array_bool::operator=(const array_bool &other) {
@@ -421,32 +410,12 @@ AUTO_MATRIX::~AUTO_MATRIX() {
     release();
 }
 
-AUTO_MATRIX::AUTO_MATRIX(const AUTO_MATRIX &other) : rows(other.rows), cols(other.cols) {
-    if (other.data == nullptr) {
-        rows = cols = 0;
-        return;
-    }
-    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    if (other.is_inline()) {
-        data = inline_slots;
-    } else {
-        data = static_cast<uint16_t *>(std::malloc(n * sizeof(uint16_t)));
-        if (data == nullptr) throw std::bad_alloc();
-    }
-    std::memcpy(data, other.data, n * sizeof(uint16_t));
+AUTO_MATRIX::AUTO_MATRIX(const AUTO_MATRIX &other) {
+    *this = other;
 }
 
-AUTO_MATRIX::AUTO_MATRIX(AUTO_MATRIX &&other) noexcept : rows(other.rows), cols(other.cols) {
-    if (other.data == nullptr) {
-        rows = cols = 0;
-    } else if (other.is_inline()) {
-        data = inline_slots;
-        std::memcpy(data, other.data, static_cast<size_t>(rows) * cols * sizeof(uint16_t));
-    } else {
-        data = other.data;
-    }
-    other.data = nullptr;
-    other.rows = other.cols = 0;
+AUTO_MATRIX::AUTO_MATRIX(AUTO_MATRIX &&other) noexcept {
+    *this = std::move(other);
 }
 
 AUTO_MATRIX &AUTO_MATRIX::operator=(const AUTO_MATRIX &other) {
@@ -542,11 +511,8 @@ t_MATRIX::t_MATRIX(const t_MATRIX &other) {
     }
 }
 
-t_MATRIX::t_MATRIX(t_MATRIX &&other) noexcept
-    : heap(other.heap), heap_rows(other.heap_rows), heap_cols(other.heap_cols) {
-    std::memcpy(inline_slots, other.inline_slots, sizeof(inline_slots));
-    other.heap = nullptr;
-    other.heap_rows = other.heap_cols = 0;
+t_MATRIX::t_MATRIX(t_MATRIX &&other) noexcept {
+    *this = std::move(other);
 }
 
 t_MATRIX &t_MATRIX::operator=(const t_MATRIX &other) {
