@@ -26,6 +26,15 @@ std::vector<uint16_t> picture() {
     return px;
 }
 
+// Points a binarizer at an H x W source and target and a window.
+void aim(Binarizer &b, const uint16_t *src, uint16_t *dst, const int window[4]) {
+    b.src = src;
+    b.dst = dst;
+    b.height = H;
+    b.width = W;
+    std::copy(window, window + 4, b.window);
+}
+
 std::vector<uint16_t> crop(const std::vector<uint16_t> &px, const int r[4]) {
     std::vector<uint16_t> out;
     for (int y = r[2]; y <= r[3]; ++y)
@@ -145,11 +154,7 @@ TEST_P(BinarizerMethods, EveryMethodMatchesItsRoutine) {
         SCOPED_TRACE(r.method);
         std::vector<uint16_t> got(H * W, 7), want(H * W, 7);
         Binarizer b;
-        b.src = src.data();
-        b.dst = got.data();
-        b.height = H;
-        b.width = W;
-        std::copy(rect, rect + 4, b.window);
+        aim(b, src.data(), got.data(), rect);
         b.method = r.method;
         b.mean_char_height = mch;
         b.threshold_level = 12.9f;  // truncated to 12
@@ -173,12 +178,8 @@ TEST(Binarizer, MethodsThatDoNothing) {
     for (int method : {0, 11, -1}) {
         std::vector<uint16_t> dst(H * W, 7);
         Binarizer b;
-        b.src = src.data();
-        b.dst = dst.data();
-        b.height = H;
-        b.width = W;
         const int rect[4] = {10, 20, 10, 20};
-        std::copy(rect, rect + 4, b.window);
+        aim(b, src.data(), dst.data(), rect);
         b.method = method;  // method 0 with band_lo = -1
         EXPECT_EQ(b.binarize(), imgproc_ok);
         EXPECT_EQ(dst, std::vector<uint16_t>(H * W, 7));
@@ -190,12 +191,8 @@ TEST(Binarizer, MethodsThatDoNothing) {
 TEST(Binarizer, WindowCopyIsReusedOnlyForTheSameWindowAndSource) {
     std::vector<uint16_t> src = picture(), dst(H * W);
     Binarizer b;
-    b.src = src.data();
-    b.dst = dst.data();
-    b.height = H;
-    b.width = W;
     const int rect[4] = {20, 60, 20, 40};
-    std::copy(rect, rect + 4, b.window);
+    aim(b, src.data(), dst.data(), rect);
     b.mean_char_height = 10;
     b.threshold_level = 10.0f;
     struct step {
@@ -241,11 +238,7 @@ TEST(Binarizer, RefusesBadRecordsAndKeepsWindowsInsideTheImage) {
             SCOPED_TRACE(testing::Message() << r.what << " method " << method);
             std::vector<uint16_t> dst(H * W, 7);
             Binarizer b;
-            b.src = r.null_src ? nullptr : src.data();
-            b.dst = dst.data();
-            b.height = H;
-            b.width = W;
-            std::copy(r.rect, r.rect + 4, b.window);
+            aim(b, r.null_src ? nullptr : src.data(), dst.data(), r.rect);
             b.method = method;
             b.band_lo = 0;
             b.band_hi = 100;
