@@ -14,6 +14,7 @@
 #include "config/schema_set.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace anpr {
@@ -138,7 +139,7 @@ void build_schema_ita_pro(plate_schema &schema) {
     provinces.code_length = 2;
     for (const char *code : ita_provinces) {
         ps_char_set c;
-        std::strcpy(c.code, code);
+        std::snprintf(c.code, sizeof c.code, "%s", code);
         provinces.codes.push_back(c);
     }
     schema.char_sets.push_back(std::move(provinces));

@@ -266,10 +266,7 @@ bool plate_extractor_hcsr::merge_candidate(region_subset &O, const region_subset
     const int32_t sN = N.regularity;
     const int32_t sO = O.regularity;
     bool replace = false;
-    if (box_contains(nb, ob))
-        replace = sN >= strong_regularity;
-    else if (box_contains(ni, oi))
-        replace = sN >= strong_regularity;
+    if (box_contains(nb, ob) || box_contains(ni, oi)) replace = sN >= strong_regularity;
     if (!replace) replace = sN >= sO && (sO < strong_regularity || (nb[0] <= ob[0] && nb[1] >= ob[1]));
     if (replace && !box_contains(nb, ob) && (nb[1] - nb[0] + 1) < (ob[3] - ob[2] + 1) * 9 / 10)
         replace = false;

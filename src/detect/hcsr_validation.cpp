@@ -103,9 +103,10 @@ void fit_char_lines(plate_extractor &extractor, const region_subset &source, reg
     const int32_t mw = static_cast<int32_t>(wsum / n);
     const int32_t mh = static_cast<int32_t>(hsum / n);
     float k_factor = 1.0f;
-    if (mw > mh / 2)
-        k_factor =
-            (mh / 2 > 0) ? std::min(static_cast<float>(mw) / (mh / 2), max_width_factor) : max_width_factor;
+    const int32_t half_height = mh / 2;  // truncated, as the comparison reads it
+    if (mw > half_height)
+        k_factor = half_height > 0 ? std::min(static_cast<float>(mw) / half_height, max_width_factor)
+                                   : max_width_factor;
     const float max_span = span_factor * k_factor * mh / 2.0f;
 
     std::vector<char> inlier(n), best(n);
@@ -266,7 +267,8 @@ void widen_candidate(plate_extractor_hcsr &ex, region_subset &subset, double ang
     if (n < m) {
         e = round_half_up(missing_char_width * (m - n) * mcw);
         const double ta = std::atan(mean_slope);
-        const int32_t E = static_cast<int32_t>(std::cos(ta) * (m * mean_height(subset) * 4 / 6));
+        const int32_t plate_chars_height = m * mean_height(subset) * 4 / 6;  // integer arithmetic
+        const int32_t E = static_cast<int32_t>(std::cos(ta) * plate_chars_height);
         const int32_t have = right - left + 1 + 2 * e;
         if (have < E) e += (E - have) / 4;
     } else {
@@ -358,8 +360,7 @@ int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
 
     const char_count_row &cr = ex.schema_set.rows[row];
     if (cr.kind == char_count_row_sign) {
-        region_subset copy(S);
-        if (!check_digit_group(copy, nullptr, nullptr)) return hcsr_rejected;
+        if (!check_digit_group(S, nullptr, nullptr)) return hcsr_rejected;
         S.copy_to(subset);
         return result;
     }

@@ -213,7 +213,8 @@ int save_rgb_rect_bmp(const char *path, const uint8_t *buffer, int rows, int col
         return 0;
     }
     const size_t stride = static_cast<size_t>(columns) * 3;
-    const size_t width = static_cast<size_t>(column_to - column_from + 1);
+    const int32_t used_columns = column_to - column_from + 1;  // >= 1: checked above
+    const size_t width = static_cast<size_t>(used_columns);
     const uint8_t *origin =
         buffer + static_cast<size_t>(row_from) * stride + static_cast<size_t>(column_from) * 3;
     return write_bmp(

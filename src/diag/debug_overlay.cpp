@@ -241,10 +241,11 @@ void draw_sign_overlay(debug_canvas &c, const sign_result &sign) {
     const bool has_circle = sign.shape == 1 && box_set(circle);
 
     if (c.boxes && has_circle) {
-        const int cx = round_half_up(((static_cast<int64_t>(circle[0]) + circle[1]) / 2) *
-                                     static_cast<double>(c.x_scale));
-        const int cy = round_half_up(((static_cast<int64_t>(circle[2]) + circle[3]) / 2) *
-                                     static_cast<double>(c.y_scale));
+        // The centre in whole source pixels (truncated), then scaled.
+        const int64_t source_cx = (static_cast<int64_t>(circle[0]) + circle[1]) / 2;
+        const int64_t source_cy = (static_cast<int64_t>(circle[2]) + circle[3]) / 2;
+        const int cx = round_half_up(static_cast<double>(source_cx) * static_cast<double>(c.x_scale));
+        const int cy = round_half_up(static_cast<double>(source_cy) * static_cast<double>(c.y_scale));
         const float rx =
             static_cast<float>((static_cast<double>(circle[1]) - circle[0] + 1) * 0.5 * c.x_scale);
         const float ry =

@@ -146,7 +146,7 @@ void resize_area_kernel(const uint16_t *src, int32_t src_rows, int32_t src_cols,
             }
             uint16_t out;
             if (n > 0) {
-                out = static_cast<uint16_t>(std::min<int64_t>(255, static_cast<int64_t>(sum / n + 0.5)));
+                out = static_cast<uint16_t>(std::min(255, round_half_up(sum / n)));
             } else {
                 const int64_t y = std::clamp<int64_t>(by, 0, src_rows - 1);
                 const int64_t x = std::clamp<int64_t>(bx, 0, src_cols - 1);

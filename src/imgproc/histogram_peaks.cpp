@@ -66,7 +66,8 @@ int32_t find_histogram_peaks(const int32_t *histogram, histo_peak *peaks, int32_
         }
         int64_t trailing = 0;
         for (int32_t j = i - peak_mean_span; j < i; ++j) trailing += histogram[j];
-        const float mean = static_cast<float>(trailing / peak_mean_span);
+        const int64_t trailing_mean = trailing / peak_mean_span;  // truncated on purpose
+        const float mean = static_cast<float>(trailing_mean);
         area += h;
         int direction;
         if (mean == 0.0f)

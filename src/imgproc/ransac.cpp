@@ -296,9 +296,10 @@ bool ransac_fit_line(ransac_line *job) {
             std::memcpy(flags_b.items, flags_a.items, static_cast<size_t>(n));
             float slope3 = slope2, intercept3 = intercept2;
             int32_t vertical3 = vertical2;
-            float error_b =
-                fit_line_least_squares(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
+            // Only the refitted line is used; its error is measured again below.
+            fit_line_least_squares(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
             int32_t inliers_b;
+            float error_b;
             const auto hit = std::find_if(cache.begin(), cache.end(), [&](const cached_line &c) {
                 return c.slope == slope3 && c.intercept == intercept3;
             });

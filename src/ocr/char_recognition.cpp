@@ -230,7 +230,8 @@ int32_t split_merged_chars(ocr &o, char_candidate &c, int32_t position, int32_t 
     grey16_buffer own;
     grey16_buffer &buffer = o.render != nullptr ? *o.render : own;
     std::vector<split_window> windows;
-    windows.reserve(static_cast<size_t>(bw - w + 1));
+    const int32_t window_positions = bw - w + 1;
+    windows.reserve(static_cast<size_t>(window_positions));
     const int32_t h = bottom - top + 1;
     char_candidate piece;
     for (int32_t x = left; x + w - 1 <= right; ++x) {
