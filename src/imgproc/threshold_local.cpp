@@ -72,6 +72,75 @@ void box_means(const uint32_t *integral, int32_t rows, int32_t cols, uint16_t *d
     }
 }
 
+// Streams the box means of the whole image row by row without an integral
+// image: column sums over the rows of the current box, then their running
+// sum along the row.  The sums are the same modular 32-bit values that the
+// integral's four-corner difference gives (note 2), and each mean is made by
+// the same float division, so the results are identical to box_means; only
+// two rows of cols sums are held.  emit(y, means) receives each finished row.
+template <typename Emit>
+bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, Emit emit) {
+    std::vector<uint32_t> column_sums, running;
+    std::vector<uint16_t> means;
+    if (!make_buffer(column_sums, size_t(cols)) || !make_buffer(running, size_t(cols)) ||
+        !make_buffer(means, size_t(cols)))
+        return false;
+    uint32_t *const csum = column_sums.data();
+    uint32_t *const run = running.data();
+    uint16_t *const out = means.data();
+    // Box rows are top + 1 .. bottom (note 1); both ends only ever move down.
+    int64_t top = 0, bottom = 0;
+    auto add_row = [&](int64_t r) {
+        const uint16_t *row = src + size_t(r) * cols;
+        for (int32_t x = 0; x < cols; ++x) csum[x] += row[x];
+    };
+    auto remove_row = [&](int64_t r) {
+        const uint16_t *row = src + size_t(r) * cols;
+        for (int32_t x = 0; x < cols; ++x) csum[x] -= row[x];
+    };
+    // Columns whose box needs no clamping on either side.
+    const int64_t inner_a = int64_t(rx) + 1;
+    const int64_t inner_b = int64_t(cols) - 1 - rx;
+    for (int32_t y = 0; y < rows; ++y) {
+        const int64_t want_top = std::max<int64_t>(int64_t(y) - ry - 1, 0);
+        const int64_t want_bottom = std::min<int64_t>(int64_t(y) + ry, rows - 1);
+        while (bottom < want_bottom) add_row(++bottom);
+        while (top < want_top) remove_row(++top);
+        const int64_t height = bottom - top;
+        if (height <= 0) {
+            std::fill(out, out + cols, uint16_t(0));
+            emit(y, out);
+            continue;
+        }
+        uint32_t acc = 0;
+        for (int32_t x = 0; x < cols; ++x) {
+            acc += csum[x];
+            run[x] = acc;
+        }
+        auto mean_at = [&](int64_t x) -> uint16_t {
+            const int64_t left = std::max<int64_t>(x - rx - 1, 0);
+            const int64_t right = std::min<int64_t>(x + rx, cols - 1);
+            if (right <= left) return 0;
+            const uint32_t s = run[right] - run[left];
+            const float area = static_cast<float>((right - left) * height);
+            return static_cast<uint16_t>(static_cast<float>(s) / area);
+        };
+        const int64_t a = std::min<int64_t>(inner_a, cols);
+        const int64_t b = std::max<int64_t>(inner_b, a - 1);
+        for (int64_t x = 0; x < a; ++x) out[x] = mean_at(x);
+        if (a <= b) {
+            const float area = static_cast<float>((2 * int64_t(rx) + 1) * height);
+            const uint32_t *hi = run + a + rx;
+            const uint32_t *lo = run + a - rx - 1;
+            for (int64_t i = 0; i <= b - a; ++i)
+                out[a + i] = static_cast<uint16_t>(static_cast<float>(hi[i] - lo[i]) / area);
+        }
+        for (int64_t x = std::max(a, b + 1); x < cols; ++x) out[x] = mean_at(x);
+        emit(y, out);
+    }
+    return true;
+}
+
 void build_background_table(uint16_t table[background_table_size], uint16_t c, int32_t threshold) {
     for (int32_t i = 0; i < background_table_size; ++i)
         table[i] = int64_t(i) - background_table_offset > -int64_t(threshold) ? c : 0;
@@ -128,11 +197,11 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
                  const uint32_t *integral) {
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || rx < 0 || ry < 0)
         return imgproc_bad_argument;
-    std::vector<uint32_t> own;
     if (integral == nullptr) {
-        if (!make_buffer(own, size_t(rows) * cols)) return imgproc_no_memory;
-        integral_image(src, rows, cols, own.data());
-        integral = own.data();
+        const bool made = stream_box_means(src, rows, cols, rx, ry, [&](int32_t y, const uint16_t *means) {
+            std::copy(means, means + cols, dst + size_t(y) * cols);
+        });
+        return made ? imgproc_ok : imgproc_no_memory;
     }
     box_means(integral, rows, cols, dst, rx, ry, 0, cols - 1, 0, rows - 1);
     return imgproc_ok;
@@ -144,16 +213,20 @@ int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, in
         return imgproc_bad_argument;
     const size_t n = size_t(rows) * cols;
     if (overlap(src, dst, n)) return imgproc_bad_argument;
-    if (mode == background_mode_box_mean) {
-        const int32_t radius = window / 2 + 1;
-        const int32_t status = box_mean(src, rows, cols, dst, radius, radius);
-        if (status != imgproc_ok) return status;
-    } else {
-        std::copy(src, src + n, dst);
-    }
     uint16_t table[background_table_size];
     build_background_table(table, c, threshold);
-    for (size_t i = 0; i < n; ++i) dst[i] = look_up(table, src[i], dst[i]);
+    if (mode == background_mode_box_mean) {
+        // Each row of means is used as soon as it is made (note 6).
+        const int32_t radius = window / 2 + 1;
+        const bool made =
+            stream_box_means(src, rows, cols, radius, radius, [&](int32_t y, const uint16_t *means) {
+                const uint16_t *in = src + size_t(y) * cols;
+                uint16_t *out = dst + size_t(y) * cols;
+                for (int32_t x = 0; x < cols; ++x) out[x] = look_up(table, in[x], means[x]);
+            });
+        return made ? imgproc_ok : imgproc_no_memory;
+    }
+    for (size_t i = 0; i < n; ++i) dst[i] = look_up(table, src[i], src[i]);
     return imgproc_ok;
 }
 

@@ -40,6 +40,12 @@
 //      the rank filter already raises it to 0.
 //   5. Integral images are rows x cols uint32; every size is checked before
 //      allocating and a failed allocation returns imgproc_no_memory.
+//   6. box_mean without an integral, and subtract_background, need none: they
+//      keep per-column sums of the rows in the box and their running sum along
+//      the row (a few rows of memory instead of a whole-image buffer), with
+//      the same modular sums and the same float division, so every mean is
+//      the one the integral gives.  subtract_background uses each row of
+//      means as soon as it is made.
 #pragma once
 
 #include <cstdint>
