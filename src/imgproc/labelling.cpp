@@ -40,6 +40,7 @@ namespace anpr {
 namespace {
 
 constexpr int64_t initial_stack = 4096;
+constexpr int64_t neighbour_count = 8;
 
 inline int64_t pack(int32_t y, int32_t x) {
     return (static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(x);
@@ -122,6 +123,11 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
 // same neighbours in the same order as expand(); it only tests the extreme
 // points that a neighbour in that direction can move, and derives the box
 // from the extreme points at the end.  Returns true when the stack failed.
+//
+// The interior path works on three row pointers of the labels and three of
+// the pixels (fixed displacements instead of per-neighbour offsets) and keeps
+// the stack's top and base in locals; fill.top and fill.base are written back
+// before any call that grows the stack or takes the edge path.
 bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
                     int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
     fill.top = 0;
@@ -135,48 +141,55 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
     int32_t *const cells = map.labels;
     const uint32_t inner_rows = ry1 - ry0 > 1 ? static_cast<uint32_t>(ry1 - ry0 - 1) : 0;
     const uint32_t inner_cols = rx1 - rx0 > 1 ? static_cast<uint32_t>(rx1 - rx0 - 1) : 0;
+    int64_t *base = fill.base;
+    int64_t sp = fill.top;
+    int64_t capacity = fill.capacity;
     bool failed = false;
-    while (fill.top > 0 && !failed) {
-        const int64_t packed = fill.base[--fill.top];
+    while (sp > 0 && !failed) {
+        const int64_t packed = base[--sp];
         const int32_t py = unpack_y(packed), px = unpack_x(packed);
-        // Interior when ry0 < py < ry1 and rx0 < px < rx1 (one unsigned test per axis).
+        // Interior when ry0 < py < ry1 and rx0 < px < rx1 (one unsigned test per
+        // axis).  The unrolled path also needs room for all eight pushes, so
+        // that it never calls out (a call would force its pointers out of
+        // registers); when the stack is nearly full expand() pushes one by one.
         if (static_cast<uint32_t>(py - ry0 - 1) >= inner_rows ||
-            static_cast<uint32_t>(px - rx0 - 1) >= inner_cols) {
+            static_cast<uint32_t>(px - rx0 - 1) >= inner_cols || capacity - sp < neighbour_count) {
             item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
             item->pixel_count = static_cast<int32_t>(count);
+            fill.top = sp;
             failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
+            base = fill.base, sp = fill.top, capacity = fill.capacity;
             top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
             count = item->pixel_count;
             continue;
         }
-        int32_t *lc = cells + static_cast<int64_t>(py - ry0) * lstride + (px - rx0);
-        const uint16_t *pc = pixels + static_cast<int64_t>(py) * pstride + px;
-        // One neighbour at offset (dy, dx); the extreme tests are resolved at
-        // compile time from the direction.
-#define ANPR_NEIGHBOUR(DY, DX)                                              \
-    if (lc[(DY)*lstride + (DX)] == 0 && pc[(DY)*pstride + (DX)] == value) { \
-        lc[(DY)*lstride + (DX)] = label;                                    \
-        if (!fill.push(py + (DY), px + (DX))) {                             \
-            failed = true;                                                  \
-            break;                                                          \
-        }                                                                   \
-        ++count;                                                            \
-        const int_point q{px + (DX), py + (DY)};                            \
-        if ((DY) < 0 && q.y < top.y) top = q;                               \
-        if ((DY) > 0 && q.y > bottom.y) bottom = q;                         \
-        if ((DX) < 0 && q.x < left.x) left = q;                             \
-        if ((DX) > 0 && q.x > right.x) right = q;                           \
+        int32_t *const lc = cells + static_cast<int64_t>(py - ry0) * lstride + (px - rx0);
+        int32_t *const lu = lc - lstride;
+        int32_t *const ld = lc + lstride;
+        const uint16_t *const pc = pixels + static_cast<int64_t>(py) * pstride + px;
+        const uint16_t *const pu = pc - pstride;
+        const uint16_t *const pd = pc + pstride;
+        // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
+        // the extreme tests are resolved at compile time from the direction.
+#define ANPR_NEIGHBOUR(L, P, DY, DX)                \
+    if ((L)[DX] == 0 && (P)[DX] == value) {         \
+        (L)[DX] = label;                            \
+        base[sp++] = pack(py + (DY), px + (DX));    \
+        ++count;                                    \
+        const int_point q{px + (DX), py + (DY)};    \
+        if ((DY) < 0 && q.y < top.y) top = q;       \
+        if ((DY) > 0 && q.y > bottom.y) bottom = q; \
+        if ((DX) < 0 && q.x < left.x) left = q;     \
+        if ((DX) > 0 && q.x > right.x) right = q;   \
     }
-        do {
-            ANPR_NEIGHBOUR(-1, -1)
-            ANPR_NEIGHBOUR(-1, 0)
-            ANPR_NEIGHBOUR(-1, 1)
-            ANPR_NEIGHBOUR(0, -1)
-            ANPR_NEIGHBOUR(0, 1)
-            ANPR_NEIGHBOUR(1, -1)
-            ANPR_NEIGHBOUR(1, 0)
-            ANPR_NEIGHBOUR(1, 1)
-        } while (false);
+        ANPR_NEIGHBOUR(lu, pu, -1, -1)
+        ANPR_NEIGHBOUR(lu, pu, -1, 0)
+        ANPR_NEIGHBOUR(lu, pu, -1, 1)
+        ANPR_NEIGHBOUR(lc, pc, 0, -1)
+        ANPR_NEIGHBOUR(lc, pc, 0, 1)
+        ANPR_NEIGHBOUR(ld, pd, 1, -1)
+        ANPR_NEIGHBOUR(ld, pd, 1, 0)
+        ANPR_NEIGHBOUR(ld, pd, 1, 1)
 #undef ANPR_NEIGHBOUR
     }
     item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
