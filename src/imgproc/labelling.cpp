@@ -22,6 +22,10 @@
 //   3. Region storage grows by block_size items and is tracked by
 //      regions_capacity, so an owner that changes block_size cannot make the
 //      labeller write past the array.
+//   4. A scan that reports every hit walks each row by pointer and passes
+//      over a cell equal to the one before it: that cell's region has
+//      already been recorded for the row and marked seen (or was refused),
+//      so the result is that of visiting it.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -488,6 +492,50 @@ int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t st
     const int64_t end = std::clamp<int64_t>(static_cast<int64_t>(start) + static_cast<int64_t>(step) * count,
                                             0, map->cols - 1);
     const int32_t limit = std::min(map->region_count, words * bits_per_word);
+    // The region of one cell; true when the walk along its row stops there.
+    auto visit = [&](int32_t y, int64_t x, int32_t cell) {
+        int32_t r;
+        if (map->label_to_region != nullptr)
+            r = cell < map->label_index_size ? map->label_to_region[cell] : -1;
+        else
+            r = cell - 1;
+        if (r < 0 || r >= limit) return false;
+        if (hits[y - first] == -1) hits[y - first] = r;
+        const bool fresh = !is_seen(r) && !(exclude_visited && is_visited(r));
+        if (fresh) {
+            seen[r / bits_per_word] |= 1u << (r % bits_per_word);
+            found.append(r, static_cast<int32_t>(x));
+            const region_item &reg = map->regions[r];
+            if (box_x0 == -1) {
+                box_x0 = reg.x0, box_x1 = reg.x1, box_y0 = reg.y0, box_y1 = reg.y1;
+            } else {
+                box_x0 = std::min(box_x0, reg.x0);
+                box_x1 = std::max(box_x1, reg.x1);
+                box_y0 = std::min(box_y0, reg.y0);
+                box_y1 = std::max(box_y1, reg.y1);
+            }
+        }
+        return !all_hits;
+    };
+    if (all_hits && (step == 1 || step == -1)) {
+        // Every cell from start + step to end (note 4).  A cell equal to the
+        // one before it in the walk changes nothing: its region has been
+        // recorded for this row and is already seen, or was refused.
+        const int64_t from = step > 0 ? std::max<int64_t>(static_cast<int64_t>(start) + 1, 0)
+                                      : std::min<int64_t>(static_cast<int64_t>(start) - 1, map->cols - 1);
+        const int64_t cells = step > 0 ? end - from + 1 : from - end + 1;
+        for (int32_t y = a; y < b && cells > 0; ++y) {
+            const int32_t *cell = map->labels + static_cast<int64_t>(y) * map->cols + from;
+            int32_t previous = 0;  // cells <= 0 are skipped anyway
+            for (int64_t i = 0; i < cells; ++i, cell += step) {
+                const int32_t c = *cell;
+                if (c == previous) continue;
+                previous = c;
+                if (c > 0) visit(y, from + i * step, c);
+            }
+        }
+        return found.count;
+    }
     for (int32_t y = a; y < b; ++y) {
         const int32_t *row = map->labels + static_cast<int64_t>(y) * map->cols;
         int64_t x = start;
@@ -497,28 +545,7 @@ int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t st
             if (x < 0 || x >= map->cols) continue;
             const int32_t cell = row[x];
             if (cell <= 0) continue;
-            int32_t r;
-            if (map->label_to_region != nullptr)
-                r = cell < map->label_index_size ? map->label_to_region[cell] : -1;
-            else
-                r = cell - 1;
-            if (r < 0 || r >= limit) continue;
-            if (hits[y - first] == -1) hits[y - first] = r;
-            const bool fresh = !is_seen(r) && !(exclude_visited && is_visited(r));
-            if (fresh) {
-                seen[r / bits_per_word] |= 1u << (r % bits_per_word);
-                found.append(r, static_cast<int32_t>(x));
-                const region_item &reg = map->regions[r];
-                if (box_x0 == -1) {
-                    box_x0 = reg.x0, box_x1 = reg.x1, box_y0 = reg.y0, box_y1 = reg.y1;
-                } else {
-                    box_x0 = std::min(box_x0, reg.x0);
-                    box_x1 = std::max(box_x1, reg.x1);
-                    box_y0 = std::min(box_y0, reg.y0);
-                    box_y1 = std::max(box_y1, reg.y1);
-                }
-            }
-            if (!all_hits) break;
+            if (visit(y, x, cell)) break;
         }
     }
     return found.count;
