@@ -285,6 +285,7 @@ label_map &label_map::operator=(label_map &&other) noexcept {
         reset_rejected = other.reset_rejected;
         column_order = other.column_order;
         labels_capacity = std::exchange(other.labels_capacity, 0);
+        stack = std::exchange(other.stack, nullptr);
         labels_borrowed = std::exchange(other.labels_borrowed, false);
         label_index_size = std::exchange(other.label_index_size, 0);
         regions_capacity = std::exchange(other.regions_capacity, 0);
@@ -359,8 +360,10 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     if (map->label_to_region != nullptr)
         for (int32_t i = 0; i < map->label_index_size; ++i) map->label_to_region[i] = -1;
 
-    flood_stack stack;
-    fill_state fill{&stack};
+    flood_stack own_stack;
+    flood_stack *stack = map->stack != nullptr ? map->stack : &own_stack;
+    stack->failed = false;
+    fill_state fill{stack};
     int32_t next_label = 1;
     region_item item;
 

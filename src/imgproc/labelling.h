@@ -40,6 +40,10 @@
 //      what the labeller checks before it writes a cell.
 //   7. Rectangles are validated against the image and the labels array
 //      before any cell is touched; bad input returns imgproc_bad_argument.
+//   8. The fill's stack grows to a good part of the largest component (the
+//      background of a photo).  An owner that labels often lends one through
+//      label_map::stack, whose storage then outlives each call; without one
+//      the call makes its own.  A lent stack serves one labelling at a time.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +73,12 @@ public:
     virtual int32_t classify(region_item &item) = 0;
 };
 
+// The LIFO stack of a labelling: packed (row, column) pairs.
+struct flood_stack {
+    std::vector<int64_t> items;
+    bool failed = false;  // an allocation failed; the component ends early
+};
+
 struct label_map {
     int32_t *labels = nullptr;           // rows x cols cells
     int32_t *label_to_region = nullptr;  // label -> region index, or null
@@ -91,6 +101,7 @@ struct label_map {
     bool labels_borrowed = false;  // labels belong to the caller: release leaves them
     int32_t label_index_size = 0;  // entries allocated in label_to_region
     int32_t regions_capacity = 0;  // items allocated in regions
+    flood_stack *stack = nullptr;  // lent by the owner and kept between labellings, or null (note 8)
 
     label_map() = default;
     ~label_map();
@@ -107,12 +118,6 @@ struct label_map {
     int32_t cell(int32_t x, int32_t y) const { return labels[(y - y0) * cols + (x - x0)]; }
     // Frees regions, the index and the labels.
     void release();
-};
-
-// The LIFO stack of one labelling call: packed (row, column) pairs.
-struct flood_stack {
-    std::vector<int64_t> items;
-    bool failed = false;  // an allocation failed; the component ends early
 };
 
 // Labels the map's rectangle of the image; returns region_count, or a
