@@ -26,8 +26,18 @@
 //      compute the same candidates again: they are still in pass_set, so
 //      only the merge runs (the result is the same, the cost is not).  The
 //      label cells are kept from pass to pass for the same reason of cost.
+//   6. extract_plates_hcsr lends the labelling the label cells and the fill's
+//      stack of a per-thread scratch, so that recognitions in a row do not
+//      allocate, and fault in, a fresh four bytes per pixel each (and a stack
+//      that doubles its way up to the size of the background).  The scratch
+//      is kept only up to scratch_kept_cells cells and scratch_kept_stack
+//      entries; anything larger is freed when the call ends.  An extraction
+//      never runs inside another on the same thread, so one scratch per
+//      thread serves.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "config/settings.h"
@@ -48,6 +58,47 @@ constexpr int32_t last_empty_threshold = 1;
 constexpr int32_t retry_threshold = 15;
 constexpr int32_t low_retry_threshold = 3;
 constexpr int32_t strong_regularity = 90;
+
+// Up to 4 Mi label cells (16 MiB) and 1 Mi stack entries (8 MiB) stay
+// with the thread between calls (note 6).
+constexpr int64_t scratch_kept_cells = int64_t(1) << 22;
+constexpr size_t scratch_kept_stack = size_t(1) << 20;
+
+struct localisation_scratch {
+    std::unique_ptr<int32_t[]> cells;  // left uninitialised: the labeller clears what it uses
+    int64_t cell_count = 0;
+    flood_stack stack;
+
+    // Lends cells for `needed` label cells and the stack to map; false
+    // (map untouched) when the cells cannot be had.
+    bool lend(label_map &map, int64_t needed) {
+        if (cell_count < needed) {
+            cells.reset();
+            cell_count = 0;
+            cells.reset(new (std::nothrow) int32_t[static_cast<size_t>(needed)]);
+            if (!cells) return false;
+            cell_count = needed;
+        }
+        map.labels = cells.get();
+        map.labels_capacity = cell_count;
+        map.labels_borrowed = true;
+        map.stack = &stack;
+        return true;
+    }
+
+    void trim() {
+        if (cell_count > scratch_kept_cells) {
+            cells.reset();
+            cell_count = 0;
+        }
+        if (stack.items.size() > scratch_kept_stack) std::vector<int64_t>().swap(stack.items);
+    }
+};
+
+localisation_scratch &thread_scratch() {
+    thread_local localisation_scratch scratch;
+    return scratch;
+}
 
 bool boxes_overlap(int32_t ax0, int32_t ax1, int32_t ay0, int32_t ay1, int32_t bx0, int32_t bx1, int32_t by0,
                    int32_t by1) {
@@ -414,7 +465,11 @@ int32_t extract_plates_hcsr(region_subset_set &out, uint16_t *work, const uint16
     if (roi_width >= 0 && roi_height < 0) return localisation_bad_argument;
     plate_extractor_hcsr extractor(grey, height, width, roi_width, roi_height, work, settings);
     extractor.set_schema_set(table);
+    localisation_scratch &scratch = thread_scratch();
+    scratch.lend(extractor.labels, pixels);  // without it the labelling allocates its own
     extractor.run_passes();
+    extractor.labels.stack = nullptr;
+    scratch.trim();
     extractor.export_candidates(out);
     return extractor.failed ? localisation_no_memory : localisation_ok;
 }
