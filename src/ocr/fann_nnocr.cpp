@@ -8,6 +8,9 @@
 //   classify_char, char_alphabet, rank_letters_digits, select_top_outputs,
 //   char_confidence, char_result_set_alt
 //
+// Observing
+//   set_char_grid_observer
+//
 // Notes
 //   1. The confidence map is continuous at 0.05 (both sides give 5): outputs
 //      from -1 to 0.05 map to 0..5, from 0.05 to 1 to 5..100.  Downstream
@@ -23,6 +26,7 @@
 #include <floatfann.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "config/settings.h"
@@ -34,6 +38,8 @@ namespace anpr {
 namespace {
 
 constexpr int32_t max_stored_alternatives = max_char_alternatives;  // 8
+
+std::atomic<const char_grid_observer *> grid_observer{nullptr};
 
 void copy_text(char (&dst)[256], const char *src) {
     if (src == nullptr) {
@@ -121,6 +127,11 @@ int32_t install_embedded_char_net(const char * /*net_file: always the built-in n
         return -1;
     }
     return 0;
+}
+
+const char_grid_observer *set_char_grid_observer(const char_grid_observer *observer) {
+    if (observer != nullptr && observer->seen == nullptr) observer = nullptr;
+    return grid_observer.exchange(observer, std::memory_order_acq_rel);
 }
 
 void char_net_prepare() {}
@@ -221,6 +232,8 @@ void classify_char(const fann_nnocr &classifier, char_result &record, const uint
         char_result_set_alt(record, j, ab.symbols[order[j]]);
         if (j < record.alt_count) record.alt_conf[j] = char_confidence(outputs[order[j]]);
     }
+    if (const char_grid_observer *o = grid_observer.load(std::memory_order_acquire))
+        o->seen(o->context, record, grid, outputs);
 }
 
 void classify_char(char_result &record, const uint16_t *pixels, int32_t height, int32_t width, int32_t ink,

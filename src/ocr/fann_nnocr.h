@@ -13,6 +13,9 @@
 //   char_confidence                 network output -> confidence 0..100
 //   char_result_set_alt             stores one alternative
 //
+// Observing
+//   set_char_grid_observer          a tool's callback on every classified grid
+//
 // Notes
 //   1. Each classification uses its own grid and output buffers; only the
 //      run of the network (which writes FANN's neuron values) is held under
@@ -29,6 +32,9 @@
 //   4. A box reaching outside the image is clipped to it; an empty or
 //      inverted box, or one whose grid has 10 or fewer inked cells, gets no
 //      alternatives and the network is not run.
+//   5. The grid observer exists for the trainer's harvesting tool, which
+//      collects the grids the reading road really classifies.  Unset (the
+//      library's own state) it costs one atomic load per classification.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +103,19 @@ fann_nnocr &char_classifier();
 int32_t install_embedded_char_net(const char *net_file);
 void char_net_prepare();
 void char_net_unload();
+
+// A callback on each classification that ran the network: the record with
+// its box and stored alternatives, the 242 grid values and the 32 outputs.
+// It runs on the classifying thread, so it must be thread-safe when
+// recognitions run in parallel.
+struct char_grid_observer {
+    void (*seen)(void *context, const char_result &record, const float *grid, const float *outputs);
+    void *context;
+};
+
+// Installs `observer` (null removes it) and returns the previous one.  The
+// observer must stay alive until it is removed.
+const char_grid_observer *set_char_grid_observer(const char_grid_observer *observer);
 
 // Confidence 0..100 of one network output.
 float char_confidence(float output);

@@ -5,7 +5,8 @@
 // split of the real crops (one crop in five, chosen by a hash of the file
 // name), the confusion pairs, and the mean top-1 confidence of correct
 // readings and of junk windows.  Without --net it measures the network
-// embedded in the library.
+// embedded in the library.  --harvest (repeatable) adds the held-out grids
+// of a harvest_crops file.
 #include <floatfann.h>
 
 #include <cstdio>
@@ -22,12 +23,14 @@ int main(int argc, char **argv) {
     std::string data = ANPR_SHARED_DATA_DIR;
     std::string net_file;
     std::string failures;
+    std::vector<harvested_grid> harvest;
     measure_config mc;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 >= argc) {
             std::fprintf(stderr,
-                         "usage: char_net_eval [--net FILE] [--data DIR] [--failures FILE.pgm] [--seed N] "
+                         "usage: char_net_eval [--net FILE] [--data DIR] [--harvest FILE]... [--failures "
+                         "FILE.pgm] [--seed N] "
                          "[--renders N] [--junk N] "
                          "[--threads N]\n");
             return 2;
@@ -37,7 +40,14 @@ int main(int argc, char **argv) {
             net_file = v;
         else if (a == "--data")
             data = v;
-        else if (a == "--failures")
+        else if (a == "--harvest") {
+            std::vector<harvested_grid> more;
+            if (!read_harvest(v, more)) {
+                std::fprintf(stderr, "char_net_eval: cannot read the harvest file %s\n", v);
+                return 1;
+            }
+            harvest.insert(harvest.end(), more.begin(), more.end());
+        } else if (a == "--failures")
             failures = v;
         else if (a == "--seed")
             mc.seed = std::strtoull(v, nullptr, 10);
@@ -69,7 +79,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::vector<real_crop> crops = load_real_crops(data + "/chars");
-    const measure_result m = measure_char_net(classifier, renderer, fonts[0], fonts, crops, mc);
+    const measure_result m = measure_char_net(classifier, renderer, fonts[0], fonts, crops, mc, harvest);
     std::fputs(measure_report(m, mc).c_str(), stdout);
     // The Italian plate font and DIN 1451, the two plate faces of the table.
     std::fputs(clean_render_check(classifier, renderer, {fonts[0], fonts.size() > 1 ? fonts[1] : -1}).c_str(),

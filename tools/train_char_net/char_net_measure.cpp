@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "config/results.h"
+#include "ocr/char_grid.h"
 
 namespace train {
 
@@ -44,6 +45,22 @@ reading classify(const anpr::fann_nnocr &classifier, const bitmap &b) {
     return out;
 }
 
+reading classify_grid(const anpr::fann_nnocr &classifier, const float *grid) {
+    reading out;
+    std::copy(grid, grid + grid_cells, out.grid);
+    float outputs[symbol_count];
+    if (anpr::count_inked_cells(grid, grid_cells) < anpr::min_inked_cells || !classifier.run(grid, outputs))
+        return out;
+    // classify_char's ranking with four alternatives: three letters and two
+    // digits, sorted; its first entry is the reading.
+    int32_t order[anpr::max_ranked] = {};
+    anpr::rank_letters_digits(outputs, order, 2, 3);
+    out.read = true;
+    out.symbol = anpr::char_alphabet().symbols[order[0]];
+    out.confidence = anpr::char_confidence(outputs[order[0]]);
+    return out;
+}
+
 // Runs fn(i) for i in [0, n) on `threads` threads; fn must be thread-safe.
 template <class F>
 void parallel_for(int n, int threads, F fn) {
@@ -59,10 +76,10 @@ void parallel_for(int n, int threads, F fn) {
 void add(measure_set &s, char truth, const reading &r, int height) {
     ++s.total;
     const int band = height < 20 ? 0 : height < 35 ? 1 : 2;
-    ++s.band_total[band];
+    if (s.has_heights) ++s.band_total[band];
     if (r.read && r.symbol == truth) {
         ++s.correct;
-        ++s.band_correct[band];
+        if (s.has_heights) ++s.band_correct[band];
         s.conf_correct_sum += r.confidence;
     } else {
         ++s.confusions[{truth, r.read ? r.symbol : '?'}];
@@ -77,10 +94,12 @@ void add(measure_set &s, char truth, const reading &r, int height) {
 
 measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
                                 const std::vector<int> &fonts, const std::vector<real_crop> &crops,
-                                const measure_config &cfg) {
+                                const measure_config &cfg, const std::vector<harvested_grid> &harvest) {
     measure_result m;
     m.renders.name = "held-out renders, Italian plate font";
     m.crops.name = "held-out real crops";
+    m.harvest.name = "held-out harvested grids";
+    m.harvest.has_heights = false;
 
     // FreeType faces are not shared between threads: one renderer per thread
     // would be needed, so renders are made first, in order, then classified
@@ -122,6 +141,14 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
         if (!renders[i].empty()) add(m.renders, symbol_text[i % symbol_count], render_reads[i], renders[i].h);
     for (size_t i = 0; i < held.size(); ++i)
         add(m.crops, symbol_text[held[i]->label], crop_reads[i], held[i]->glyph.h);
+    std::vector<const harvested_grid *> held_grids;
+    for (const auto &g : harvest)
+        if (g.held_out) held_grids.push_back(&g);
+    std::vector<reading> grid_reads(held_grids.size());
+    parallel_for(static_cast<int>(held_grids.size()), cfg.threads,
+                 [&](int i) { grid_reads[i] = classify_grid(classifier, held_grids[i]->grid); });
+    for (size_t i = 0; i < held_grids.size(); ++i)
+        add(m.harvest, symbol_text[held_grids[i]->label], grid_reads[i], 0);
     for (int i = 0; i < cfg.junk; ++i) {
         if (junk[i].empty()) continue;
         ++m.junk_total;
@@ -139,8 +166,8 @@ std::string measure_report(const measure_result &m, const measure_config &cfg) {
                       s.name.c_str(), s.correct, s.total, s.accuracy(), s.mean_conf_correct());
         out << line;
         const char *bands[3] = {"under 20 rows", "20 to 34 rows", "35 rows and more"};
-        out << "  by box height:";
-        for (int b = 0; b < 3; ++b) {
+        if (s.has_heights) out << "  by box height:";
+        for (int b = 0; b < 3 && s.has_heights; ++b) {
             std::snprintf(
                 line, sizeof line, " %s %d / %d (%.2f%%)%s", bands[b], s.band_correct[b], s.band_total[b],
                 s.band_total[b] ? 100.0 * s.band_correct[b] / s.band_total[b] : 0.0, b < 2 ? ";" : "\n");
@@ -167,6 +194,7 @@ std::string measure_report(const measure_result &m, const measure_config &cfg) {
     out << line;
     set_lines(m.renders);
     set_lines(m.crops);
+    if (m.harvest.total > 0) set_lines(m.harvest);
     std::snprintf(line, sizeof line, "junk windows: %d; mean top-1 confidence %.1f\n", m.junk_total,
                   m.mean_junk_conf());
     out << line;
@@ -181,6 +209,7 @@ void write_failure_sheet(const std::string &path, const measure_result &m) {
     std::vector<const float *> grids;
     for (const auto &g : m.renders.failures) grids.push_back(g.data());
     for (const auto &g : m.crops.failures) grids.push_back(g.data());
+    for (const auto &g : m.harvest.failures) grids.push_back(g.data());
     write_contact_sheet(path, grids, 32);
 }
 

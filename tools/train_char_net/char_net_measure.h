@@ -12,6 +12,9 @@
 //      library's default, exactly as the reading road calls it; a box that
 //      yields no alternative counts as an error.
 //   2. The held-out renders use random streams the trainer never draws from.
+//   3. Harvested grids are already the classifier's input: they go through
+//      the network and the same ranking classify_char applies, without a
+//      second sampling.  Only their held-out part is measured.
 #pragma once
 
 #include <array>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "char_samples.h"
+#include "harvest_file.h"
 #include "ocr/fann_nnocr.h"
 
 namespace train {
@@ -35,6 +39,7 @@ struct measure_set {
     // By box height: under 20, 20 to 34, 35 and more rows.
     int band_total[3] = {0, 0, 0};
     int band_correct[3] = {0, 0, 0};
+    bool has_heights = true;
     double accuracy() const { return total ? 100.0 * correct / total : 0.0; }
     double mean_conf_correct() const { return correct ? conf_correct_sum / correct : 0.0; }
 };
@@ -42,6 +47,7 @@ struct measure_set {
 struct measure_result {
     measure_set renders;
     measure_set crops;
+    measure_set harvest;  // held-out harvested grids; empty when none were given
     int junk_total = 0;
     double junk_conf_sum = 0.0;
     double mean_junk_conf() const { return junk_total ? junk_conf_sum / junk_total : 0.0; }
@@ -57,10 +63,11 @@ struct measure_config {
 };
 
 // Measures `classifier` with the renderer's Italian font (`italian_font`),
-// the junk fonts `fonts` and the held-out crops of `crops`.
+// the junk fonts `fonts`, the held-out crops of `crops` and the held-out
+// grids of `harvest`.
 measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
                                 const std::vector<int> &fonts, const std::vector<real_crop> &crops,
-                                const measure_config &cfg);
+                                const measure_config &cfg, const std::vector<harvested_grid> &harvest = {});
 
 std::string measure_report(const measure_result &m, const measure_config &cfg);
 

@@ -4,7 +4,9 @@
 // Steps
 //   1. Render the 32 symbols from the plate fonts with degradations, add the
 //      training split of the real crops (as they are and rescaled/degraded)
-//      and junk windows, and sample each through the library's grid sampler.
+//      and junk windows, and sample each through the library's grid sampler;
+//      add the training split of grids harvested through the reading road
+//      (harvest_crops), each --harvest-copies times.
 //   2. Train a FANN 242-32-32-32 network, symmetric sigmoid with steepness
 //      0.6, targets +1 for the true symbol and -1 for the others (all -1 for
 //      junk), error function tanh: online passes over the shuffled data
@@ -25,6 +27,12 @@
 //      network has two hidden layers of only 32 neurons, and every other
 //      face it must also read takes capacity from that one.  The real crops
 //      (DIN-like and UK faces) keep the other faces readable.
+//   4. The harvested grids are the boxes the reading road really cuts from
+//      photographs and scenes: blurred, compressed, trimmed a column short.
+//      The renders cannot show those, and a DIN-style M whose right stem the
+//      road trimmed away read as N until such grids were trained.  They are
+//      used as they are (a grid cannot be re-rendered), so they are weighted
+//      by repetition.
 #include <floatfann.h>
 
 #include <algorithm>
@@ -42,6 +50,7 @@
 
 #include "char_net_measure.h"
 #include "char_samples.h"
+#include "harvest_file.h"
 #include "network/embedded_char_net.h"
 #include "ocr/fann_nnocr.h"
 
@@ -70,8 +79,10 @@ struct options {
     double learning_rate = 0.02;
     int threads = 6;
     bool no_crops = false;
-    double italian_weight = -1.0;  // share of the Italian plate font; < 0: the table's
-    bool italian_only = false;     // renders and junk from the Italian plate font alone
+    double italian_weight = -1.0;      // share of the Italian plate font; < 0: the table's
+    bool italian_only = false;         // renders and junk from the Italian plate font alone
+    std::vector<std::string> harvest;  // harvest_crops files
+    int harvest_copies = 2;
 };
 
 void usage() {
@@ -79,7 +90,8 @@ void usage() {
                  "usage: train_char_net [--data DIR] [--out FILE.cpp] [--net FILE] [--report FILE]\n"
                  "       [--seed N] [--renders N] [--crop-copies N] [--junk N] [--online-epochs N]\n"
                  "       [--rprop-epochs N] [--learning-rate X] [--threads N] [--sheet FILE.pgm] "
-                 "[--no-crops] [--italian-only] [--italian-weight X]\n");
+                 "[--no-crops] [--italian-only] [--italian-weight X]\n"
+                 "       [--harvest FILE]... [--harvest-copies N]\n");
 }
 
 bool parse(int argc, char **argv, options &o) {
@@ -120,6 +132,10 @@ bool parse(int argc, char **argv, options &o) {
             o.rprop_epochs = std::atoi(v);
         else if (a == "--learning-rate")
             o.learning_rate = std::atof(v);
+        else if (a == "--harvest")
+            o.harvest.push_back(v);
+        else if (a == "--harvest-copies")
+            o.harvest_copies = std::max(0, std::atoi(v));
         else if (a == "--italian-weight")
             o.italian_weight = std::atof(v);
         else if (a == "--threads")
@@ -229,6 +245,17 @@ int main(int argc, char **argv) {
         if (!c.held_out) train_crops.push_back(&c);
     std::fprintf(stderr, "fonts %zu, real crops %zu (%zu for training)\n", font_ids.size(), crops.size(),
                  train_crops.size());
+    std::vector<harvested_grid> harvest;
+    for (const std::string &file : o.harvest) {
+        std::vector<harvested_grid> more;
+        if (!read_harvest(file, more)) {
+            std::fprintf(stderr, "train_char_net: cannot read the harvest file %s\n", file.c_str());
+            return 1;
+        }
+        harvest.insert(harvest.end(), more.begin(), more.end());
+    }
+    size_t harvest_train = 0;
+    for (const auto &g : harvest) harvest_train += !g.held_out;
 
     // 1. The samples.
     const sample_options opt;
@@ -262,8 +289,17 @@ int main(int argc, char **argv) {
                 junk_sample(r, o.italian_only ? ids[0] : pick_font(pick, ids, o.italian_weight), rng, opt),
                 s.grid);
         });
-    std::fprintf(stderr, "samples: %zu renders, %zu real, %zu junk (%.1f s)\n", renders.size(), real.size(),
-                 junk.size(), seconds_since(t0));
+    std::vector<sample> harvested;
+    for (int copy = 0; copy < o.harvest_copies; ++copy)
+        for (const auto &g : harvest) {
+            if (g.held_out) continue;
+            sample s;
+            std::copy(g.grid, g.grid + grid_cells, s.grid);
+            s.label = g.label;
+            harvested.push_back(s);
+        }
+    std::fprintf(stderr, "samples: %zu renders, %zu real, %zu harvested, %zu junk (%.1f s)\n", renders.size(),
+                 real.size(), harvested.size(), junk.size(), seconds_since(t0));
 
     if (!o.sheet.empty()) {
         std::vector<const float *> g;
@@ -274,9 +310,11 @@ int main(int argc, char **argv) {
     }
 
     std::vector<sample> all;
-    all.reserve(renders.size() + real.size() + junk.size());
+    all.reserve(renders.size() + real.size() + harvested.size() + junk.size());
     all.insert(all.end(), renders.begin(), renders.end());
     all.insert(all.end(), real.begin(), real.end());
+    all.insert(all.end(), harvested.begin(), harvested.end());
+    harvested.clear();
     all.insert(all.end(), junk.begin(), junk.end());
     renders.clear();
     real.clear();
@@ -349,15 +387,16 @@ int main(int argc, char **argv) {
     measure_config mc;
     mc.seed = o.seed;
     mc.threads = o.threads;
-    const measure_result m = measure_char_net(classifier, renderer, font_ids[0], font_ids, crops, mc);
+    const measure_result m =
+        measure_char_net(classifier, renderer, font_ids[0], font_ids, crops, mc, harvest);
     char head[512];
     std::snprintf(
         head, sizeof head,
         "character network trained by train_char_net: seed %llu, %d renders per symbol, %d augmented "
-        "copies per training crop, %d junk windows, %d online epochs (rate %.4f), %d rprop epochs; "
-        "%zu training samples\n",
-        static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, o.junk, o.online_epochs,
-        o.learning_rate, o.rprop_epochs, n_samples);
+        "copies per training crop, %zu harvested grids for training (%d copies each), %d junk windows, "
+        "%d online epochs (rate %.4f), %d rprop epochs; %zu training samples\n",
+        static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, harvest_train,
+        o.harvest_copies, o.junk, o.online_epochs, o.learning_rate, o.rprop_epochs, n_samples);
     const std::string report =
         std::string(head) + measure_report(m, mc) +
         clean_render_check(classifier, renderer, {font_ids[0], font_ids.size() > 1 ? font_ids[1] : -1});
