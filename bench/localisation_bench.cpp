@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +80,7 @@ grey_image resample(const grey_image &in, int w, int h) {
             auto at = [&](int yy, int xx) { return double(in.pixels[size_t(yy) * in.width + xx]); };
             const double v = (at(y0, x0) * (1 - fx) + at(y0, x1) * fx) * (1 - fy) +
                              (at(y1, x0) * (1 - fx) + at(y1, x1) * fx) * fy;
-            out.pixels[size_t(y) * w + x] = uint16_t(v + 0.5);
+            out.pixels[size_t(y) * w + x] = uint16_t(std::lround(v));
         }
     }
     return out;

@@ -34,7 +34,9 @@ std::vector<incoming> run(const merge_case &c, anpr_session &s) {
         merge_plate_result(s, c.max_plates);
     }
     std::vector<incoming> out;
-    for (int i = 0; i < s.plate_count; ++i) out.push_back({s.plates[i].reading.text, s.plates[i].reading.confidence});
+    out.reserve(static_cast<size_t>(s.plate_count));
+    for (int i = 0; i < s.plate_count; ++i)
+        out.push_back({s.plates[i].reading.text, s.plates[i].reading.confidence});
     return out;
 }
 
@@ -42,13 +44,17 @@ TEST(PlateMerge, Table) {
     const std::vector<merge_case> cases = {
         {"same text: 70 then 80 keeps 80", 3, {{"AB123CD", 70}, {"AB123CD", 80}}, {{"AB123CD", 80}}},
         {"same text: 80 then 70 keeps 80", 3, {{"AB123CD", 80}, {"AB123CD", 70}}, {{"AB123CD", 80}}},
-        {"full list: 60 90 70 keeps 70 and 90; a later 60 is dropped", 2,
-         {{"A", 60}, {"B", 90}, {"C", 70}, {"D", 60}}, {{"C", 70}, {"B", 90}}},
+        {"full list: 60 90 70 keeps 70 and 90; a later 60 is dropped",
+         2,
+         {{"A", 60}, {"B", 90}, {"C", 70}, {"D", 60}},
+         {{"C", 70}, {"B", 90}}},
         {"equal minima: the first is replaced", 2, {{"A", 60}, {"B", 60}, {"C", 65}}, {{"C", 65}, {"B", 60}}},
         {"55 kept, 54.9 dropped", 3, {{"A", 54.9f}, {"B", 55.0f}}, {{"B", 55}}},
         {"maxPlateXImg 0 keeps nothing", 0, {{"A", 99}}, {}},
-        {"maxPlateXImg above the slots keeps three", 10,
-         {{"A", 60}, {"B", 70}, {"C", 80}, {"D", 90}}, {{"D", 90}, {"B", 70}, {"C", 80}}},
+        {"maxPlateXImg above the slots keeps three",
+         10,
+         {{"A", 60}, {"B", 70}, {"C", 80}, {"D", 90}},
+         {{"D", 90}, {"B", 70}, {"C", 80}}},
         {"negative maxPlateXImg keeps nothing", -1, {{"A", 99}}, {}},
     };
     for (const auto &c : cases) {

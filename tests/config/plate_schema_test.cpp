@@ -30,6 +30,7 @@ std::vector<int> widths_of(const plate_schema_line &l) {
 
 std::vector<box> boxes_of(const plate_schema_line &l) {
     std::vector<box> out;
+    out.reserve(static_cast<size_t>(l.slot_count));
     for (int i = 0; i < l.slot_count; ++i)
         out.push_back({l.slots[i].left, l.slots[i].right, l.slots[i].type});
     return out;

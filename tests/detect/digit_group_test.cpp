@@ -7,7 +7,6 @@
 
 #include "detect/detect_support.h"
 
-using anpr::region_item;
 using anpr_test::make_item;
 
 namespace {

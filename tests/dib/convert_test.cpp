@@ -50,7 +50,7 @@ const colour_map to_mean = [](uint32_t c) { return grey(mean3(c)); };
 const colour_map to_mono = [](uint32_t c) { return mean3(c) ? grey(255) : grey(0); };
 const colour_map to_ramp16 = [](uint32_t c) { return grey(17 * (mean3(c) / 16)); };
 const colour_map same = [](uint32_t c) { return c; };
-colour_map then(colour_map a, colour_map b) {
+colour_map then(const colour_map &a, const colour_map &b) {
     return [a, b](uint32_t c) { return b(a(c)); };
 }
 
