@@ -39,6 +39,11 @@ int32_t saturate_to_int(double v) {
     return static_cast<int32_t>(v);  // truncates toward zero
 }
 
+// Workers for the rank filters of a rows x cols image (note 7).
+int rank_workers(int32_t rows, int32_t cols) {
+    return int64_t(rows) * cols >= threaded_rank_min_pixels ? rank_filter_max_threads : 1;
+}
+
 template <typename T>
 bool make_buffer(std::vector<T> &v, size_t n) {
     try {
@@ -315,9 +320,10 @@ int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uin
     if (status != imgproc_ok) return status;
     floatImage mean(values), deviation(values);
     if (mean.data == nullptr || deviation.data == nullptr) return imgproc_no_memory;
-    status = rank_filter(&mean, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean);
+    status = rank_filter(&mean, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
     if (status == imgproc_ok)
-        status = rank_filter(&deviation, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance);
+        status = rank_filter(&deviation, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
+                             rank_workers(rows, cols));
     if (status != imgproc_ok) return status;
     sqrt_in_place(&deviation);
 
@@ -350,9 +356,11 @@ int32_t binarize_niblack(uint16_t *dst, int32_t rows, int32_t cols, const uint16
     if (status != imgproc_ok) return status;
     floatImage variance(values);
     if (variance.data == nullptr) return imgproc_no_memory;
-    status = rank_filter(&values, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean);
+    status =
+        rank_filter(&values, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
     if (status == imgproc_ok)
-        status = rank_filter(&variance, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance);
+        status = rank_filter(&variance, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
+                             rank_workers(rows, cols));
     if (status != imgproc_ok) return status;
 
     const uint16_t above = ink_dark ? background_value : ink_value;

@@ -46,6 +46,11 @@
 //      the same modular sums and the same float division, so every mean is
 //      the one the integral gives.  subtract_background uses each row of
 //      means as soon as it is made.
+//   7. The rank filters of Phansalkar and Niblack run on the calling thread
+//      for images below threaded_rank_min_pixels (a plate window is a few
+//      thousand pixels, and starting workers for it cost more than the
+//      filtering); the filter's rows are independent, so the result is the
+//      same with any number of workers.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +68,7 @@ constexpr int32_t background_table_size = 768;
 constexpr int32_t background_table_offset = 255;
 constexpr int32_t background_mode_box_mean = 1;
 constexpr int32_t background_mode_none = 2;  // the image is its own background
+constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 20;
 
 int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uint16_t *src, double radius,
                             double k, double r, bool ink_dark);
