@@ -2,7 +2,7 @@
 // width groups and the mean aspect.
 //
 // Operations
-//   char_processor::set_angle, clear_plate_points
+//   char_processor::set_angle, clear_plate_points, blank_scratch
 //   char_processor::measure_regions
 //   char_processor::load_candidates
 //   char_processor::group_widths
@@ -72,6 +72,12 @@ void char_processor::clear_plate_points() {
     plate_left.count = 0;
     plate_right.count = 0;
     plate_middle.count = 0;
+}
+
+uint16_t *char_processor::blank_scratch(int32_t rows, int32_t cols, uint16_t value) {
+    uint16_t *s = scratch.acquire(rows, cols);
+    if (s != nullptr) std::fill(s, s + static_cast<int64_t>(rows) * cols, value);
+    return s;
 }
 
 void char_processor::measure_regions() {

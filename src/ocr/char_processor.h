@@ -82,6 +82,9 @@ public:
     // Stores a tilt; the not-computed marker and non-finite values become 0.
     void set_angle(float radians);
     void clear_plate_points();
+    // The scratch image as rows x cols pixels of `value` (a candidate's
+    // background); null when the store cannot hold it.
+    uint16_t *blank_scratch(int32_t rows, int32_t cols, uint16_t value);
 
     // ---- plate measures ----
     void measure_regions();

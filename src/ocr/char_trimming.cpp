@@ -274,10 +274,8 @@ void char_processor::trim_columns(char_candidate &c) {
             if (mass > 0) {
                 const int32_t centroid = static_cast<int32_t>(moment / mass);
                 const int32_t shift = e / 2 - centroid;
-                uint16_t *s = scratch.acquire(c.rows, e);
+                uint16_t *s = blank_scratch(c.rows, e, c.background());
                 if (s == nullptr) return;
-                const uint16_t bg = c.background();
-                std::fill(s, s + static_cast<int64_t>(c.rows) * e, bg);
                 for (int32_t y = top; y <= bottom; ++y)
                     for (int32_t x = wl; x <= wr; ++x) {
                         const int32_t nx = x + shift;

@@ -344,10 +344,8 @@ void char_processor::shear_horizontally(char_candidate &c) {
     const int64_t scols64 = 2LL * v + c.cols;
     if (scols64 * h > max_candidate_pixels) return;
     const int32_t scols = static_cast<int32_t>(scols64);
-    uint16_t *s = scratch.acquire(h, scols);
+    uint16_t *s = blank_scratch(h, scols, c.background());
     if (s == nullptr) return;
-    const uint16_t bg = c.background();
-    std::fill(s, s + static_cast<int64_t>(h) * scols, bg);
     int32_t first = -1, last = -1;
     for (int32_t r = 0; r < h; ++r) {
         int32_t shift = round_half_up(g - r * o);

@@ -77,10 +77,8 @@ void char_processor::shear_vertically(char_candidate &c) {
     const int64_t srows64 = static_cast<int64_t>(h) + 2LL * margin;
     if (srows64 * w > max_candidate_pixels) return;
     const int32_t srows = static_cast<int32_t>(srows64);
-    uint16_t *s = scratch.acquire(srows, w);
+    uint16_t *s = blank_scratch(srows, w, c.background());
     if (s == nullptr) return;
-    const uint16_t bg = c.background();
-    std::fill(s, s + static_cast<int64_t>(srows) * w, bg);
     int32_t first = -1, last = -1;
     for (int32_t col = 0; col < w; ++col) {
         int32_t shift = round_half_up(total - col * step);
@@ -138,10 +136,9 @@ void char_processor::rotate_candidate(char_candidate &c) {
         if (k == 0 || ry > maxy) maxy = ry;
     }
     const int32_t rw = std::min(maxx - minx + 1, d), rh = std::min(maxy - miny + 1, d);
-    uint16_t *s = scratch.acquire(d, d);
-    if (s == nullptr) return;
     const uint16_t bg = c.background();
-    std::fill(s, s + static_cast<int64_t>(d) * d, bg);
+    uint16_t *s = blank_scratch(d, d, bg);
+    if (s == nullptr) return;
     region_item source = c.region;
     source.value = c.ink;
     region_item target = c.region;
