@@ -108,7 +108,7 @@ TEST_P(BinarizerMethods, EveryMethodMatchesItsRoutine) {
     using reference = std::function<void(std::vector<uint16_t> &)>;
     // Runs a routine on a crop (optionally grown by a margin) and pastes the
     // window part back into dst.
-    auto on_copy = [&](int margin, std::function<void(uint16_t *, const uint16_t *, int, int)> run) {
+    auto on_copy = [&](int margin, const std::function<void(uint16_t *, const uint16_t *, int, int)> &run) {
         return [=, &src](std::vector<uint16_t> &dst) {
             const int ext[4] = {std::max(rect[0] - margin, 0), std::min(rect[1] + margin, W - 1),
                                 std::max(rect[2] - margin, 0), std::min(rect[3] + margin, H - 1)};
