@@ -146,15 +146,25 @@ bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
     return true;
 }
 
-void build_background_table(uint16_t table[background_table_size], uint16_t c, int32_t threshold) {
-    for (int32_t i = 0; i < background_table_size; ++i)
-        table[i] = int64_t(i) - background_table_offset > -int64_t(threshold) ? c : 0;
-}
-
-inline uint16_t look_up(const uint16_t table[background_table_size], int32_t v, int32_t background) {
-    const int32_t i = std::clamp(v - background + background_table_offset, 0, background_table_size - 1);
-    return table[i];
-}
+// The entry of the 768-entry table of note 3 for pixel v on background m:
+// c when the clamped difference exceeds -threshold, else 0.  Computed rather
+// than looked up so that a row of it vectorises; `limit` is -threshold
+// clamped to [-256, 512], which leaves every comparison with a clamped
+// difference (-255 .. 512) as it was.
+struct background_rule {
+    int32_t limit;
+    uint16_t c;
+    background_rule(uint16_t value, int32_t threshold)
+        : limit(
+              static_cast<int32_t>(std::clamp<int64_t>(-int64_t(threshold), -background_table_offset - 1,
+                                                       background_table_size - background_table_offset - 1))),
+          c(value) {}
+    uint16_t operator()(int32_t v, int32_t background) const {
+        const int32_t d = std::clamp(v - background, -background_table_offset,
+                                     background_table_size - background_table_offset - 1);
+        return d > limit ? c : uint16_t(0);
+    }
+};
 
 }  // namespace
 
@@ -218,8 +228,7 @@ int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, in
         return imgproc_bad_argument;
     const size_t n = size_t(rows) * cols;
     if (overlap(src, dst, n)) return imgproc_bad_argument;
-    uint16_t table[background_table_size];
-    build_background_table(table, c, threshold);
+    const background_rule rule(c, threshold);
     if (mode == background_mode_box_mean) {
         // Each row of means is used as soon as it is made (note 6).
         const int32_t radius = window / 2 + 1;
@@ -227,11 +236,11 @@ int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, in
             stream_box_means(src, rows, cols, radius, radius, [&](int32_t y, const uint16_t *means) {
                 const uint16_t *in = src + size_t(y) * cols;
                 uint16_t *out = dst + size_t(y) * cols;
-                for (int32_t x = 0; x < cols; ++x) out[x] = look_up(table, in[x], means[x]);
+                for (int32_t x = 0; x < cols; ++x) out[x] = rule(in[x], means[x]);
             });
         return made ? imgproc_ok : imgproc_no_memory;
     }
-    for (size_t i = 0; i < n; ++i) dst[i] = look_up(table, src[i], src[i]);
+    for (size_t i = 0; i < n; ++i) dst[i] = rule(src[i], src[i]);
     return imgproc_ok;
 }
 
@@ -244,11 +253,10 @@ int32_t subtract_background_roi(const uint16_t *src, uint16_t *dst, int32_t rows
     if (!inside(rows, cols, x0, x1, y0, y1) || overlap(src, dst, size_t(rows) * cols))
         return imgproc_bad_argument;
     box_means(integral, rows, cols, dst, rx, ry, x0, x1, y0, y1);
-    uint16_t table[background_table_size];
-    build_background_table(table, c, threshold);
+    const background_rule rule(c, threshold);
     for (int32_t y = y0; y <= y1; ++y) {
         const size_t row = size_t(y) * cols;
-        for (int32_t x = x0; x <= x1; ++x) dst[row + x] = look_up(table, src[row + x], dst[row + x]);
+        for (int32_t x = x0; x <= x1; ++x) dst[row + x] = rule(src[row + x], dst[row + x]);
     }
     return imgproc_ok;
 }

@@ -30,8 +30,10 @@
 //      mean stays exact on large images whose sums exceed a float's 24-bit
 //      mantissa.  The modular difference is exact whenever one box holds
 //      fewer than 16.8 million pixels, even after the running sums wrap.
-//   3. Background subtraction reads its 768-entry table with the difference
-//      clamped to the table, so grey values above 255 cannot index past it.
+//   3. Background subtraction maps the difference pixel - background,
+//      clamped to -255 .. 512, through a 768-entry table (c above
+//      -threshold, else 0); grey values above 255 only reach its ends.  The
+//      table is computed per pixel, not stored, so that rows vectorise.
 //      Mode 1 estimates the background by the box mean; any other mode keeps
 //      the image itself as its background (every pixel maps to table[255]).
 //   4. Phansalkar's R must be positive and the methods need a radius the rank
