@@ -407,8 +407,17 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         const int32_t top = map->y0, bottom = map->y1, left = map->x0, right = map->x1;
         for (int32_t x = left; x <= right; ++x) {
             const int32_t *cell = map->labels + (x - left);
-            for (int32_t y = top; y <= bottom; ++y, cell += stride)
-                if (*cell == 0) start_component(y, x);
+            for (int32_t y = top; y <= bottom; ++y, cell += stride) {
+                // Most cells are labelled by the time the scan reaches them:
+                // skip them in a loop of its own, which keeps its values in
+                // registers.
+                while (*cell != 0) {
+                    if (++y > bottom) break;
+                    cell += stride;
+                }
+                if (y > bottom) break;
+                start_component(y, x);
+            }
         }
     } else {
         for (int32_t y = map->y0; y <= map->y1; ++y) {
