@@ -176,38 +176,38 @@ bool stack_grow(S &self, int32_t n_inline) {
 
 }  // namespace
 
-#define ANPR_STACK_LIFECYCLE(S, N)             \
-    S::~S() {                                  \
-        release();                             \
-    }                                          \
-    S::S(const S &other) : S() {               \
-        stack_copy(*this, other, N);           \
-    }                                          \
-    S::S(S &&other) noexcept : S() {           \
-        stack_move(*this, other, N);           \
-    }                                          \
-    S &S::operator=(const S &other) {          \
-        if (this != &other) {                  \
-            release();                         \
-            stack_copy(*this, other, N);       \
-        }                                      \
-        return *this;                          \
-    }                                          \
-    S &S::operator=(S &&other) noexcept {      \
-        if (this != &other) {                  \
-            release();                         \
-            stack_move(*this, other, N);       \
-        }                                      \
-        return *this;                          \
-    }                                          \
-    void S::release() {                        \
-        stack_release(*this);                  \
-    }                                          \
-    bool S::grow() {                           \
-        return stack_grow(*this, N);           \
-    }                                          \
-    int32_t S::capacity() const {              \
-        return blocks > 0 ? heap_capacity : N; \
+#define ANPR_STACK_LIFECYCLE(S, N)               \
+    S::~S() {                                    \
+        release();                               \
+    }                                            \
+    S::S(const S &other) : S() {                 \
+        stack_copy(*this, other, N);             \
+    }                                            \
+    S::S(S &&other) noexcept : S() {             \
+        stack_move(*this, other, N);             \
+    }                                            \
+    S &S::operator=(const S &other) {            \
+        if (this != &other) {                    \
+            release();                           \
+            stack_copy(*this, other, N);         \
+        }                                        \
+        return *this;                            \
+    }                                            \
+    S &S::operator=(S &&other) noexcept {        \
+        if (this != &other) {                    \
+            release();                           \
+            stack_move(*this, other, N);         \
+        }                                        \
+        return *this;                            \
+    }                                            \
+    void S::release() {                          \
+        stack_release(*this);                    \
+    }                                            \
+    bool S::grow() {                             \
+        return stack_grow(*this, N);             \
+    }                                            \
+    int32_t S::capacity() const {                \
+        return blocks > 0 ? heap_capacity : (N); \
     }
 
 // ---------------------------------------------------------------- int_stack

@@ -323,6 +323,7 @@ TEST(FannNnocr, ConcurrentClassificationsMatchSequentialOnes) {
     read_all(expected);
     std::vector<std::vector<char_result>> got(4);
     std::vector<std::thread> threads;
+    threads.reserve(got.size());
     for (auto &g : got)
         threads.emplace_back([&] {
             for (int rep = 0; rep < 50; ++rep) read_all(g);
