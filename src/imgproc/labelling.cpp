@@ -136,7 +136,8 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
                     int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
     fill.top = 0;
     if (expand(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
-    int_point top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
+    // The extreme points stay in item: they change rarely, and keeping them
+    // out of registers leaves those to the pointers of the unrolled path.
     int64_t count = item->pixel_count;
     // Locals, not map fields: label stores are int32 and could alias them.
     const int64_t lstride = map.cols;
@@ -158,12 +159,10 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         // registers); when the stack is nearly full expand() pushes one by one.
         if (static_cast<uint32_t>(py - ry0 - 1) >= inner_rows ||
             static_cast<uint32_t>(px - rx0 - 1) >= inner_cols || capacity - sp < neighbour_count) {
-            item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
             item->pixel_count = static_cast<int32_t>(count);
             fill.top = sp;
             failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
-            top = item->topmost, bottom = item->bottommost, left = item->leftmost, right = item->rightmost;
             count = item->pixel_count;
             continue;
         }
@@ -175,16 +174,16 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         const uint16_t *const pd = pc + pstride;
         // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
         // the extreme tests are resolved at compile time from the direction.
-#define ANPR_NEIGHBOUR(L, P, DY, DX)                \
-    if ((L)[DX] == 0 && (P)[DX] == value) {         \
-        (L)[DX] = label;                            \
-        base[sp++] = pack(py + (DY), px + (DX));    \
-        ++count;                                    \
-        const int_point q{px + (DX), py + (DY)};    \
-        if ((DY) < 0 && q.y < top.y) top = q;       \
-        if ((DY) > 0 && q.y > bottom.y) bottom = q; \
-        if ((DX) < 0 && q.x < left.x) left = q;     \
-        if ((DX) > 0 && q.x > right.x) right = q;   \
+#define ANPR_NEIGHBOUR(L, P, DY, DX)                                    \
+    if ((L)[DX] == 0 && (P)[DX] == value) {                             \
+        (L)[DX] = label;                                                \
+        base[sp++] = pack(py + (DY), px + (DX));                        \
+        ++count;                                                        \
+        const int_point q{px + (DX), py + (DY)};                        \
+        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;       \
+        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q; \
+        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q;     \
+        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q;   \
     }
         ANPR_NEIGHBOUR(lu, pu, -1, -1)
         ANPR_NEIGHBOUR(lu, pu, -1, 0)
@@ -196,9 +195,9 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         ANPR_NEIGHBOUR(ld, pd, 1, 1)
 #undef ANPR_NEIGHBOUR
     }
-    item->topmost = top, item->bottommost = bottom, item->leftmost = left, item->rightmost = right;
     item->pixel_count = static_cast<int32_t>(count);
-    item->x0 = left.x, item->x1 = right.x, item->y0 = top.y, item->y1 = bottom.y;
+    item->x0 = item->leftmost.x, item->x1 = item->rightmost.x;
+    item->y0 = item->topmost.y, item->y1 = item->bottommost.y;
     fill.top = 0;
     return failed;
 }
