@@ -208,7 +208,8 @@ void svg_end_element(svg_parser &p, std::string_view name) {
 
 void svg_push_attrib(svg_parser &p) {
     if (p.attr_top < svg_max_levels - 1) {
-        p.attrs[size_t(p.attr_top + 1)] = p.attrs[size_t(p.attr_top)];
+        const size_t top = static_cast<size_t>(p.attr_top);
+        p.attrs[top + 1] = p.attrs[top];
         ++p.attr_top;
     } else {
         ++p.attr_overflow;

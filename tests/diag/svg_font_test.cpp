@@ -24,6 +24,7 @@ const char *font_document =
 
 std::vector<std::pair<int, int>> points_of(const point_stack &s) {
     std::vector<std::pair<int, int>> v;
+    v.reserve(static_cast<size_t>(s.count > 0 ? s.count : 0));
     for (int32_t i = 0; i < s.count; ++i) v.emplace_back(s.points[i].x, s.points[i].y);
     return v;
 }
