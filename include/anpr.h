@@ -30,23 +30,23 @@ typedef void *ANPR_IMAGE;
 
 enum {
     ANPR_OK = 0,
-    ANPR_E_NOMEM = -1,          /* no memory, or a failure beneath the call */
-    ANPR_E_HANDLE = -2,         /* the client handle is not valid */
-    ANPR_E_IMAGE = -3,          /* the image handle cannot be locked or read */
-    ANPR_E_PLATE_INDEX = -4,    /* plate index out of range */
-    ANPR_E_CHAR_INDEX = -5,     /* character index out of range */
-    ANPR_E_ALT_INDEX = -6,      /* alternative index out of range */
-    ANPR_E_PARAM_ID = -7,       /* negative parameter identifier */
-    ANPR_E_ARGUMENT = -8,       /* missing output pointer or rejected value */
-    ANPR_E_BUSY = -9            /* two recognitions are already running */
+    ANPR_E_NOMEM = -1,       /* no memory, or a failure beneath the call */
+    ANPR_E_HANDLE = -2,      /* the client handle is not valid */
+    ANPR_E_IMAGE = -3,       /* the image handle cannot be locked or read */
+    ANPR_E_PLATE_INDEX = -4, /* plate index out of range */
+    ANPR_E_CHAR_INDEX = -5,  /* character index out of range */
+    ANPR_E_ALT_INDEX = -6,   /* alternative index out of range */
+    ANPR_E_PARAM_ID = -7,    /* negative parameter identifier */
+    ANPR_E_ARGUMENT = -8,    /* missing output pointer or rejected value */
+    ANPR_E_BUSY = -9         /* two recognitions are already running */
 };
 
 /* Parameter identifiers of ANPR_SetParameter. */
 enum {
-    ANPR_PARAM_MAX_PLATES = 0,      /* int32_t: plates kept per image */
-    ANPR_PARAM_MAX_ALTERNATIVES = 1,/* int32_t: 0..8 alternatives per character */
-    ANPR_PARAM_MIN_CHAR_HEIGHT = 2, /* int32_t: smallest character height */
-    ANPR_PARAM_PLATE_SCHEMA = 3     /* const char*: a plate schema in JSON form */
+    ANPR_PARAM_MAX_PLATES = 0,       /* int32_t: plates kept per image */
+    ANPR_PARAM_MAX_ALTERNATIVES = 1, /* int32_t: 0..8 alternatives per character */
+    ANPR_PARAM_MIN_CHAR_HEIGHT = 2,  /* int32_t: smallest character height */
+    ANPR_PARAM_PLATE_SCHEMA = 3      /* const char*: a plate schema in JSON form */
 };
 
 /* Size of the buffer ANPR_GetPlateValue writes into. */
@@ -63,8 +63,8 @@ ANPR_API int32_t ANPR_GetPlateValue(ANPR_HANDLE handle, int32_t plate, char *tex
 ANPR_API int32_t ANPR_GetPlateConfidence(ANPR_HANDLE handle, int32_t plate, int32_t *confidence);
 ANPR_API int32_t ANPR_GetPlateRect(ANPR_HANDLE handle, int32_t plate, int32_t *top, int32_t *left,
                                    int32_t *right, int32_t *bottom);
-ANPR_API int32_t ANPR_GetAltCharacterValue(ANPR_HANDLE handle, int32_t plate, int32_t character,
-                                           int32_t alt, char *value);
+ANPR_API int32_t ANPR_GetAltCharacterValue(ANPR_HANDLE handle, int32_t plate, int32_t character, int32_t alt,
+                                           char *value);
 ANPR_API int32_t ANPR_GetAltCharacterConfidence(ANPR_HANDLE handle, int32_t plate, int32_t character,
                                                 int32_t alt, int32_t *confidence);
 

@@ -451,7 +451,6 @@ public:
     static uint64_t MaxPixels();
     static void SetMaxPixels(uint64_t Count);
 
-
     /* ---- Analysis: projections, offsets, moments, histograms, line clean-up ---- */
     /* Geometric moment: the sum over all pixels of value x X^p x Y^q, X the
      * column and Y the row from the top.  Values are colour-table indexes
@@ -475,8 +474,8 @@ public:
     ANPR_HGLOBAL CalcHorzProjections(double Step, bool Cumulative) const;
     ANPR_HGLOBAL CalcVertProjections(double Step, bool Cumulative) const;
     /* Both profiles; on failure neither block is left behind. */
-    void CalcProjections(ANPR_HGLOBAL &HandleProiezioneHorz, ANPR_HGLOBAL &HandleProiezioneVert, double HorzStep,
-                         double VertStep, bool Cumulative) const;
+    void CalcProjections(ANPR_HGLOBAL &HandleProiezioneHorz, ANPR_HGLOBAL &HandleProiezioneVert,
+                         double HorzStep, double VertStep, bool Cumulative) const;
     /* Registration of Target against this image (both 1 bit per pixel).
      * A target smaller than this image (not larger on either side, not of
      * the same size) is slid over every place and the place where most
@@ -541,12 +540,16 @@ public:
     int32_t CountHOnePixel8Bit(int32_t Y, uint8_t T) const;
     int32_t CountHPixelSegment1Bit(int32_t X, int32_t Y, int32_t W, uint8_t Color) const;
     int32_t CountVPixelSegment1Bit(int32_t X, int32_t Y, int32_t H, uint8_t Color) const;
-    int32_t CountHPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart, uint8_t ColorEnd) const;
-    int32_t CountVPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountHPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart,
+                                          uint8_t ColorEnd) const;
+    int32_t CountVPixelSegmentInRange8Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart,
+                                          uint8_t ColorEnd) const;
     int32_t CountHPixelSegmentUnderThreshold8Bit(int32_t X, int32_t Y, int32_t W, uint8_t Threshold) const;
     int32_t CountVPixelSegmentUnderThreshold8Bit(int32_t X, int32_t Y, int32_t H, uint8_t Threshold) const;
-    int32_t CountHPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart, uint8_t ColorEnd) const;
-    int32_t CountVPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart, uint8_t ColorEnd) const;
+    int32_t CountHPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t W, uint8_t ColorStart,
+                                           uint8_t ColorEnd) const;
+    int32_t CountVPixelSegmentInRange24Bit(int32_t X, int32_t Y, int32_t H, uint8_t ColorStart,
+                                           uint8_t ColorEnd) const;
     int32_t CountHPixelSegmentUnderThreshold24Bit(int32_t X, int32_t Y, int32_t W, uint8_t Threshold) const;
     int32_t CountVPixelSegmentUnderThreshold24Bit(int32_t X, int32_t Y, int32_t H, uint8_t Threshold) const;
     int32_t CountHBlackPixelSegment(int32_t X, int32_t Y, int32_t W) const;
@@ -601,7 +604,8 @@ public:
     static int32_t FindHistMedValue(const int32_t *Hist, int32_t HistSize);
     static int32_t FindHistMaxValue(const int32_t *Hist, int32_t HistSize);
     static int32_t FindHistMinValue(const int32_t *Hist, int32_t HistSize);
-    static void RasterizeHist(PIntArray Hist, int32_t HistSize, int32_t Threshold, int32_t LoVal, int32_t HiVal);
+    static void RasterizeHist(PIntArray Hist, int32_t HistSize, int32_t Threshold, int32_t LoVal,
+                              int32_t HiVal);
     static void FindHistPicksAndValley(const int32_t *Hist, int32_t HistSize, PIntArray &PicksAndValley,
                                        bool GlobalOnly);
     static void HistoFrequencies(const int32_t *Hist, int32_t HistSize, PIntArray &FrequenciesHist,
@@ -764,7 +768,8 @@ public:
     void Crop(const TRect &Area);
     /* Paints BgColor outside the quadrilateral, then crops to its bounding
      * box (checked before any painting). */
-    void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL, int32_t BgColor);
+    void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL,
+                       int32_t BgColor);
     /* Grows the image by Size (0 or more) on every side, the new pixels
      * Color. */
     void AddBorder(int32_t Size, int32_t Color);
@@ -789,14 +794,14 @@ public:
     int32_t FindBorderRight1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
     int32_t FindBorderTop1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
     int32_t FindBorderBottom1Bit(double Percent, int32_t Color, int32_t MaxHoles) const;
-    int32_t FindBorderLeft8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
-                               int32_t MaxHoles) const;
-    int32_t FindBorderRight8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
-                                int32_t MaxHoles) const;
-    int32_t FindBorderTop8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
-                              int32_t MaxHoles) const;
-    int32_t FindBorderBottom8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor, int32_t MaxNotBorderColor,
-                                 int32_t MaxHoles) const;
+    int32_t FindBorderLeft8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor,
+                               int32_t MaxNotBorderColor, int32_t MaxHoles) const;
+    int32_t FindBorderRight8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor,
+                                int32_t MaxNotBorderColor, int32_t MaxHoles) const;
+    int32_t FindBorderTop8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor,
+                              int32_t MaxNotBorderColor, int32_t MaxHoles) const;
+    int32_t FindBorderBottom8Bit(double MaxNotBorderPercent, int32_t MinNotBorderColor,
+                                 int32_t MaxNotBorderColor, int32_t MaxHoles) const;
     int32_t FindBorderLeft24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
     int32_t FindBorderRight24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
     int32_t FindBorderTop24Bit(double Percent, int32_t MinColor, int32_t MaxColor, int32_t MaxHoles) const;
@@ -824,7 +829,8 @@ public:
      * inches) closest by area around the content; CleanBorders fills the
      * bands outside Area with the background colour. */
     TRect AutoCrop(float MaxWhitePercent);
-    void AutoSize(float BlackPercent, float MinBorderSize, const std::string &AllowedFormats, float TolerancePercent);
+    void AutoSize(float BlackPercent, float MinBorderSize, const std::string &AllowedFormats,
+                  float TolerancePercent);
     void CleanBorders(const TRect &Area);
     bool BorderIsBlack() const;
     int32_t GetBackGroundColor() const;
@@ -932,8 +938,8 @@ public:
      * stated). */
     void DropColoredInkChannel(bool R, bool G, bool B, uint8_t T);
     TRGBQuad DropColoredInk();
-    void DropColors(double HueStart, double HueEnd, double SatStart, double SatEnd, double LumStart, double LumEnd,
-                    double NewHue, double NewSat, double NewLum);
+    void DropColors(double HueStart, double HueEnd, double SatStart, double SatEnd, double LumStart,
+                    double LumEnd, double NewHue, double NewSat, double NewLum);
     void AddColor(const TRGBQuad &C);
     void SwapRedAndBlue();
 
@@ -1400,10 +1406,10 @@ ANPR_API void CalcolaMomentsProiezione(ANPR_HGLOBAL Handle, long double &Varianc
  * -ScaleRange .. ScaleRange (negative ranges: a tenth and a twentieth of
  * the shorter profile).  Answers the mean of the two best costs plus the
  * share, in percent, of each profile's weight left outside the overlap. */
-ANPR_API double CalcolaOffsetProiezioni(ANPR_HGLOBAL TargetRows, ANPR_HGLOBAL TargetCols, ANPR_HGLOBAL SelfRows,
-                                        ANPR_HGLOBAL SelfCols, int32_t &OffsetX, int32_t &OffsetY,
-                                        int32_t &ScaleX, int32_t &ScaleY, int32_t RangeX, int32_t RangeY,
-                                        int32_t ScaleRangeX, int32_t ScaleRangeY);
+ANPR_API double CalcolaOffsetProiezioni(ANPR_HGLOBAL TargetRows, ANPR_HGLOBAL TargetCols,
+                                        ANPR_HGLOBAL SelfRows, ANPR_HGLOBAL SelfCols, int32_t &OffsetX,
+                                        int32_t &OffsetY, int32_t &ScaleX, int32_t &ScaleY, int32_t RangeX,
+                                        int32_t RangeY, int32_t ScaleRangeX, int32_t ScaleRangeY);
 
 /* Rectangles, ends included. */
 ANPR_API bool IsSameRect(const TRect &A, const TRect &B);
@@ -1437,6 +1443,5 @@ ANPR_API int32_t CalcSigmaThreshold(const THistoValues &Hist, double K);
 ANPR_API double IsMinus(const TDIB &Image);
 ANPR_API double IsSlash(const TDIB &Image);
 ANPR_API double IsBackSlash(const TDIB &Image);
-
 
 #endif /* ANPR_DIB_H */

@@ -5,15 +5,15 @@
 //
 // Exit status: 0 when every image was read (plates or not), 1 when an image
 // could not be loaded or recognised, 2 for a usage error.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "anpr.h"
@@ -37,11 +37,16 @@ void usage(FILE *to) {
 
 const char *error_text(int rc) {
     switch (rc) {
-        case ANPR_E_NOMEM: return "out of memory or internal failure";
-        case ANPR_E_HANDLE: return "invalid handle";
-        case ANPR_E_IMAGE: return "the image cannot be read";
-        case ANPR_E_BUSY: return "too many recognitions at once";
-        default: return "error";
+        case ANPR_E_NOMEM:
+            return "out of memory or internal failure";
+        case ANPR_E_HANDLE:
+            return "invalid handle";
+        case ANPR_E_IMAGE:
+            return "the image cannot be read";
+        case ANPR_E_BUSY:
+            return "too many recognitions at once";
+        default:
+            return "error";
     }
 }
 
@@ -96,7 +101,8 @@ std::vector<plate_out> read_plates(ANPR_HANDLE h, int count, int max_alts) {
 }
 
 void print_text(const std::string &file, const std::vector<plate_out> &plates, double ms, bool verbose) {
-    std::printf("%s: %zu plate%s (%.1f ms)\n", file.c_str(), plates.size(), plates.size() == 1 ? "" : "s", ms);
+    std::printf("%s: %zu plate%s (%.1f ms)\n", file.c_str(), plates.size(), plates.size() == 1 ? "" : "s",
+                ms);
     for (const plate_out &p : plates) {
         std::printf("  %-12s confidence %3d  rect left %d top %d right %d bottom %d\n", p.text.c_str(),
                     p.confidence, p.left, p.top, p.right, p.bottom);
@@ -118,9 +124,11 @@ void print_json(const std::string &file, const std::vector<plate_out> &plates, d
     std::printf(",\"plates\":[");
     for (size_t i = 0; i < plates.size(); ++i) {
         const plate_out &p = plates[i];
-        std::printf("%s{\"text\":\"%s\",\"confidence\":%d,\"rect\":{\"left\":%d,\"top\":%d,\"right\":%d,\"bottom\":%d},"
-                    "\"chars\":[",
-                    i ? "," : "", json_escape(p.text).c_str(), p.confidence, p.left, p.top, p.right, p.bottom);
+        std::printf(
+            "%s{\"text\":\"%s\",\"confidence\":%d,\"rect\":{\"left\":%d,\"top\":%d,\"right\":%d,\"bottom\":%"
+            "d},"
+            "\"chars\":[",
+            i ? "," : "", json_escape(p.text).c_str(), p.confidence, p.left, p.top, p.right, p.bottom);
         for (size_t c = 0; c < p.alternatives.size(); ++c) {
             std::printf("%s[", c ? "," : "");
             for (size_t a = 0; a < p.alternatives[c].size(); ++a)
@@ -251,8 +259,10 @@ int main(int argc, char **argv) {
             if (opt.json)
                 print_json(file, {}, 0, "cannot load the image");
             else
-                std::fprintf(stderr, "anpr-read: %s: cannot load the image (missing, unreadable or not BMP/PNG/GIF/JPEG)\n",
-                             file.c_str());
+                std::fprintf(
+                    stderr,
+                    "anpr-read: %s: cannot load the image (missing, unreadable or not BMP/PNG/GIF/JPEG)\n",
+                    file.c_str());
             status = 1;
             continue;
         }
@@ -262,7 +272,8 @@ int main(int argc, char **argv) {
             if (opt.json)
                 print_json(file, {}, ms, error_text(n));
             else
-                std::fprintf(stderr, "anpr-read: %s: recognition failed: %s (%d)\n", file.c_str(), error_text(n), n);
+                std::fprintf(stderr, "anpr-read: %s: recognition failed: %s (%d)\n", file.c_str(),
+                             error_text(n), n);
             status = 1;
         } else {
             std::vector<plate_out> plates = read_plates(h, n, max_alts);

@@ -52,9 +52,10 @@ void write_debug_image(anpr_session &s) {
         canvas.boxes = s.draw_boxes;
         canvas.text = s.draw_texts;
         canvas.drawing = true;
-        bool made = s.debug_max_side > 0
-                        ? debug_canvas_from_grey_fit(canvas, s.pixels.data(), s.height, s.width, s.debug_max_side)
-                        : debug_canvas_from_grey(canvas, s.pixels.data(), s.height, s.width, s.height, s.width);
+        bool made =
+            s.debug_max_side > 0
+                ? debug_canvas_from_grey_fit(canvas, s.pixels.data(), s.height, s.width, s.debug_max_side)
+                : debug_canvas_from_grey(canvas, s.pixels.data(), s.height, s.width, s.height, s.width);
         if (made) {
             if (s.plates_on) {
                 for (int i = 0; i < s.plate_count && i < max_kept_plates; ++i) {

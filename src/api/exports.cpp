@@ -16,7 +16,6 @@
 #include "api/handles.h"
 #include "api/image_intake.h"
 #include "api/module.h"
-#include "api/module.h"
 
 using namespace anpr;
 
@@ -167,8 +166,8 @@ ANPR_API int32_t ANPR_GetPlateRect(ANPR_HANDLE handle, int32_t plate, int32_t *t
     return ANPR_OK;
 }
 
-ANPR_API int32_t ANPR_GetAltCharacterValue(ANPR_HANDLE handle, int32_t plate, int32_t character,
-                                           int32_t alt, char *value) {
+ANPR_API int32_t ANPR_GetAltCharacterValue(ANPR_HANDLE handle, int32_t plate, int32_t character, int32_t alt,
+                                           char *value) {
     const char_result *c = nullptr;
     int rc = char_of(handle, plate, character, &c);
     if (rc != ANPR_OK) return rc;
@@ -190,7 +189,7 @@ ANPR_API int32_t ANPR_GetAltCharacterConfidence(ANPR_HANDLE handle, int32_t plat
     if (rc != ANPR_OK) return rc;
     if (!confidence) return ANPR_E_ARGUMENT;
     *confidence = (alt >= 0 && alt < max_char_alternatives) ? static_cast<int32_t>(c->alt_conf[alt])
-                                                             : static_cast<int32_t>(unset_alt_confidence);
+                                                            : static_cast<int32_t>(unset_alt_confidence);
     return ANPR_OK;
 }
 

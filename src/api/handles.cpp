@@ -101,6 +101,8 @@ recognition_guard::~recognition_guard() {
     busy_count.fetch_sub(1);
 }
 
-int recognitions_in_progress() { return busy_count.load(); }
+int recognitions_in_progress() {
+    return busy_count.load();
+}
 
 }  // namespace anpr

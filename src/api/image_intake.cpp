@@ -13,7 +13,9 @@ constexpr uint32_t info_header_size = 40;
 uint32_t rd32(const unsigned char *p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t rd16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t rd16(const unsigned char *p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 // One channel of a bit-fields pixel widened to 8 bits.
 struct channel_mask {
@@ -96,8 +98,7 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
     // Grey value of each palette index, so the pixel loop is one lookup.
     uint16_t lut[256];
     if (bpp <= 8) {
-        for (unsigned i = 0; i < 256; ++i)
-            lut[i] = i < palette_entries ? palette_grey(palette + 4 * i) : 0;
+        for (unsigned i = 0; i < 256; ++i) lut[i] = i < palette_entries ? palette_grey(palette + 4 * i) : 0;
     }
 
     std::vector<uint16_t> out;

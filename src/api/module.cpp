@@ -5,8 +5,8 @@
 
 #include "anpr.h"
 #include "anpr_dib.h"
-#include "config/settings.h"
 #include "config/config_load.h"
+#include "config/settings.h"
 #include "ocr/fann_nnocr.h"
 #include "platform/com.h"
 
@@ -28,7 +28,9 @@ bool load_config(const char *settings_path) {
     return state.network_loaded;
 }
 
-int max_alternatives_setting() { return config_max_char_alternatives(); }
+int max_alternatives_setting() {
+    return config_max_char_alternatives();
+}
 
 int set_parameter(int32_t id, void *value) {
     switch (id) {
@@ -46,8 +48,7 @@ int set_parameter(int32_t id, void *value) {
             return ANPR_OK;
         }
         case ANPR_PARAM_PLATE_SCHEMA:
-            return config_add_json_schema(static_cast<const char *>(value)) == 0 ? ANPR_OK
-                                                                                        : ANPR_E_ARGUMENT;
+            return config_add_json_schema(static_cast<const char *>(value)) == 0 ? ANPR_OK : ANPR_E_ARGUMENT;
         default:
             return ANPR_OK;
     }

@@ -34,7 +34,9 @@ registry &the_registry() {
     return *r;
 }
 
-uintptr_t key_of(gmem_handle h) { return reinterpret_cast<uintptr_t>(h); }
+uintptr_t key_of(gmem_handle h) {
+    return reinterpret_cast<uintptr_t>(h);
+}
 
 unsigned char *allocate_bytes(size_t size, bool zero) {
     // A zero-sized block still gets a unique address so it can be locked.
@@ -133,13 +135,23 @@ using namespace anpr::platform;
 
 extern "C" {
 
-ANPR_API ANPR_HGLOBAL anpr_global_alloc(uint32_t flags, size_t size) { return gmem_alloc(flags, size); }
+ANPR_API ANPR_HGLOBAL anpr_global_alloc(uint32_t flags, size_t size) {
+    return gmem_alloc(flags, size);
+}
 ANPR_API ANPR_HGLOBAL anpr_global_realloc(ANPR_HGLOBAL block, size_t size, uint32_t flags) {
     return gmem_realloc(block, size, flags);
 }
-ANPR_API void *anpr_global_lock(ANPR_HGLOBAL block) { return gmem_lock(block); }
-ANPR_API int anpr_global_unlock(ANPR_HGLOBAL block) { return gmem_unlock(block); }
-ANPR_API size_t anpr_global_size(ANPR_HGLOBAL block) { return gmem_size(block); }
-ANPR_API int anpr_global_free(ANPR_HGLOBAL block) { return gmem_free(block); }
+ANPR_API void *anpr_global_lock(ANPR_HGLOBAL block) {
+    return gmem_lock(block);
+}
+ANPR_API int anpr_global_unlock(ANPR_HGLOBAL block) {
+    return gmem_unlock(block);
+}
+ANPR_API size_t anpr_global_size(ANPR_HGLOBAL block) {
+    return gmem_size(block);
+}
+ANPR_API int anpr_global_free(ANPR_HGLOBAL block) {
+    return gmem_free(block);
+}
 
 }  // extern "C"

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <stdexcept>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "anpr.h"
-#include "anpr_memory.h"
-#include "api/handles.h"
-#include "api/driver.h"
-#include "config/settings.h"
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include "anpr.h"
+#include "anpr_memory.h"
+#include "api/driver.h"
+#include "api/handles.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(Exports, SetParameterBounds) {
         int stored;  // the value the entry holds afterwards
     };
     const row rows[] = {
-        {0, 2, 0, cfg_max_plate_x_img, 2},       {0, -1, -8, cfg_max_plate_x_img, 2},
+        {0, 2, 0, cfg_max_plate_x_img, 2},        {0, -1, -8, cfg_max_plate_x_img, 2},
         {1, 9, -8, cfg_max_char_alternatives, 4}, {1, -1, -8, cfg_max_char_alternatives, 4},
         {1, 8, 0, cfg_max_char_alternatives, 8},  {1, 0, 0, cfg_max_char_alternatives, 0},
         {2, 20, 0, cfg_min_chr_height, 20},       {2, -3, -8, cfg_min_chr_height, 20},
@@ -160,7 +160,7 @@ TEST_F(Exports, ReadsPlacedPlates) {
         int32_t confidence;
     };
     const alt_row alts[] = {
-        {0, 0, 'A', 91}, {0, 1, '4', 3}, {0, 2, ' ', -1000}, {0, 3, ' ', -1000},
+        {0, 0, 'A', 91},    {0, 1, '4', 3},     {0, 2, ' ', -1000}, {0, 3, ' ', -1000},
         {1, 0, '*', -1000}, {1, 3, '*', -1000},  // not recognised reads '*' for every valid alt
         {2, 0, ' ', -1000},
     };
@@ -338,7 +338,9 @@ TEST(ExportsSigns, SpeedStickZeroRunsNothing) {
 
 namespace {
 
-void throwing_stage(anpr::anpr_session &) { throw std::runtime_error("stage failed"); }
+void throwing_stage(anpr::anpr_session &) {
+    throw std::runtime_error("stage failed");
+}
 
 // A stage that throws makes the call return -1, releases the guard, frees
 // the work buffer and leaves no plate readable; the next call works again.

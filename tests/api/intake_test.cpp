@@ -21,7 +21,7 @@ struct dib_spec {
     uint32_t colours_used = 0;
     std::vector<uint8_t> palette;  // 4 bytes per entry (B, G, R, 0)
     std::vector<uint8_t> bits;
-    int64_t size_delta = 0;        // make the block shorter or longer than needed
+    int64_t size_delta = 0;  // make the block shorter or longer than needed
     uint32_t header_size = 40;
 };
 
@@ -70,24 +70,47 @@ TEST(ImageIntake, Table) {
     const std::vector<intake_case> cases = {
         {"24-bit weights: white 254, red 76, green 149, blue 29 (row padded to 12)",
          {4, 1, 24, 0, 0, {}, {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0}},
-         0, 1, 4, {254, 76, 149, 29}},
+         0,
+         1,
+         4,
+         {254, 76, 149, 29}},
         {"24-bit 3 wide: 9 bytes + 3 padding; bottom row stored first",
-         {3, 2, 24, 0, 0, {},
-          {10, 10, 10, 20, 20, 20, 30, 30, 30, 0xEE, 0xEE, 0xEE,  // bottom row
-           40, 40, 40, 50, 50, 50, 60, 60, 60, 0xEE, 0xEE, 0xEE}},
-         0, 2, 3, {39, 49, 59, 9, 19, 29}},
+         {3, 2, 24, 0, 0, {}, {10, 10, 10, 20, 20, 20, 30, 30, 30, 0xEE, 0xEE, 0xEE,  // bottom row
+                               40, 40, 40, 50, 50, 50, 60, 60, 60, 0xEE, 0xEE, 0xEE}},
+         0,
+         2,
+         3,
+         {39, 49, 59, 9, 19, 29}},
         {"top-down rows (negative height)",
          {1, -2, 24, 0, 0, {}, {0, 0, 255, 0, 0, 255, 0, 0}},
-         0, 2, 1, {76, 149}},
-        {"32-bit: alpha ignored", {2, 1, 32, 0, 0, {}, {0, 0, 255, 9, 255, 255, 255, 200}}, 0, 1, 2, {76, 254}},
+         0,
+         2,
+         1,
+         {76, 149}},
+        {"32-bit: alpha ignored",
+         {2, 1, 32, 0, 0, {}, {0, 0, 255, 9, 255, 255, 255, 200}},
+         0,
+         1,
+         2,
+         {76, 254}},
         {"8-bit grey table: stored bytes, table never read as pixels",
          {2, 2, 8, 0, 0, grey_palette(256), {10, 20, 0, 0, 30, 40, 0, 0}},
-         0, 2, 2, {30, 40, 10, 20}},
+         0,
+         2,
+         2,
+         {30, 40, 10, 20}},
         {"8-bit colour palette maps through the weights",
          {1, 1, 8, 0, 2, {0, 0, 0, 0, 0, 0, 255, 0}, {1, 0, 0, 0}},
-         0, 1, 1, {76}},
-        {"1-bit", {9, 1, 1, 0, 2, {0, 0, 0, 0, 255, 255, 255, 0}, {0xA5, 0x80, 0, 0}},
-         0, 1, 9, {255, 0, 255, 0, 0, 255, 0, 255, 255}},
+         0,
+         1,
+         1,
+         {76}},
+        {"1-bit",
+         {9, 1, 1, 0, 2, {0, 0, 0, 0, 255, 255, 255, 0}, {0xA5, 0x80, 0, 0}},
+         0,
+         1,
+         9,
+         {255, 0, 255, 0, 0, 255, 0, 255, 255}},
         {"4-bit", {3, 1, 4, 0, 16, grey_palette(16), {0x0F, 0x10, 0, 0}}, 0, 1, 3, {0, 255, 17}},
         {"16-bit 5-5-5", {2, 1, 16, 0, 0, {}, {0x00, 0x7c, 0xff, 0x7f}}, 0, 1, 2, {76, 254}},
         {"block shorter than the rows", {4, 4, 24, 0, 0, {}, std::vector<uint8_t>(48, 1), -1}, -3, 0, 0, {}},

@@ -30,7 +30,8 @@ std::vector<uint8_t> encoded(const char *ext) {
     TDIB image;
     image.New(37, 21, pf24bit, 72, 72);
     for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 37; ++x) image.SetPixelValue(x, y, uint32_t((x * 7) << 16 | (y * 11) << 8 | (x + y)));
+        for (int x = 0; x < 37; ++x)
+            image.SetPixelValue(x, y, uint32_t((x * 7) << 16 | (y * 11) << 8 | (x + y)));
     std::string path = "/tmp/anpr-load-" + std::to_string(::getpid()) + std::string("-src.") + ext;
     image.SaveToFile(path);
     std::vector<uint8_t> bytes = read_file(path);

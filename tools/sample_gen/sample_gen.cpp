@@ -90,7 +90,8 @@ void sample_bilinear(rgb_image &src, float x, float y, float out[3]) {
             yy = std::clamp(yy, 0, src.h - 1);
             return src.at(xx, yy)[k];
         };
-        out[k] = (v(x0, y0) * (1 - fx) + v(x0 + 1, y0) * fx) * (1 - fy) + (v(x0, y0 + 1) * (1 - fx) + v(x0 + 1, y0 + 1) * fx) * fy;
+        out[k] = (v(x0, y0) * (1 - fx) + v(x0 + 1, y0) * fx) * (1 - fy) +
+                 (v(x0, y0 + 1) * (1 - fx) + v(x0 + 1, y0 + 1) * fx) * fy;
     }
 }
 
@@ -101,7 +102,8 @@ void box_blur(rgb_image &img) {
             for (int k = 0; k < 3; ++k) {
                 float s = 0;
                 for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) s += copy.at(x + dx, y + dy)[k] * ((dx == 0 && dy == 0) ? 4 : 1);
+                    for (int dx = -1; dx <= 1; ++dx)
+                        s += copy.at(x + dx, y + dy)[k] * ((dx == 0 && dy == 0) ? 4 : 1);
                 img.at(x, y)[k] = s / 12.0f;
             }
 }
@@ -174,13 +176,14 @@ int main(int argc, char **argv) {
             for (int k = 0; k < 3; ++k) p[k] = y < 380 ? sky[k] : road[k];
         }
     }
-    fill_rect(scene, 170, 250, 860, 640, 120, 24, 28);  // body
-    fill_rect(scene, 250, 270, 780, 400, 60, 70, 80);   // rear window
-    fill_rect(scene, 200, 560, 820, 600, 40, 40, 40);   // bumper
-    fill_rect(scene, 180, 430, 270, 480, 230, 140, 40); // lights
+    fill_rect(scene, 170, 250, 860, 640, 120, 24, 28);   // body
+    fill_rect(scene, 250, 270, 780, 400, 60, 70, 80);    // rear window
+    fill_rect(scene, 200, 560, 820, 600, 40, 40, 40);    // bumper
+    fill_rect(scene, 180, 430, 270, 480, 230, 140, 40);  // lights
     fill_rect(scene, 760, 430, 850, 480, 230, 140, 40);
 
-    const float cx = 512, cy = 505, angle = 2.5f * float(M_PI) / 180.0f, sx = 0.56f, sy = 0.56f, shear = 0.04f;
+    const float cx = 512, cy = 505, angle = 2.5f * float(M_PI) / 180.0f, sx = 0.56f, sy = 0.56f,
+                shear = 0.04f;
     for (int y = 430; y < 580; ++y)
         for (int x = 300; x < 730; ++x) {
             // Inverse of: rotate, shear and scale the plate about its centre.
