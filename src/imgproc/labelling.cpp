@@ -26,6 +26,12 @@
 //      over a cell equal to the one before it: that cell's region has
 //      already been recorded for the row and marked seen (or was refused),
 //      so the result is that of visiting it.
+//   5. When every value is wanted, every cell ends with a label, so the
+//      cells start as the codes INT32_MIN + value instead of 0: a neighbour
+//      joins when its cell equals the code of the component's value, one
+//      test of one array in place of a label and a pixel test.  Codes lie
+//      below label_rejected_cell and never meet a label.  Other labellings
+//      start from 0 as before; the outputs are the same either way.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -104,7 +110,24 @@ struct fill_state {
     }
 };
 
+// Cells not yet labelled hold 0, or, in a coded labelling (note 5), the code
+// of their pixel value.
+constexpr int32_t unlabelled_code_base = std::numeric_limits<int32_t>::min();
+inline int32_t unlabelled_code(uint16_t v) {
+    return unlabelled_code_base + static_cast<int32_t>(v);
+}
+
+// Whether cell `c` with pixel value `v` joins a component of `value`.
+template <bool Coded>
+inline bool joins(int32_t c, const uint16_t *pixel, uint16_t value) {
+    if constexpr (Coded)
+        return c == unlabelled_code(value);
+    else
+        return c == 0 && *pixel == value;
+}
+
 // The expansion of one pixel; true when the stack could not grow.
+template <bool Coded>
 inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
                    int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
     const int32_t ya = std::max(y - 1, map.y0), yb = std::min(y + 1, map.y1);
@@ -113,7 +136,7 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
         const uint16_t *prow = pixels + static_cast<int64_t>(ny) * image_cols;
         int32_t *lrow = map.labels + static_cast<int64_t>(ny - map.y0) * map.cols;
         for (int32_t nx = xa; nx <= xb; ++nx) {
-            if (prow[nx] != value || lrow[nx - map.x0] != 0) continue;
+            if (!joins<Coded>(lrow[nx - map.x0], prow + nx, value)) continue;
             lrow[nx - map.x0] = label;
             if (!fill.push(ny, nx)) return true;
             extend_item(item, ny, nx);
@@ -132,10 +155,11 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
 // the pixels (fixed displacements instead of per-neighbour offsets) and keeps
 // the stack's top and base in locals; fill.top and fill.base are written back
 // before any call that grows the stack or takes the edge path.
+template <bool Coded>
 bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
                     int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
     fill.top = 0;
-    if (expand(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
+    if (expand<Coded>(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
     // The extreme points stay in item: they change rarely, and keeping them
     // out of registers leaves those to the pointers of the unrolled path.
     int64_t count = item->pixel_count;
@@ -161,7 +185,7 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
             static_cast<uint32_t>(px - rx0 - 1) >= inner_cols || capacity - sp < neighbour_count) {
             item->pixel_count = static_cast<int32_t>(count);
             fill.top = sp;
-            failed = expand(map, fill, pixels, image_cols, py, px, value, label, item);
+            failed = expand<Coded>(map, fill, pixels, image_cols, py, px, value, label, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
             count = item->pixel_count;
             continue;
@@ -175,7 +199,7 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
         // the extreme tests are resolved at compile time from the direction.
 #define ANPR_NEIGHBOUR(L, P, DY, DX)                                    \
-    if ((L)[DX] == 0 && (P)[DX] == value) {                             \
+    if (joins<Coded>((L)[DX], (P) + (DX), value)) {                     \
         (L)[DX] = label;                                                \
         base[sp++] = pack(py + (DY), px + (DX));                        \
         ++count;                                                        \
@@ -337,7 +361,7 @@ bool flood_fill_step(label_map *map, flood_stack *stack, const uint16_t *pixels,
     // The public form keeps the stack's size equal to its top.
     fill_state fill{stack};
     fill.top = static_cast<int64_t>(stack->items.size());
-    const bool full = expand(*map, fill, pixels, image_cols, y, x, value, label, item);
+    const bool full = expand<false>(*map, fill, pixels, image_cols, y, x, value, label, item);
     stack->items.resize(static_cast<size_t>(fill.top));
     return full;
 }
@@ -355,7 +379,18 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     if (map->labels_capacity < cells) return imgproc_bad_argument;
 
     map->region_count = 0;
-    std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
+    // Every cell gets a label when any value is wanted, so the cells can
+    // start as the codes of their values (note 5); otherwise they start at 0.
+    const bool coded = map->wanted == label_wanted_any;
+    if (coded) {
+        for (int32_t y = map->y0; y <= map->y1; ++y) {
+            const uint16_t *prow = pixels + static_cast<int64_t>(y) * image_cols + map->x0;
+            int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
+            for (int32_t k = 0; k < map->cols; ++k) lrow[k] = unlabelled_code(prow[k]);
+        }
+    } else {
+        std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
+    }
     if (map->label_to_region != nullptr)
         for (int32_t i = 0; i < map->label_index_size; ++i) map->label_to_region[i] = -1;
 
@@ -378,7 +413,10 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         item.y0 = item.y1 = y;
         item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
         item.pixel_count = 1;
-        fill_component(*map, fill, pixels, image_cols, y, x, v, label, &item);
+        if (coded)
+            fill_component<true>(*map, fill, pixels, image_cols, y, x, v, label, &item);
+        else
+            fill_component<false>(*map, fill, pixels, image_cols, y, x, v, label, &item);
 
         const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
         if (e >= 0) {
@@ -410,7 +448,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
                 // Most cells are labelled by the time the scan reaches them:
                 // skip them in a loop of its own, which keeps its values in
                 // registers.
-                while (*cell != 0) {
+                while (coded ? *cell >= label_rejected_cell : *cell != 0) {
                     if (++y > bottom) break;
                     cell += stride;
                 }
@@ -421,8 +459,10 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     } else {
         for (int32_t y = map->y0; y <= map->y1; ++y) {
             const int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
-            for (int32_t x = map->x0; x <= map->x1; ++x)
-                if (lrow[x - map->x0] == 0) start_component(y, x);
+            for (int32_t x = map->x0; x <= map->x1; ++x) {
+                const int32_t c = lrow[x - map->x0];
+                if (coded ? c < label_rejected_cell : c == 0) start_component(y, x);
+            }
         }
     }
     return map->region_count;
