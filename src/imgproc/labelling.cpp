@@ -383,10 +383,14 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     // start as the codes of their values (note 5); otherwise they start at 0.
     const bool coded = map->wanted == label_wanted_any;
     if (coded) {
-        for (int32_t y = map->y0; y <= map->y1; ++y) {
-            const uint16_t *prow = pixels + static_cast<int64_t>(y) * image_cols + map->x0;
-            int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
-            for (int32_t k = 0; k < map->cols; ++k) lrow[k] = unlabelled_code(prow[k]);
+        // Locals: the cell stores could alias the map's fields and keep the
+        // loop from vectorising.
+        const int32_t cols = map->cols, top = map->y0, bottom = map->y1, left = map->x0;
+        int32_t *const cells_base = map->labels;
+        for (int32_t y = top; y <= bottom; ++y) {
+            const uint16_t *prow = pixels + static_cast<int64_t>(y) * image_cols + left;
+            int32_t *lrow = cells_base + static_cast<int64_t>(y - top) * cols;
+            for (int32_t k = 0; k < cols; ++k) lrow[k] = unlabelled_code(prow[k]);
         }
     } else {
         std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
