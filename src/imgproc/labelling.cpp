@@ -198,10 +198,12 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         const uint16_t *const pd = pc + pstride;
         // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
         // the extreme tests are resolved at compile time from the direction.
+        // Its packed position is the popped one plus a constant: py and px
+        // are at least 1 here, so neither half borrows.
 #define ANPR_NEIGHBOUR(L, P, DY, DX)                                    \
     if (joins<Coded>((L)[DX], (P) + (DX), value)) {                     \
         (L)[DX] = label;                                                \
-        base[sp++] = pack(py + (DY), px + (DX));                        \
+        base[sp++] = packed + ((DY) * (int64_t(1) << 32) + (DX));       \
         ++count;                                                        \
         const int_point q{px + (DX), py + (DY)};                        \
         if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;       \
