@@ -235,6 +235,15 @@ bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_r
         const double jitter = 1.0 + d * rng.uniform(-0.1, 0.1);
         const int mean_width =
             static_cast<int>(std::lround(r.mean_width_ratio(font) * height * p.width_scale * jitter));
+        if (opt.wide_trim > 0.0 && k.w > mean_width && rng.chance(opt.wide_trim)) {
+            const int most = std::min(k.w / 4, k.w - static_cast<int>(0.8 * mean_width));
+            if (most >= 1) {
+                const int cut = rng.range(1, most);
+                const bool left = rng.chance(0.5);
+                const bitmap t = crop(k, box{left ? cut : 0, 0, left ? k.w - 1 : k.w - 1 - cut, k.h - 1});
+                return crop(t, ink_bounds(t));
+            }
+        }
         return box_for_plate(k, mean_width, rng, d);
     }
     return bitmap();

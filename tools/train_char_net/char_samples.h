@@ -58,6 +58,11 @@ struct sample_options {
     int min_height = 10;
     int max_height = 80;
     double degrade = 1.0;  // 0: clean renders; 1: the full set of degradations
+    // Chance that a glyph wider than the plate's mean character loses up to
+    // a quarter of its columns on one side, as the reading road's boxes of
+    // wide characters do (an M or W without its outer stem).  The training
+    // data only: measurements keep 0, so their renders stay as they were.
+    double wide_trim = 0.0;
 };
 
 // A boxed bitmap of one symbol of one font; empty when it cannot be made.

@@ -4,6 +4,9 @@
 //   harvest_crops [--photos DIR]... [--synthetic N] [--seed N] [--net FILE]
 //                 [--out FILE] [--misreads]
 //
+// --misreads lists every plate not found, read with another count, or with
+// a misread character.
+//
 // Steps
 //   1. For each labelled photo (labels.csv of each --photos folder) and each
 //      synthetic scene (plate_scene.h), run the whole recognition through
@@ -134,10 +137,18 @@ void run_job(ANPR_HANDLE handle, const job &j, std::vector<observed> &seen, tall
         const int o = overlap(s->plates[i], j);
         if (o > best_overlap) best_overlap = o, best = &s->plates[i];
     }
-    if (best == nullptr) return;
+    if (best == nullptr) {
+        if (list_misreads) std::printf("  %s: %s not found\n", j.source.c_str(), j.text.c_str());
+        return;
+    }
     ++t.located;
     const anpr::plate_reading &r = best->reading;
-    if (r.char_count != static_cast<int32_t>(j.text.size())) return;
+    if (r.char_count != static_cast<int32_t>(j.text.size())) {
+        if (list_misreads)
+            std::printf("  %s: %s read %.*s\n", j.source.c_str(), j.text.c_str(),
+                        static_cast<int>(r.char_count), r.text);
+        return;
+    }
     ++t.right_count;
     int wrong = 0;
     std::string read;

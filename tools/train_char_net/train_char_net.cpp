@@ -16,6 +16,13 @@
 //   3. Write the weight table (C++ source) and a report measured through
 //      classify_char.
 //
+// Regenerating the committed table (harvest with the table the library
+// carries at the time, then train; the harvest files stay in the build
+// folder, never in the repository):
+//   harvest_crops --out H/eu.hv                     (the eu photos)
+//   harvest_crops --synthetic 2000 --out H/scenes.hv
+//   train_char_net --harvest H/eu.hv --harvest H/scenes.hv --harvest-copies 2 --renders 3500
+//
 // Notes
 //   1. Everything random is seeded from --seed: data by sample index, the
 //      initial weights by our own generator, FANN's shuffling through srand.
@@ -83,6 +90,7 @@ struct options {
     bool italian_only = false;         // renders and junk from the Italian plate font alone
     std::vector<std::string> harvest;  // harvest_crops files
     int harvest_copies = 2;
+    double wide_trim = 0.0;  // sample_options::wide_trim of the renders
 };
 
 void usage() {
@@ -91,7 +99,7 @@ void usage() {
                  "       [--seed N] [--renders N] [--crop-copies N] [--junk N] [--online-epochs N]\n"
                  "       [--rprop-epochs N] [--learning-rate X] [--threads N] [--sheet FILE.pgm] "
                  "[--no-crops] [--italian-only] [--italian-weight X]\n"
-                 "       [--harvest FILE]... [--harvest-copies N]\n");
+                 "       [--harvest FILE]... [--harvest-copies N] [--wide-trim X]\n");
 }
 
 bool parse(int argc, char **argv, options &o) {
@@ -134,6 +142,8 @@ bool parse(int argc, char **argv, options &o) {
             o.learning_rate = std::atof(v);
         else if (a == "--harvest")
             o.harvest.push_back(v);
+        else if (a == "--wide-trim")
+            o.wide_trim = std::atof(v);
         else if (a == "--harvest-copies")
             o.harvest_copies = std::max(0, std::atoi(v));
         else if (a == "--italian-weight")
@@ -194,7 +204,8 @@ std::vector<sample> make_samples(int n, int threads, const std::string &fonts_di
     return kept;
 }
 
-bool write_table(const std::string &path, const struct fann *ann, const options &o, size_t n_samples) {
+bool write_table(const std::string &path, const struct fann *ann, const options &o, size_t n_samples,
+                 bool harvested) {
     std::ofstream f(path);
     if (!f) return false;
     char buf[64];
@@ -206,8 +217,8 @@ bool write_table(const std::string &path, const struct fann *ann, const options 
          "// Order: FANN connection order, neuron by neuron, source by source, bias last.\n"
          "#include \"network/embedded_char_net.h\"\n\nnamespace anpr {\n\n";
     f << "const char embedded_char_net_date[] = \"train_char_net seed " << o.seed << "\";\n";
-    f << "const char embedded_char_net_description[] = \"rendered plate fonts, real crops and junk "
-         "windows\";\n\n";
+    f << "const char embedded_char_net_description[] = \"rendered plate fonts, real crops, "
+      << (harvested ? "grids harvested through the reading road, " : "") << "junk windows\";\n\n";
     f << "const float embedded_char_net_weights[char_net_connections] = {\n";
     for (unsigned i = 0; i < anpr::char_net_connections; ++i) {
         std::snprintf(buf, sizeof buf, "%.9gf,", static_cast<double>(ann->weights[i]));
@@ -258,7 +269,8 @@ int main(int argc, char **argv) {
     for (const auto &g : harvest) harvest_train += !g.held_out;
 
     // 1. The samples.
-    const sample_options opt;
+    sample_options opt;
+    opt.wide_trim = o.wide_trim;
     const int n_render = o.renders_per_symbol * symbol_count;
     std::vector<sample> renders =
         make_samples(n_render, o.threads, fonts_dir,
@@ -377,7 +389,7 @@ int main(int argc, char **argv) {
     fann_destroy_train(data);
 
     // 3. Table, network file and report.
-    if (!write_table(o.out, ann, o, n_samples)) {
+    if (!write_table(o.out, ann, o, n_samples, harvest_train > 0 && o.harvest_copies > 0)) {
         std::fprintf(stderr, "train_char_net: cannot write %s\n", o.out.c_str());
         return 1;
     }
@@ -393,10 +405,11 @@ int main(int argc, char **argv) {
     std::snprintf(
         head, sizeof head,
         "character network trained by train_char_net: seed %llu, %d renders per symbol, %d augmented "
-        "copies per training crop, %zu harvested grids for training (%d copies each), %d junk windows, "
+        "copies per training crop, wide-glyph trim %.2f, %zu harvested grids for training (%d copies each), "
+        "%d junk windows, "
         "%d online epochs (rate %.4f), %d rprop epochs; %zu training samples\n",
-        static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, harvest_train,
-        o.harvest_copies, o.junk, o.online_epochs, o.learning_rate, o.rprop_epochs, n_samples);
+        static_cast<unsigned long long>(o.seed), o.renders_per_symbol, o.crop_copies, o.wide_trim,
+        harvest_train, o.harvest_copies, o.junk, o.online_epochs, o.learning_rate, o.rprop_epochs, n_samples);
     const std::string report =
         std::string(head) + measure_report(m, mc) +
         clean_render_check(classifier, renderer, {font_ids[0], font_ids.size() > 1 ? font_ids[1] : -1});
