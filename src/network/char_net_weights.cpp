@@ -4,6 +4,7 @@
 // Order: FANN connection order, neuron by neuron, source by source, bias last.
 #include "network/embedded_char_net.h"
 
+// clang-format off
 namespace anpr {
 
 const char embedded_char_net_date[] = "train_char_net seed 2026";
@@ -1661,3 +1662,4 @@ const float embedded_char_net_weights[char_net_connections] = {
 };
 
 }  // namespace anpr
+// clang-format on

@@ -215,7 +215,7 @@ bool write_table(const std::string &path, const struct fann *ann, const options 
       << o.seed << ", " << n_samples
       << " training samples); do not edit by hand.\n"
          "// Order: FANN connection order, neuron by neuron, source by source, bias last.\n"
-         "#include \"network/embedded_char_net.h\"\n\nnamespace anpr {\n\n";
+         "#include \"network/embedded_char_net.h\"\n\n// clang-format off\nnamespace anpr {\n\n";
     f << "const char embedded_char_net_date[] = \"train_char_net seed " << o.seed << "\";\n";
     f << "const char embedded_char_net_description[] = \"rendered plate fonts, real crops, "
       << (harvested ? "grids harvested through the reading road, " : "") << "junk windows\";\n\n";
@@ -225,7 +225,7 @@ bool write_table(const std::string &path, const struct fann *ann, const options 
         f << (i % 6 == 0 ? "    " : " ") << buf << (i % 6 == 5 ? "\n" : "");
     }
     if (anpr::char_net_connections % 6 != 0) f << "\n";
-    f << "};\n\n}  // namespace anpr\n";
+    f << "};\n\n}  // namespace anpr\n// clang-format on\n";
     return static_cast<bool>(f);
 }
 
