@@ -27,8 +27,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 configure_build() { # dir, extra cmake args...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  echo "building in $dir ..."
+  mkdir -p "$dir"
+  if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j "$jobs"; } >"$dir/build.log" 2>&1; then
+    tail -n 60 "$dir/build.log"
+    echo "build failed (full log: $dir/build.log)" >&2
+    return 1
+  fi
 }
 
 case "${1:-}" in
