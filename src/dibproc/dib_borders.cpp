@@ -221,6 +221,52 @@ int32_t line_border(const TDIB &image, side s, double max_border_size, int32_t m
     return forward ? d : lines - 1 - d;
 }
 
+// The frame of FindBlackBorder (black_frame) or FindWhiteBorder, searched
+// for the not-border colour, the white (black) value: at 1 bit that value;
+// at 8 bits the Otsu class on its side, T + 1..255 when it is 255, else
+// 0..T (note 7); at 24 bits the grey range 128..255 (0..128).  The caller
+// has checked the image.
+TRect frame_border(const TDIB &image, bool black_frame, double percent, int32_t max_holes) {
+    const TRect whole{0, 0, int32_t(image.GetWidth()) - 1, int32_t(image.GetHeight()) - 1};
+    switch (image.GetBitCount()) {
+        case 1:
+            return image.FindBorder1Bit(percent, black_frame ? image.GetWhiteValue() : image.GetBlackValue(),
+                                        max_holes);
+        case 8: {
+            THistoValues h;
+            image.CalcHisto(h);
+            const int32_t t = CalcOtsuThreshold(h);
+            const int32_t other = black_frame ? image.GetWhiteValue() : image.GetBlackValue();
+            return other == 255 ? image.FindBorder8Bit(percent, t + 1, 255, max_holes)
+                                : image.FindBorder8Bit(percent, 0, t, max_holes);
+        }
+        case 24:
+            return black_frame ? image.FindBorder24Bit(percent, 128, 255, max_holes)
+                               : image.FindBorder24Bit(percent, 0, 128, max_holes);
+        default:
+            return whole;
+    }
+}
+
+// One side of FindBlackBorderSoft: walks the lines from `start` to `stop`
+// (inclusive) by `step` and gives the line beyond the first one whose
+// variance falls to half the previous one or less (with `limit_rise`, also
+// one that rises above twice the least seen so far); `fallback` when none
+// does.
+template <class Variance>
+int32_t soft_edge(int32_t start, int32_t stop, int32_t step, bool limit_rise, int32_t fallback,
+                  const Variance &variance) {
+    double prev = 0;
+    double least = std::numeric_limits<double>::max();
+    for (int32_t i = start; step < 0 ? i >= stop : i <= stop; i += step) {
+        const double v = variance(i);
+        if (prev * 0.5 >= v || (limit_rise && v > 2 * least)) return i + step;
+        least = std::min(least, v);
+        prev = v;
+    }
+    return fallback;
+}
+
 }  // namespace
 
 // ---- counters ------------------------------------------------------------------------
@@ -349,42 +395,12 @@ TRect TDIB::FindBorder24Bit(double Percent, int32_t MinColor, int32_t MaxColor, 
 
 TRect TDIB::FindBlackBorder(double MaxWhitePercent, int32_t MaxHoles) const {
     require_image(*this);
-    const TRect whole{0, 0, int32_t(GetWidth()) - 1, int32_t(GetHeight()) - 1};
-    switch (GetBitCount()) {
-        case 1:
-            return FindBorder1Bit(MaxWhitePercent, GetWhiteValue(), MaxHoles);
-        case 8: {
-            THistoValues h;
-            CalcHisto(h);
-            const int32_t t = CalcOtsuThreshold(h);
-            return GetWhiteValue() == 255 ? FindBorder8Bit(MaxWhitePercent, t + 1, 255, MaxHoles)
-                                          : FindBorder8Bit(MaxWhitePercent, 0, t, MaxHoles);
-        }
-        case 24:
-            return FindBorder24Bit(MaxWhitePercent, 128, 255, MaxHoles);
-        default:
-            return whole;
-    }
+    return frame_border(*this, true, MaxWhitePercent, MaxHoles);
 }
 
 TRect TDIB::FindWhiteBorder(double MaxBlackPercent, int32_t MaxHoles) const {
     require_image(*this);
-    const TRect whole{0, 0, int32_t(GetWidth()) - 1, int32_t(GetHeight()) - 1};
-    switch (GetBitCount()) {
-        case 1:
-            return FindBorder1Bit(MaxBlackPercent, GetBlackValue(), MaxHoles);
-        case 8: {
-            THistoValues h;
-            CalcHisto(h);
-            const int32_t t = CalcOtsuThreshold(h);
-            return GetBlackValue() == 255 ? FindBorder8Bit(MaxBlackPercent, t + 1, 255, MaxHoles)
-                                          : FindBorder8Bit(MaxBlackPercent, 0, t, MaxHoles);
-        }
-        case 24:
-            return FindBorder24Bit(MaxBlackPercent, 0, 128, MaxHoles);
-        default:
-            return whole;
-    }
+    return frame_border(*this, false, MaxBlackPercent, MaxHoles);
 }
 
 TRect TDIB::FindBlackBorderSoft() const {
@@ -395,46 +411,14 @@ TRect TDIB::FindBlackBorderSoft() const {
     const TRect r = FindBlackBorder(hard_percent, hard_holes);
     const int32_t w = int32_t(GetWidth()), h = int32_t(GetHeight());
     TRect result = r;
-    double prev = 0;
-    for (int32_t y = std::min(r.Top, h - 1); y >= 1; --y) {
-        const double v = CalcRowVariance(y, r.Left, r.Right);
-        if (prev * 0.5 >= v) {
-            result.Top = y - 1;
-            break;
-        }
-        prev = v;
-    }
-    prev = 0;
-    for (int32_t y = std::max(r.Bottom, 0); y <= h - 2; ++y) {
-        const double v = CalcRowVariance(y, r.Left, r.Right);
-        if (prev * 0.5 >= v) {
-            result.Bottom = y + 1;
-            break;
-        }
-        prev = v;
-    }
-    prev = 0;
-    double least = std::numeric_limits<double>::max();
-    for (int32_t x = std::min(r.Left, w - 1); x >= 1; --x) {
-        const double v = CalcColVariance(x, r.Top, r.Bottom);
-        if (prev * 0.5 >= v || v > 2 * least) {
-            result.Left = x - 1;
-            break;
-        }
-        least = std::min(least, v);
-        prev = v;
-    }
-    prev = 0;
-    least = std::numeric_limits<double>::max();
-    for (int32_t x = std::max(r.Right, 0); x <= w - 2; ++x) {
-        const double v = CalcColVariance(x, r.Top, r.Bottom);
-        if (prev * 0.5 >= v || v > 2 * least) {
-            result.Right = x + 1;
-            break;
-        }
-        least = std::min(least, v);
-        prev = v;
-    }
+    result.Top = soft_edge(std::min(r.Top, h - 1), 1, -1, false, r.Top,
+                           [&](int32_t y) { return CalcRowVariance(y, r.Left, r.Right); });
+    result.Bottom = soft_edge(std::max(r.Bottom, 0), h - 2, 1, false, r.Bottom,
+                              [&](int32_t y) { return CalcRowVariance(y, r.Left, r.Right); });
+    result.Left = soft_edge(std::min(r.Left, w - 1), 1, -1, true, r.Left,
+                            [&](int32_t x) { return CalcColVariance(x, r.Top, r.Bottom); });
+    result.Right = soft_edge(std::max(r.Right, 0), w - 2, 1, true, r.Right,
+                             [&](int32_t x) { return CalcColVariance(x, r.Top, r.Bottom); });
     return result;
 }
 
