@@ -63,6 +63,18 @@ void check_columns(const TDIB &image, const TRect &r) {
     if (r.Left < 0 || r.Left > width_of(image) - 1) raise(msg_invalid_start_column);
     if (r.Right > width_of(image) - 1 || r.Right < r.Left) raise(msg_invalid_end_column);
 }
+// Lines then columns for a column profile, columns then lines for a row
+// profile: the order decides which message a rectangle bad on both sides
+// raises.
+void check_across_first(const TDIB &image, const TRect &r, bool columns) {
+    if (columns) {
+        check_lines(image, r);
+        check_columns(image, r);
+    } else {
+        check_columns(image, r);
+        check_lines(image, r);
+    }
+}
 void check_rect(const TDIB &image, const TRect &r) {
     const TRect whole{0, 0, width_of(image) - 1, height_of(image) - 1};
     if (r.Right < r.Left || r.Bottom < r.Top || !IsRectInside(r, whole)) raise(msg_invalid_rect);
@@ -117,13 +129,7 @@ PIntArray brightness(const TDIB &image, const TRect &r, int bits, bool columns) 
 
 PIntArray thresholded(const TDIB &image, const TRect &r, int bits, bool columns, int32_t lo, int32_t hi) {
     require_depth(image, bits);
-    if (columns) {
-        check_lines(image, r);
-        check_columns(image, r);
-    } else {
-        check_columns(image, r);
-        check_lines(image, r);
-    }
+    check_across_first(image, r, columns);
     int64_t t[256];
     range_table(t, lo, hi);
     return profile(image, r, bits, columns, t, [](int64_t s) { return int32_t(s); });
@@ -131,13 +137,7 @@ PIntArray thresholded(const TDIB &image, const TRect &r, int bits, bool columns,
 
 PIntArray proportional(const TDIB &image, const TRect &r, bool columns, bool inverted) {
     require_depth(image, 8);
-    if (columns) {
-        check_lines(image, r);
-        check_columns(image, r);
-    } else {
-        check_columns(image, r);
-        check_lines(image, r);
-    }
+    check_across_first(image, r, columns);
     int64_t t[256];
     darkness_table(t, inverted);
     return profile(image, r, 8, columns, t, [](int64_t s) { return int32_t(s / 255); });
