@@ -91,6 +91,15 @@ void keep_fourth_byte(const byte_planes &source, byte_planes &result) {
     for (size_t i = 3; i < result.bytes.size(); i += 4) result.bytes[i] = source.bytes[i];
 }
 
+// A copy of the image holding the filtered planes `out` of its planes `in`
+// (the fourth byte of 32-bit pixels taken from `in`).
+std::unique_ptr<TDIB> filtered_copy(const TDIB &image, const byte_planes &in, byte_planes &out) {
+    keep_fourth_byte(in, out);
+    auto result = image.Duplicate();
+    write_planes(*result, out);
+    return result;
+}
+
 // Sorts out the window sides of the median filters (note 3).
 void median_sizes(int32_t &h_size, int32_t &v_size, bool odd_height) {
     if (h_size < 0 || v_size < 0) anpr::dib::raise(msg_invalid_argument);
@@ -98,6 +107,17 @@ void median_sizes(int32_t &h_size, int32_t &v_size, bool odd_height) {
     if (odd_height && v_size % 2 == 0) ++v_size;
     if (v_size == 0) v_size = 1;
     require_window_size(h_size, v_size);
+}
+
+// The rank of the 8-bit median filters: the middle of the window moved by
+// the bias, which is kept within half a window row.  Sorts out the sides
+// first.
+int32_t median_rank(int32_t &h_size, int32_t &v_size, int32_t bias) {
+    median_sizes(h_size, v_size, true);
+    const int32_t hh = h_size / 2;
+    if (bias > hh) bias = hh;
+    if (bias < -hh) bias = -hh;
+    return bias + h_size * v_size / 2;
 }
 
 }  // namespace
@@ -112,11 +132,8 @@ std::unique_ptr<TDIB> TDIB::GetMinArea(int32_t w, int32_t h) const {
             const uint8_t v = std::min({out.bytes[i], out.bytes[i + 1], out.bytes[i + 2]});
             out.bytes[i] = out.bytes[i + 1] = out.bytes[i + 2] = v;
         }
-        keep_fourth_byte(in, out);
     }
-    auto result = Duplicate();
-    write_planes(*result, out);
-    return result;
+    return filtered_copy(*this, in, out);
 }
 
 std::unique_ptr<TDIB> TDIB::GetMaxArea(int32_t w, int32_t h) const {
@@ -124,10 +141,7 @@ std::unique_ptr<TDIB> TDIB::GetMaxArea(int32_t w, int32_t h) const {
     require_area_window(w, h);
     const byte_planes in = read_planes(*this);
     byte_planes out = reduce_window(in, w / 2, h / 2, pick_max);
-    keep_fourth_byte(in, out);
-    auto result = Duplicate();
-    write_planes(*result, out);
-    return result;
+    return filtered_copy(*this, in, out);
 }
 
 std::unique_ptr<TDIB> TDIB::GetMinMaxArea(int32_t w, int32_t h) const {
@@ -137,10 +151,7 @@ std::unique_ptr<TDIB> TDIB::GetMinMaxArea(int32_t w, int32_t h) const {
     const byte_planes lo = reduce_window(in, w / 2, h / 2, pick_min);
     byte_planes out = reduce_window(in, w / 2, h / 2, pick_max);
     for (size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = uint8_t((lo.bytes[i] + out.bytes[i]) >> 1);
-    keep_fourth_byte(in, out);
-    auto result = Duplicate();
-    write_planes(*result, out);
-    return result;
+    return filtered_copy(*this, in, out);
 }
 
 std::unique_ptr<TDIB> TDIB::GetMedArea(int32_t w, int32_t h) const {
@@ -172,12 +183,9 @@ void TDIB::MedianFilterSelective(int32_t HSize, int32_t VSize, int32_t Bias) {
 
 void TDIB::MedianFilter8bit(int32_t HSize, int32_t VSize, int32_t Bias) {
     require_bits(*this, 8);
-    median_sizes(HSize, VSize, true);
+    const int32_t rank = median_rank(HSize, VSize, Bias);
     const int32_t hh = HSize / 2, vh = VSize / 2;
-    if (Bias > hh) Bias = hh;
-    if (Bias < -hh) Bias = -hh;
     const int32_t n = HSize * VSize;
-    const int32_t rank = Bias + n / 2;
     const padded_rows band(read_planes(*this), hh);
     const int32_t W = int32_t(GetWidth()), H = int32_t(GetHeight());
     std::vector<const uint8_t *> rows(static_cast<size_t>(VSize));
@@ -197,12 +205,9 @@ void TDIB::MedianFilter8bit(int32_t HSize, int32_t VSize, int32_t Bias) {
 
 void TDIB::MedianFilterSelective8bit(int32_t HSize, int32_t VSize, int32_t Bias) {
     require_bits(*this, 8);
-    median_sizes(HSize, VSize, true);
+    const int32_t rank = median_rank(HSize, VSize, Bias);
     const int32_t hh = HSize / 2, vh = VSize / 2;
-    if (Bias > hh) Bias = hh;
-    if (Bias < -hh) Bias = -hh;
     const int32_t n = HSize * VSize;
-    const int32_t rank = Bias + n / 2;
     auto mask = Duplicate();
     mask->AutoThreshold(tmOtsu, true, 0, 255);
     const padded_rows band(read_planes(*this), hh);
