@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
+#include "char_fixture_support.h"
 #include "ocr/char_grid.h"
 #include "ocr/fann_nnocr.h"
 
@@ -14,16 +14,9 @@ namespace {
 
 // A network answering 0.9 for 'K' (index 9) and -0.9 elsewhere, whatever the input.
 struct fann *constant_network() {
-    struct fann *ann = fann_create_standard(4, 242, 32, 32, 32);
-    fann_set_activation_function_hidden(ann, FANN_SIGMOID_SYMMETRIC);
-    fann_set_activation_function_output(ann, FANN_SIGMOID_SYMMETRIC);
-    fann_set_activation_steepness_hidden(ann, 0.6f);
-    fann_set_activation_steepness_output(ann, 0.6f);
-    std::fill(ann->weights, ann->weights + ann->total_connections, 0.0f);
-    const unsigned first_output_connection = 32 * 243 + 32 * 33;
-    for (int k = 0; k < 32; ++k)
-        ann->weights[first_output_connection + k * 33 + 32] = std::atanh(k == 9 ? 0.9f : -0.9f) / 0.6f;
-    return ann;
+    float outputs[32];
+    for (int k = 0; k < 32; ++k) outputs[k] = k == 9 ? 0.9f : -0.9f;
+    return test::network_with_outputs(outputs);
 }
 
 struct seen_call {
