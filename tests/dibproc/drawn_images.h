@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anpr_dib.h"
+#include "pixel_fixtures.h"
 
 namespace analysis_test {
 
@@ -34,16 +35,7 @@ void draw_mono_fn(TDIB &image, int32_t w, int32_t h, F black) {
         for (int32_t x = 0; x < w; ++x) image.SetPixelValue(x, y, black(x, y) ? 0 : 1);
 }
 
-inline std::vector<std::string> rows_of(const TDIB &image) {
-    std::vector<std::string> rows;
-    const uint32_t black = uint32_t(image.GetBlackValue());
-    for (int32_t y = 0; y < int32_t(image.GetHeight()); ++y) {
-        std::string r;
-        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x)
-            r += image.GetPixelValue(x, y) == black ? '#' : '.';
-        rows.push_back(r);
-    }
-    return rows;
-}
+// The picture as text rows: '#' where the pixel is the black value.
+using pixel_fixtures::rows_of;
 
 }  // namespace analysis_test

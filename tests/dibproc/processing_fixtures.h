@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "anpr_dib.h"
+#include "pixel_fixtures.h"
 
 namespace proctest {
 
@@ -46,15 +47,7 @@ inline void mono(TDIB &image, const std::vector<std::string> &rows) {
 
 // The rows of a 1-bit image as '#' (the black value) and '.'.
 inline std::vector<std::string> mono_rows(const TDIB &image) {
-    const uint32_t black = uint32_t(image.GetBlackValue());
-    std::vector<std::string> rows;
-    for (int32_t y = 0; y < int32_t(image.GetHeight()); ++y) {
-        std::string r;
-        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x)
-            r += image.GetPixelValue(x, y) == black ? '#' : '.';
-        rows.push_back(r);
-    }
-    return rows;
+    return pixel_fixtures::rows_of(image);
 }
 
 // 24-bit colours as (red, green, blue).
