@@ -11,6 +11,7 @@
 
 #include "anpr_dib.h"
 #include "pixel_fixtures.h"
+#include "tone_fixtures.h"
 
 namespace proctest {
 
@@ -69,14 +70,7 @@ inline void colour(TDIB &image, int32_t width, int32_t height, rgb c) {
 }
 
 // Runs f and expects EDIBError with exactly this message.
-inline void expect_error(const std::string &message, const std::function<void()> &f) {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected: " << message;
-    } catch (const EDIBError &e) {
-        EXPECT_EQ(message, e.what());
-    }
-}
+using tonetest::expect_error;
 
 }  // namespace proctest
 
