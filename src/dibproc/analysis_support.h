@@ -3,7 +3,8 @@
 // rounding, checked arithmetic and row access.
 //
 // Contents
-//   Messages     msg_* texts raised by the analysis routines
+//   Messages     msg_* texts raised by the analysis routines (the texts
+//                the tone routines raise too come from tone_support.h)
 //   Numbers      round_even, checked_add32, checked_mul32, new_int_array
 //   Rows         require_depth, row_of, gray24_at, is_inside
 //
@@ -25,6 +26,7 @@
 #include "anpr_dib.h"
 #include "dib/dib_internal.h"
 #include "dib/gray_weights.h"
+#include "dibproc/tone_support.h"
 
 namespace anpr::dibproc::analysis {
 
@@ -32,7 +34,7 @@ using anpr::dib::raise;
 using anpr::dib::raise_depth;
 
 inline constexpr const char *msg_unsupported_depth = "Unsupported bit depth...";
-inline constexpr const char *msg_invalid_rect = "Invalid rect !";
+using anpr::dibproc::msg_invalid_rect;
 inline constexpr const char *msg_invalid_start_line = "Invalid start line";
 inline constexpr const char *msg_invalid_end_line = "Invalid end line";
 inline constexpr const char *msg_invalid_start_column = "Invalid start column";
