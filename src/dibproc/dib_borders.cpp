@@ -221,6 +221,26 @@ int32_t line_border(const TDIB &image, side s, double max_border_size, int32_t m
     return forward ? d : lines - 1 - d;
 }
 
+// The counters (note 1): pixels of column (vertical) or row `index` of an
+// image of `bits` (8 or 24) whose level, the grey of a 24-bit pixel, lies
+// in lo..hi.
+int32_t count_in_range(const TDIB &image, int32_t bits, bool vertical, int32_t index, int32_t lo,
+                       int32_t hi) {
+    require_bits(image, bits);
+    const int32_t w = int32_t(image.GetWidth()), h = int32_t(image.GetHeight());
+    if (index < 0 || index >= (vertical ? w : h)) anpr::dib::raise(anpr::dib::msg_out_of_range);
+    const size_t pixel_bytes = size_t(bits / 8);
+    uint8_t *const *rows = image.LineBits();
+    int32_t n = 0;
+    for (int32_t i = 0; i < (vertical ? h : w); ++i) {
+        const uint8_t *p =
+            vertical ? rows[i] + pixel_bytes * size_t(index) : rows[index] + pixel_bytes * size_t(i);
+        const int32_t v = bits == 8 ? *p : grey24(p);
+        n += v >= lo && v <= hi;
+    }
+    return n;
+}
+
 // The frame of FindBlackBorder (black_frame) or FindWhiteBorder, searched
 // for the not-border colour, the white (black) value: at 1 bit that value;
 // at 8 bits the Otsu class on its side, T + 1..255 when it is 255, else
@@ -272,46 +292,19 @@ int32_t soft_edge(int32_t start, int32_t stop, int32_t step, bool limit_rise, in
 // ---- counters ------------------------------------------------------------------------
 
 int32_t TDIB::CountVGrayPixelInRange(int32_t X, int32_t Min, int32_t Max) const {
-    require_bits(*this, 8);
-    if (X < 0 || X >= int32_t(GetWidth())) anpr::dib::raise(anpr::dib::msg_out_of_range);
-    int32_t n = 0;
-    for (int32_t y = 0; y < int32_t(GetHeight()); ++y) {
-        const int32_t v = FLinesBits[y][X];
-        n += v >= Min && v <= Max;
-    }
-    return n;
+    return count_in_range(*this, 8, true, X, Min, Max);
 }
 
 int32_t TDIB::CountHGrayPixelInRange(int32_t Y, int32_t Min, int32_t Max) const {
-    require_bits(*this, 8);
-    if (Y < 0 || Y >= int32_t(GetHeight())) anpr::dib::raise(anpr::dib::msg_out_of_range);
-    int32_t n = 0;
-    const uint8_t *row = FLinesBits[Y];
-    for (int32_t x = 0; x < int32_t(GetWidth()); ++x) n += row[x] >= Min && row[x] <= Max;
-    return n;
+    return count_in_range(*this, 8, false, Y, Min, Max);
 }
 
 int32_t TDIB::CountVColorPixelInRange(int32_t X, int32_t Min, int32_t Max) const {
-    require_bits(*this, 24);
-    if (X < 0 || X >= int32_t(GetWidth())) anpr::dib::raise(anpr::dib::msg_out_of_range);
-    int32_t n = 0;
-    for (int32_t y = 0; y < int32_t(GetHeight()); ++y) {
-        const int32_t v = grey24(FLinesBits[y] + 3 * size_t(X));
-        n += v >= Min && v <= Max;
-    }
-    return n;
+    return count_in_range(*this, 24, true, X, Min, Max);
 }
 
 int32_t TDIB::CountHColorPixelInRange(int32_t Y, int32_t Min, int32_t Max) const {
-    require_bits(*this, 24);
-    if (Y < 0 || Y >= int32_t(GetHeight())) anpr::dib::raise(anpr::dib::msg_out_of_range);
-    int32_t n = 0;
-    const uint8_t *p = FLinesBits[Y];
-    for (int32_t x = 0; x < int32_t(GetWidth()); ++x, p += 3) {
-        const int32_t v = grey24(p);
-        n += v >= Min && v <= Max;
-    }
-    return n;
+    return count_in_range(*this, 24, false, Y, Min, Max);
 }
 
 // ---- line tests ------------------------------------------------------------------------
