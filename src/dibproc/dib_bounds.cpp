@@ -52,6 +52,23 @@ bool row_has_ink(const TDIB &image, int32_t y, uint32_t white) {
         if (image.GetPixelValue(x, y) != white) return true;
     return false;
 }
+
+// One side of FindBoundBox (note 2): moves `edge` by `step` towards `other`
+// while its line, counted by ink(edge), holds at most line_noise black
+// pixels and no run of more than run_noise inked lines has formed; a stop
+// by a run moves the edge back to the run's start.
+template <class Ink>
+void shrink_edge(int32_t &edge, int32_t other, int32_t step, int32_t line_noise, int32_t run_noise,
+                 const Ink &ink) {
+    int32_t run = 0;
+    for (;;) {
+        const int32_t b = ink(edge);
+        run = b > 0 ? run + 1 : 0;
+        if ((step > 0 ? edge >= other : other >= edge) || b > line_noise || run > run_noise) break;
+        edge += step;
+    }
+    if (run > run_noise) edge -= step * run_noise;
+}
 }  // namespace
 
 int32_t TDIB::FindBlackTopLine() const {
@@ -81,41 +98,15 @@ TRect TDIB::FindBoundBox(const TRect &TheRect, int32_t MaxNoiseH, int32_t MaxNoi
     if (r.Right < r.Left || r.Bottom < r.Top) return none;
 
     const int32_t w = r.Right - r.Left + 1;
-    int32_t run = 0;
-    for (;;) {
-        const int32_t b = CountHBlackPixelSegment(r.Left, r.Top, w);
-        run = b > 0 ? run + 1 : 0;
-        if (r.Top >= r.Bottom || b > noise_h || run > noise_v) break;
-        ++r.Top;
-    }
-    if (run > noise_v) r.Top -= noise_v;
-    run = 0;
-    for (;;) {
-        const int32_t b = CountHBlackPixelSegment(r.Left, r.Bottom, w);
-        run = b > 0 ? run + 1 : 0;
-        if (r.Top >= r.Bottom || b > noise_h || run > noise_v) break;
-        --r.Bottom;
-    }
-    if (run > noise_v) r.Bottom += noise_v;
+    auto row_ink = [&](int32_t y) { return CountHBlackPixelSegment(r.Left, y, w); };
+    shrink_edge(r.Top, r.Bottom, 1, noise_h, noise_v, row_ink);
+    shrink_edge(r.Bottom, r.Top, -1, noise_h, noise_v, row_ink);
     if (r.Bottom == r.Top && CountHBlackPixelSegment(r.Left, r.Top, w) == 0) return none;
 
     const int32_t h = r.Bottom - r.Top + 1;
-    run = 0;
-    for (;;) {
-        const int32_t b = CountVBlackPixelSegment(r.Left, r.Top, h);
-        run = b > 0 ? run + 1 : 0;
-        if (r.Left >= r.Right || run > noise_h || b > noise_v) break;
-        ++r.Left;
-    }
-    if (run > noise_h) r.Left -= noise_h;
-    run = 0;
-    for (;;) {
-        const int32_t b = CountVBlackPixelSegment(r.Right, r.Top, h);
-        run = b > 0 ? run + 1 : 0;
-        if (r.Left >= r.Right || run > noise_h || b > noise_v) break;
-        --r.Right;
-    }
-    if (run > noise_h) r.Right += noise_h;
+    auto column_ink = [&](int32_t x) { return CountVBlackPixelSegment(x, r.Top, h); };
+    shrink_edge(r.Left, r.Right, 1, noise_v, noise_h, column_ink);
+    shrink_edge(r.Right, r.Left, -1, noise_v, noise_h, column_ink);
     return r;
 }
 
