@@ -300,20 +300,22 @@ void svg_parse_path(svg_parser &p, const svg_attribute_list &attributes, bool gl
                 cpy2 = cpy;
                 break;
             case 'C':
-            case 'c': {
-                const float x1 = args[0] + ox, y1 = args[1] + oy, x2 = args[2] + ox, y2 = args[3] + oy;
-                const float x = args[4] + ox, y = args[5] + oy;
-                svg_cubic_to(p, x1, y1, x2, y2, x, y);
-                cpx2 = x2;
-                cpy2 = y2;
-                cpx = x;
-                cpy = y;
-                break;
-            }
+            case 'c':
             case 'S':
             case 's': {
-                const float x1 = 2 * cpx - cpx2, y1 = 2 * cpy - cpy2;
-                const float x2 = args[0] + ox, y2 = args[1] + oy, x = args[2] + ox, y = args[3] + oy;
+                // S takes its first control point from the last one
+                // reflected through the current point.
+                float x1, y1;
+                const float *rest = args;
+                if (cmd == 'C' || cmd == 'c') {
+                    x1 = args[0] + ox;
+                    y1 = args[1] + oy;
+                    rest = args + 2;
+                } else {
+                    x1 = 2 * cpx - cpx2;
+                    y1 = 2 * cpy - cpy2;
+                }
+                const float x2 = rest[0] + ox, y2 = rest[1] + oy, x = rest[2] + ox, y = rest[3] + oy;
                 svg_cubic_to(p, x1, y1, x2, y2, x, y);
                 cpx2 = x2;
                 cpy2 = y2;
