@@ -16,7 +16,8 @@
 // Notes
 //   1. The photos are read in place from the shared data folder; without it
 //      every benchmark here is skipped with a message.
-//   2. Times are per photo (items are photos).  After the run a summary
+//   2. Times are wall-clock (the rank filter works on several threads) and
+//      per photo (items are photos).  After the run a summary
 //      prints the ratios the cost targets are stated in, all taken from this
 //      one run: recognition to decode at each size, 6 MP to 1.5 MP, and two
 //      threads' throughput to one thread's.  Absolute times depend on the
@@ -30,10 +31,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -42,6 +42,9 @@
 #include <vector>
 
 #include "anpr.h"
+
+// After <cstdio> and <cstddef>: the header uses FILE and size_t.
+#include <jpeglib.h>
 
 namespace {
 
@@ -320,12 +323,12 @@ void BM_Throughput(benchmark::State &state) {
         benchmark::Counter(static_cast<double>(busy), benchmark::Counter::kAvgThreads);
 }
 
-BENCHMARK_CAPTURE(BM_Decode, 0.25MP, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Recognise, 0.25MP, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, 1.5MP, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Recognise, 1.5MP, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, 6MP, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Recognise, 6MP, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, 0.25MP, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recognise, 0.25MP, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, 1.5MP, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recognise, 1.5MP, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Decode, 6MP, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Recognise, 6MP, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Throughput)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and the time per photo of each run kept for the
@@ -352,13 +355,13 @@ public:
     void print_summary() const {
         std::printf("\nRatios of this run (per photo):\n");
         for (const size_class &s : sizes) {
-            const double decode = find("BM_Decode/" + std::string(s.name));
-            const double recognise = find("BM_Recognise/" + std::string(s.name));
+            const double decode = find("BM_Decode/" + std::string(s.name) + "/real_time");
+            const double recognise = find("BM_Recognise/" + std::string(s.name) + "/real_time");
             if (decode > 0 && recognise > 0)
                 std::printf("  %-7s recognition %8.2f ms, decode %7.2f ms, recognition / decode %6.2f\n",
                             s.name, recognise * 1e3, decode * 1e3, recognise / decode);
         }
-        const double mid = find("BM_Recognise/1.5MP"), large = find("BM_Recognise/6MP");
+        const double mid = find("BM_Recognise/1.5MP/real_time"), large = find("BM_Recognise/6MP/real_time");
         if (mid > 0 && large > 0) std::printf("  recognition 6 MP / 1.5 MP %6.2f\n", large / mid);
         const double one = find("BM_Throughput/real_time/threads:1"),
                      two = find("BM_Throughput/real_time/threads:2");

@@ -32,6 +32,15 @@
 //      test of one array in place of a label and a pixel test.  Codes lie
 //      below label_rejected_cell and never meet a label.  Other labellings
 //      start from 0 as before; the outputs are the same either way.
+//   6. The column scan starts a component at each cell still unlabelled
+//      when the scan reaches it.  A cell with an equal pixel above it or in
+//      the column to its left is never such a cell: that neighbour comes
+//      first in column order, so its component, this cell's too, has been
+//      filled completely by then.  The scan therefore visits only the other
+//      cells, gathered a strip of columns at a time in row order, in column
+//      order; walking whole columns of a large labels array missed the
+//      cache at every cell.  Only a fill that ran out of memory breaks the
+//      premise, and from there on the plain scan takes over.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -227,6 +236,34 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
     fill.top = 0;
     return failed;
 }
+
+// Columns whose possible component starts are gathered at a time: their
+// pixels are read row by row, so the gathering walks memory in order.
+constexpr int32_t column_strip = 64;
+
+// The cells of a strip of columns that can start a component (note 6),
+// row numbers per column, top first.
+struct column_starts {
+    std::vector<int32_t> rows[column_strip];
+
+    void collect(const uint16_t *pixels, int32_t image_cols, const label_map &map, int32_t first,
+                 int32_t last) {
+        for (auto &r : rows) r.clear();
+        for (int32_t y = map.y0; y <= map.y1; ++y) {
+            const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols;
+            const uint16_t *above = y > map.y0 ? row - image_cols : nullptr;
+            const uint16_t *below = y < map.y1 ? row + image_cols : nullptr;
+            for (int32_t x = first; x <= last; ++x) {
+                const uint16_t v = row[x];
+                if (above != nullptr && above[x] == v) continue;
+                if (x > map.x0 && (row[x - 1] == v || (above != nullptr && above[x - 1] == v) ||
+                                   (below != nullptr && below[x - 1] == v)))
+                    continue;
+                rows[x - first].push_back(y);
+            }
+        }
+    }
+};
 
 bool wanted_value(int32_t wanted, uint16_t v) {
     if (wanted == label_wanted_any) return true;
@@ -446,21 +483,38 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     };
 
     if (map->column_order) {
-        const int64_t stride = map->cols;
-        const int32_t top = map->y0, bottom = map->y1, left = map->x0, right = map->x1;
-        for (int32_t x = left; x <= right; ++x) {
-            const int32_t *cell = map->labels + (x - left);
-            for (int32_t y = top; y <= bottom; ++y, cell += stride) {
-                // Most cells are labelled by the time the scan reaches them:
-                // skip them in a loop of its own, which keeps its values in
-                // registers.
-                while (coded ? *cell >= label_rejected_cell : *cell != 0) {
-                    if (++y > bottom) break;
-                    cell += stride;
-                }
-                if (y > bottom) break;
-                start_component(y, x);
+        // Every cell from (x, y) on in column order, as the plain scan does.
+        auto scan_columns_from = [&](int32_t from_x, int32_t from_y) {
+            const int64_t stride = map->cols;
+            for (int32_t x = from_x; x <= map->x1; ++x) {
+                int32_t y = x == from_x ? from_y : map->y0;
+                const int32_t *cell =
+                    map->labels + static_cast<int64_t>(y - map->y0) * stride + (x - map->x0);
+                for (; y <= map->y1; ++y, cell += stride)
+                    if (coded ? *cell < label_rejected_cell : *cell == 0) start_component(y, x);
             }
+        };
+        // Only cells that can start a component are looked at (note 6); a
+        // fill cut short by memory leaves cells that the plain scan must find.
+        column_starts starts;
+        for (int32_t strip = map->x0; strip <= map->x1; strip += column_strip) {
+            const int32_t strip_end =
+                std::min<int64_t>(static_cast<int64_t>(strip) + column_strip - 1, map->x1);
+            starts.collect(pixels, image_cols, *map, strip, strip_end);
+            for (int32_t x = strip; x <= strip_end; ++x)
+                for (const int32_t y : starts.rows[x - strip]) {
+                    const int32_t c =
+                        map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)];
+                    if (coded ? c >= label_rejected_cell : c != 0) continue;
+                    start_component(y, x);
+                    if (stack->failed) {
+                        if (y < map->y1)
+                            scan_columns_from(x, y + 1);
+                        else if (x < map->x1)
+                            scan_columns_from(x + 1, map->y0);
+                        return map->region_count;
+                    }
+                }
         }
     } else {
         for (int32_t y = map->y0; y <= map->y1; ++y) {
