@@ -49,16 +49,64 @@ bool acceptable_pair(const ransac_line &job, int32_t t, int32_t o) {
     return true;
 }
 
-struct line_key {
-    float slope;
-    float intercept;
-};
-
 struct cached_line {
     float slope;
     float intercept;
     int32_t inliers;
     float error;
+};
+
+// Lines looked up by exact equality of slope and intercept, as == compares
+// floats: 0 and -0 are one key and a NaN never matches, so it is never
+// stored.  Open addressing in a table at least twice the entries it may
+// hold; at most `limit` entries are kept (later ones are not remembered,
+// and a NaN still takes its place in the count).
+class line_table {
+public:
+    explicit line_table(int32_t limit) : limit_(limit) {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(std::max(limit, 1))) size *= 2;
+        slots_.assign(size, empty_slot);
+        mask_ = size - 1;
+    }
+    // Index of the stored entry equal to (slope, intercept), or -1.
+    int32_t find(float slope, float intercept) const {
+        if (std::isnan(slope) || std::isnan(intercept)) return -1;
+        for (size_t i = hash(slope, intercept) & mask_;; i = (i + 1) & mask_) {
+            const int32_t e = slots_[i];
+            if (e == empty_slot) return -1;
+            if (lines_[e].slope == slope && lines_[e].intercept == intercept) return e;
+        }
+    }
+    // Stores a line not found before (while fewer than limit are held).
+    void add(const cached_line &line) {
+        if (held_ >= limit_) return;
+        ++held_;
+        if (std::isnan(line.slope) || std::isnan(line.intercept)) return;
+        size_t i = hash(line.slope, line.intercept) & mask_;
+        while (slots_[i] != empty_slot) i = (i + 1) & mask_;
+        slots_[i] = static_cast<int32_t>(lines_.size());
+        lines_.push_back(line);
+    }
+    const cached_line &at(int32_t e) const { return lines_[static_cast<size_t>(e)]; }
+
+private:
+    static constexpr int32_t empty_slot = -1;
+    static uint32_t bits(float v) {
+        if (v == 0.0f) v = 0.0f;  // -0 hashes as 0
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    static size_t hash(float slope, float intercept) {
+        const uint64_t k = (static_cast<uint64_t>(bits(slope)) << 32) | bits(intercept);
+        return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    std::vector<int32_t> slots_;
+    std::vector<cached_line> lines_;
+    size_t mask_ = 0;
+    int32_t limit_;
+    int32_t held_ = 0;
 };
 
 }  // namespace
@@ -223,10 +271,9 @@ bool ransac_fit_line(ransac_line *job) {
 
     array_bool flags_a(n), flags_b(n);
     if (flags_a.count != n || flags_b.count != n) return false;
-    std::vector<line_key> tried;
-    std::vector<cached_line> cache;
-    tried.reserve(ransac_work_entries);
-    cache.reserve(ransac_work_entries);
+    // No more entries than iterations can be made.
+    const int32_t table_limit = static_cast<int32_t>(std::min<int64_t>(ransac_work_entries, limit + 1));
+    line_table tried(table_limit), cache(table_limit);
 
     int32_t best_count = 0;
     float best_error = ransac_no_line_error;
@@ -282,12 +329,8 @@ bool ransac_fit_line(ransac_line *job) {
         int32_t vertical2;
         line_through_points(&slope2, &intercept2, &vertical2, job->points[t].x, job->points[t].y,
                             job->points[o].x, job->points[o].y);
-        const bool already = std::any_of(tried.begin(), tried.end(), [&](const line_key &k) {
-            return k.slope == slope2 && k.intercept == intercept2;
-        });
-        if (!already) {
-            if (static_cast<int32_t>(tried.size()) < ransac_work_entries)
-                tried.push_back({slope2, intercept2});
+        if (tried.find(slope2, intercept2) < 0) {
+            tried.add({slope2, intercept2, 0, 0.0f});
 
             const int32_t inliers_a = mark_inliers(slope2, intercept2, vertical2, flags_a.items, job->points,
                                                    n, job->inlier_distance);
@@ -300,19 +343,15 @@ bool ransac_fit_line(ransac_line *job) {
             fit_line_least_squares(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
             int32_t inliers_b;
             float error_b;
-            const auto hit = std::find_if(cache.begin(), cache.end(), [&](const cached_line &c) {
-                return c.slope == slope3 && c.intercept == intercept3;
-            });
-            if (hit != cache.end()) {
-                inliers_b = hit->inliers;
-                error_b = hit->error;
+            if (const int32_t hit = cache.find(slope3, intercept3); hit >= 0) {
+                inliers_b = cache.at(hit).inliers;
+                error_b = cache.at(hit).error;
             } else {
                 if (std::fabs(slope3) < 0.00001f) slope3 = 0.0f;
                 inliers_b = mark_inliers(slope3, intercept3, vertical3, flags_b.items, job->points, n,
                                          job->inlier_distance);
                 error_b = mean_residual(job->points, n, slope3, intercept3, vertical3, flags_b.items);
-                if (static_cast<int32_t>(cache.size()) < ransac_work_entries)
-                    cache.push_back({slope3, intercept3, inliers_b, error_b});
+                cache.add({slope3, intercept3, inliers_b, error_b});
             }
 
             const bool take_a = error_a < error_b && inliers_a >= inliers_b;
