@@ -3,7 +3,8 @@
 // pixel counts and boxes), so the flood fill's cost can be judged.
 //
 // The photo is the largest of the shared European photos (800 x 641), enlarged to about
-// 2 megapixels with the bicubic resampler and thresholded at its mean grey.
+// 2 megapixels with the bicubic resampler, then thresholded at its mean grey
+// or passed through the localisation's first background subtraction.
 // Without the shared data the benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include "imgproc/float_image.h"
 #include "imgproc/labelling.h"
+#include "imgproc/threshold_local.h"
 
 namespace anpr {
 namespace {
@@ -56,8 +58,8 @@ bool read_grey_jpeg(const std::string &path, std::vector<uint16_t> &out, int &ro
     return true;
 }
 
-// The binarised 2-megapixel test image, or empty without the shared data.
-const std::vector<uint16_t> &bench_image() {
+// The grey 2-megapixel photo, or empty without the shared data.
+const std::vector<uint16_t> &grey_image() {
     static std::vector<uint16_t> image = [] {
         std::vector<uint16_t> grey, big;
         int rows = 0, cols = 0;
@@ -67,6 +69,30 @@ const std::vector<uint16_t> &bench_image() {
         if (resize_image(grey.data(), rows, cols, 0, cols - 1, 0, rows - 1, big.data(), bench_rows,
                          bench_cols, resize_bicubic) != 0)
             return std::vector<uint16_t>();
+        return big;
+    }();
+    return image;
+}
+
+// The photo after the localisation's first background subtraction (a box
+// of the width's 18/640 and a threshold of 20, as localisation starts):
+// the many small, ragged components that labelling meets in practice.
+const std::vector<uint16_t> &subtracted_image() {
+    static std::vector<uint16_t> image = [] {
+        std::vector<uint16_t> out(grey_image().size());
+        if (out.empty() || subtract_background(grey_image().data(), out.data(), bench_rows, bench_cols, 255,
+                                               background_mode_box_mean, bench_cols * 18 / 640, 20) < 0)
+            return std::vector<uint16_t>();
+        return out;
+    }();
+    return image;
+}
+
+// The grey photo thresholded at its mean grey: few, large components.
+const std::vector<uint16_t> &bench_image() {
+    static std::vector<uint16_t> image = [] {
+        std::vector<uint16_t> big = grey_image();
+        if (big.empty()) return big;
         double mean = 0;
         for (uint16_t v : big) mean += v;
         mean /= static_cast<double>(big.size());
@@ -165,6 +191,26 @@ void BM_label_components(benchmark::State &state) {
         static_cast<double>(img.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_label_components)->Arg(1)->Arg(0)->ArgName("column_order")->Unit(benchmark::kMillisecond);
+
+void BM_label_subtracted(benchmark::State &state) {
+    const auto &img = subtracted_image();
+    if (img.empty()) {
+        state.SkipWithError("shared photos not found");
+        return;
+    }
+    keep_all keep;
+    label_map map;
+    map.set_rectangle(0, 0, bench_cols - 1, bench_rows - 1);
+    int32_t n = 0;
+    for (auto _ : state) {
+        n = label_components(img.data(), bench_rows, bench_cols, &map, false, &keep);
+        benchmark::DoNotOptimize(map.regions);
+    }
+    state.counters["components"] = n;
+    state.counters["Mpixel/s"] = benchmark::Counter(
+        static_cast<double>(img.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_label_subtracted)->Unit(benchmark::kMillisecond);
 
 void BM_two_pass_union_find(benchmark::State &state) {
     const auto &img = bench_image();

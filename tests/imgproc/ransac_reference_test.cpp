@@ -284,5 +284,69 @@ TEST(RansacReference, SameDrawsAndLinesAsThePlainFit) {
     free_thread_rng();
 }
 
+// The building blocks on their own, with the flags given or not, on lines
+// and points where whole-number sums hold and where they do not (huge
+// coordinates, residuals that saturate, a NaN).
+TEST(RansacReference, BuildingBlocksMatchThePlainOnes) {
+    struct block_case {
+        const char *name;
+        int span;  // coordinates in -span .. span
+        float slope, intercept;
+        int32_t vertical;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const block_case cases[] = {
+        {"small, sloped", 200, 0.37f, -4.5f, 0},
+        {"small, vertical", 200, 0.0f, 12.25f, 1},
+        {"large coordinates", 1000000000, -1.7f, 1e5f, 0},
+        {"saturating residuals", 1000, 1e9f, 3e9f, 0},
+        {"NaN intercept", 100, 0.5f, nan, 0},
+    };
+    std::mt19937 gen(99);
+    for (const block_case &c : cases)
+        for (bool with_flags : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (with_flags ? ", flagged" : ", all points"));
+            std::vector<int_point> pts;
+            for (int i = 0; i < 300; ++i) {
+                const uint64_t values = 2 * static_cast<uint64_t>(c.span) + 1;
+                pts.push_back(int_point{static_cast<int>(static_cast<int64_t>(gen() % values) - c.span),
+                                        static_cast<int>(static_cast<int64_t>(gen() % values) - c.span)});
+            }
+            std::vector<char> some(pts.size());
+            for (auto &f : some) f = gen() % 3 != 0;
+            std::vector<char> all(pts.size(), 1);
+            const std::vector<char> &used = with_flags ? some : all;
+            bool flags[300];
+            for (size_t i = 0; i < pts.size(); ++i) flags[i] = used[i] != 0;
+            const bool *given = with_flags ? flags : nullptr;
+            const int n = static_cast<int>(pts.size());
+
+            const float want_error = ref_residual(pts, c.slope, c.intercept, c.vertical, used);
+            const float got_error = mean_residual(pts.data(), n, c.slope, c.intercept, c.vertical, given);
+            if (std::isnan(want_error))
+                EXPECT_TRUE(std::isnan(got_error));
+            else
+                EXPECT_EQ(got_error, want_error);
+
+            float ref_slope = c.slope, ref_intercept = c.intercept, slope = c.slope, intercept = c.intercept;
+            int32_t ref_vertical = c.vertical, vertical = c.vertical;
+            ref_refit(pts, ref_slope, ref_intercept, ref_vertical, used);
+            fit_line_least_squares(pts.data(), n, &slope, &intercept, &vertical, given);
+            EXPECT_EQ(vertical, ref_vertical);
+            EXPECT_EQ(slope, ref_slope);
+            if (!std::isnan(ref_intercept)) {
+                EXPECT_EQ(intercept, ref_intercept);
+            }
+
+            std::vector<char> want_marks(pts.size());
+            const int32_t want_count = ref_mark(c.slope, c.intercept, c.vertical, want_marks, pts, 2.5f);
+            bool marks[300];
+            EXPECT_EQ(mark_inliers(c.slope, c.intercept, c.vertical, marks, pts.data(), n, 2.5f), want_count);
+            int differing = 0;
+            for (int i = 0; i < n; ++i) differing += marks[i] != (want_marks[i] != 0);
+            EXPECT_EQ(differing, 0);
+        }
+}
+
 }  // namespace
 }  // namespace anpr
