@@ -238,29 +238,41 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
 }
 
 // Columns whose possible component starts are gathered at a time: their
-// pixels are read row by row, so the gathering walks memory in order.
-constexpr int32_t column_strip = 64;
+// pixels are read row by row, so the gathering walks memory in order, in
+// runs long enough (2 KiB of pixels) for the prefetcher to follow.
+constexpr int32_t column_strip = 1024;
 
 // The cells of a strip of columns that can start a component (note 6),
 // row numbers per column, top first.
 struct column_starts {
-    std::vector<int32_t> rows[column_strip];
+    std::vector<std::vector<int32_t>> rows;
+
+    explicit column_starts(int32_t cols) : rows(static_cast<size_t>(std::min(cols, column_strip))) {}
 
     void collect(const uint16_t *pixels, int32_t image_cols, const label_map &map, int32_t first,
                  int32_t last) {
         for (auto &r : rows) r.clear();
+        const int32_t n = last - first + 1;
+        // The column left of the rectangle does not count: from the strip's
+        // first column inside the rectangle on, cells are tested against it.
+        const int32_t k0 = first > map.x0 ? 0 : 1;
+        uint8_t start[column_strip];
         for (int32_t y = map.y0; y <= map.y1; ++y) {
-            const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols;
-            const uint16_t *above = y > map.y0 ? row - image_cols : nullptr;
-            const uint16_t *below = y < map.y1 ? row + image_cols : nullptr;
-            for (int32_t x = first; x <= last; ++x) {
-                const uint16_t v = row[x];
-                if (above != nullptr && above[x] == v) continue;
-                if (x > map.x0 && (row[x - 1] == v || (above != nullptr && above[x - 1] == v) ||
-                                   (below != nullptr && below[x - 1] == v)))
-                    continue;
-                rows[x - first].push_back(y);
+            const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols + first;
+            // Loops of one comparison each, which the compiler vectorises.
+            for (int32_t k = 0; k < n; ++k) start[k] = 1;
+            if (y > map.y0) {
+                const uint16_t *above = row - image_cols;
+                for (int32_t k = 0; k < n; ++k) start[k] &= row[k] != above[k];
+                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != above[k - 1];
             }
+            if (y < map.y1) {
+                const uint16_t *below = row + image_cols;
+                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != below[k - 1];
+            }
+            for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != row[k - 1];
+            for (int32_t k = 0; k < n; ++k)
+                if (start[k]) rows[k].push_back(y);
         }
     }
 };
@@ -496,7 +508,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         };
         // Only cells that can start a component are looked at (note 6); a
         // fill cut short by memory leaves cells that the plain scan must find.
-        column_starts starts;
+        column_starts starts(map->cols);
         for (int32_t strip = map->x0; strip <= map->x1; strip += column_strip) {
             const int32_t strip_end =
                 std::min<int64_t>(static_cast<int64_t>(strip) + column_strip - 1, map->x1);

@@ -164,6 +164,7 @@ TEST(LabellingOrder, SameRegionsAndCellsAsThePlainScan) {
     const auto four_values = [] { return random_picture(64, 64, 4, 30, 14); };
     const auto single_column = [] { return random_picture(50, 1, 2, 50, 15); };
     const auto single_row = [] { return random_picture(1, 50, 3, 50, 16); };
+    const auto wide = [] { return random_picture(9, 2100, 2, 50, 17); };  // starts are gathered in strips
     const labelling_case cases[] = {
         {"binary", binary, label_wanted_any, true, false, false, false},
         {"sparse", sparse, label_wanted_any, true, false, false, false},
@@ -181,6 +182,8 @@ TEST(LabellingOrder, SameRegionsAndCellsAsThePlainScan) {
         {"row order, window", structured_picture, 0, false, false, false, true},
         {"one column", single_column, label_wanted_any, true, false, false, false},
         {"one row", single_row, label_wanted_any, true, false, true, false},
+        {"wide", wide, label_wanted_any, true, false, false, false},
+        {"wide, window", wide, label_wanted_any, true, true, true, true},
     };
     for (const labelling_case &c : cases) {
         SCOPED_TRACE(c.name);
