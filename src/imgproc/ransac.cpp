@@ -206,7 +206,7 @@ double residual_sum_in_order(const int_point *points, int32_t n, float slope, fl
 
 // Marks the points within distance of a line (all flags written) and sums
 // the truncated residuals of the marked ones as whole numbers, in one pass.
-// whole is false when a residual was not finite or reached 2^31, where the
+// exact is false when a residual was not finite or reached 2^31, where the
 // whole sum does not stand for the double one.
 struct marked_line {
     int32_t count = 0;
@@ -214,20 +214,60 @@ struct marked_line {
     bool exact = true;
 };
 
-marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
-                         int32_t n, float distance) {
-    const float norm = std::sqrt(slope * slope + 1.0f);
-    marked_line m;
-    for (int32_t i = 0; i < n; ++i) {
+// Terms summed in 32-bit halves before they are carried into 64 bits: the
+// halves of 2^16 terms below 2^31 cannot overflow.
+constexpr int32_t whole_sum_chunk = int32_t(1) << 16;
+
+// The whole-number sum of the truncated residuals of at most
+// whole_sum_chunk points, in two 32-bit halves so that the loops feeding it
+// stay in 32-bit lanes, which the compiler vectorises.
+struct truncated_sum {
+    uint32_t low = 0, high = 0, out_of_range = 0, taken = 0;
+
+    // Adds |r| truncated when take; notes a term that cannot be summed whole
+    // (not finite, or 2^31 and more).
+    void add(float r, bool take) {
+        const float a = std::fabs(r);
+        const bool whole = a < truncation_limit;  // false for NaN too
+        out_of_range |= static_cast<uint32_t>(take && !whole);
+        const uint32_t t = take && whole ? static_cast<uint32_t>(static_cast<int32_t>(a)) : 0;
+        low += t & 0xffffu;
+        high += t >> 16;
+        taken += take;
+    }
+    void carry_into(int64_t &total, int32_t &count, bool &exact) const {
+        total += static_cast<int64_t>(low) + (static_cast<int64_t>(high) << 16);
+        count += static_cast<int32_t>(taken);
+        exact = exact && out_of_range == 0;
+    }
+};
+
+// mark_and_sum over points [first, first + count) of a line of one kind.
+template <bool Vertical>
+void mark_and_sum_chunk(float slope, float intercept, bool *flags, const int_point *points, int32_t first,
+                        int32_t count, float distance, float norm, marked_line &m) {
+    constexpr int32_t vertical = Vertical ? 1 : 0;
+    truncated_sum sum;
+    for (int32_t i = first; i < first + count; ++i) {
         const float x = static_cast<float>(points[i].x);
         const float y = static_cast<float>(points[i].y);
         const bool in = distance_to_line(x, y, slope, intercept, vertical, norm) <= distance;
         flags[i] = in;
-        m.count += in;
-        const float a = std::fabs(residual(x, y, slope, intercept, vertical));
-        const bool whole = a < truncation_limit;  // false for NaN too
-        m.exact &= whole || !in;
-        m.whole += in && whole ? static_cast<int64_t>(static_cast<int32_t>(a)) : 0;
+        sum.add(residual(x, y, slope, intercept, vertical), in);
+    }
+    sum.carry_into(m.whole, m.count, m.exact);
+}
+
+marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                         int32_t n, float distance) {
+    const float norm = std::sqrt(slope * slope + 1.0f);
+    marked_line m;
+    for (int32_t first = 0; first < n; first += whole_sum_chunk) {
+        const int32_t count = std::min(whole_sum_chunk, n - first);
+        if (vertical == 1)
+            mark_and_sum_chunk<true>(slope, intercept, flags, points, first, count, distance, norm, m);
+        else
+            mark_and_sum_chunk<false>(slope, intercept, flags, points, first, count, distance, norm, m);
     }
     return m;
 }
@@ -311,14 +351,14 @@ float mean_residual(const int_point *points, int32_t n, float slope, float inter
     int32_t used = 0;
     int64_t whole = 0;
     bool exact = n <= max_whole_sum_points;
-    for (int32_t i = 0; i < n; ++i) {
-        const bool take = flags == nullptr || flags[i];
-        const float a = std::fabs(residual(static_cast<float>(points[i].x), static_cast<float>(points[i].y),
-                                           slope, intercept, vertical));
-        const bool in_range = a < truncation_limit;
-        exact &= in_range || !take;
-        whole += take && in_range ? static_cast<int64_t>(static_cast<int32_t>(a)) : 0;
-        used += take;
+    for (int32_t first = 0; first < n; first += whole_sum_chunk) {
+        const int32_t last = first + std::min(whole_sum_chunk, n - first);
+        truncated_sum sum;
+        for (int32_t i = first; i < last; ++i)
+            sum.add(residual(static_cast<float>(points[i].x), static_cast<float>(points[i].y), slope,
+                             intercept, vertical),
+                    flags == nullptr || flags[i]);
+        sum.carry_into(whole, used, exact);
     }
     const double sum = exact ? static_cast<double>(whole)
                              : residual_sum_in_order(points, n, slope, intercept, vertical, flags);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -290,24 +291,27 @@ TEST(RansacReference, SameDrawsAndLinesAsThePlainFit) {
 TEST(RansacReference, BuildingBlocksMatchThePlainOnes) {
     struct block_case {
         const char *name;
+        int points;
         int span;  // coordinates in -span .. span
         float slope, intercept;
         int32_t vertical;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const block_case cases[] = {
-        {"small, sloped", 200, 0.37f, -4.5f, 0},
-        {"small, vertical", 200, 0.0f, 12.25f, 1},
-        {"large coordinates", 1000000000, -1.7f, 1e5f, 0},
-        {"saturating residuals", 1000, 1e9f, 3e9f, 0},
-        {"NaN intercept", 100, 0.5f, nan, 0},
+        {"small, sloped", 300, 200, 0.37f, -4.5f, 0},
+        {"small, vertical", 300, 200, 0.0f, 12.25f, 1},
+        {"large coordinates", 300, 1000000000, -1.7f, 1e5f, 0},
+        {"saturating residuals", 300, 1000, 1e9f, 3e9f, 0},
+        {"NaN intercept", 300, 100, 0.5f, nan, 0},
+        {"residuals past 16 bits", 300, 1000, 0.5f, 1e6f, 0},
+        {"more points than one pass sums", 140000, 30000, 0.8f, 7e5f, 0},
     };
     std::mt19937 gen(99);
     for (const block_case &c : cases)
         for (bool with_flags : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (with_flags ? ", flagged" : ", all points"));
             std::vector<int_point> pts;
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < c.points; ++i) {
                 const uint64_t values = 2 * static_cast<uint64_t>(c.span) + 1;
                 pts.push_back(int_point{static_cast<int>(static_cast<int64_t>(gen() % values) - c.span),
                                         static_cast<int>(static_cast<int64_t>(gen() % values) - c.span)});
@@ -316,9 +320,9 @@ TEST(RansacReference, BuildingBlocksMatchThePlainOnes) {
             for (auto &f : some) f = gen() % 3 != 0;
             std::vector<char> all(pts.size(), 1);
             const std::vector<char> &used = with_flags ? some : all;
-            bool flags[300];
+            std::unique_ptr<bool[]> flags(new bool[pts.size()]);
             for (size_t i = 0; i < pts.size(); ++i) flags[i] = used[i] != 0;
-            const bool *given = with_flags ? flags : nullptr;
+            const bool *given = with_flags ? flags.get() : nullptr;
             const int n = static_cast<int>(pts.size());
 
             const float want_error = ref_residual(pts, c.slope, c.intercept, c.vertical, used);
@@ -340,8 +344,9 @@ TEST(RansacReference, BuildingBlocksMatchThePlainOnes) {
 
             std::vector<char> want_marks(pts.size());
             const int32_t want_count = ref_mark(c.slope, c.intercept, c.vertical, want_marks, pts, 2.5f);
-            bool marks[300];
-            EXPECT_EQ(mark_inliers(c.slope, c.intercept, c.vertical, marks, pts.data(), n, 2.5f), want_count);
+            std::unique_ptr<bool[]> marks(new bool[pts.size()]);
+            EXPECT_EQ(mark_inliers(c.slope, c.intercept, c.vertical, marks.get(), pts.data(), n, 2.5f),
+                      want_count);
             int differing = 0;
             for (int i = 0; i < n; ++i) differing += marks[i] != (want_marks[i] != 0);
             EXPECT_EQ(differing, 0);
