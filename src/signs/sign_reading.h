@@ -30,6 +30,12 @@
 //      more votes than its circumference.
 //   4. The circle search is kept inside the sign area when the context has
 //      one: the work image holds this sign's binarisation only there.
+//   9. The circle's counters grow with the cube of the digits' height (about
+//      195 px fill the detector's 2^24 counters).  Taller digits are searched
+//      on the window reduced by the smallest whole factor whose job fits,
+//      each reduced pixel the darkest of its block, and the circle is scaled
+//      back (centre and radius within the factor); memory stays at the cap
+//      whatever the sign's size.
 //   5. A reading that is not recognised or has no digit among its
 //      alternatives stands as "*" in the text, so the digits keep their
 //      positions; it adds nothing to the confidence sum but counts in the
@@ -66,8 +72,9 @@ constexpr uint16_t sign_edge_band_high = 255;
 constexpr int32_t sign_min_radius_percent = 80;  // of the digits' height
 constexpr int32_t sign_max_radius_percent = 120;
 constexpr int32_t sign_circle_maxima = 5;
-constexpr int32_t sign_circle_min_percent = 50;  // of a full circumference
-constexpr int32_t sign_box_margin_num = 3;       // grown box: 3/20 of the smaller side
+constexpr int32_t sign_circle_min_percent = 50;    // of a full circumference
+constexpr int32_t sign_circle_max_reduction = 64;  // past it a circle job is refused
+constexpr int32_t sign_box_margin_num = 3;         // grown box: 3/20 of the smaller side
 constexpr int32_t sign_box_margin_den = 20;
 constexpr int32_t max_sign_digits = 11;
 constexpr float sign_region_aspect = 0.5f;  // a digit is half as wide as high
