@@ -134,8 +134,11 @@ protected:
 
 TEST_F(OverlayScene, PlateBoxLiesOnTheReturnedRectangleAndTextsFollowDrawChars) {
     const car_scene scene = draw_car_scene("AB123CD", "50");
-    ANPR_IMAGE image = to_image(scene.picture);
-    ASSERT_NE(image, nullptr);
+    const std::string file = dir + "/scene.bmp";
+    ASSERT_TRUE(save_scene(scene.picture, file));
+    ANPR_IMAGE image = nullptr;
+    ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &image), ANPR_OK);
+    std::remove(file.c_str());
     std::string text;
     const overlay_rect r = recognise(image, scene.picture.width, scene.picture.height, &text);
     EXPECT_EQ(text, "AB123CD");

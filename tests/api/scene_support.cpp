@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "anpr_memory.h"
 #include "diag/bitmap_font.h"
+#include "diag/bmp_writer.h"
 
 namespace scene_test {
 
@@ -69,31 +69,12 @@ car_scene draw_car_scene(const char *plate_text, const char *disc_text) {
     return s;
 }
 
-ANPR_IMAGE to_image(const grey_scene &scene) {
-    const int stride = (scene.width + 3) & ~3;
-    const size_t size = 40 + 256 * 4 + static_cast<size_t>(stride) * scene.height;
-    ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE | ANPR_GMEM_ZEROINIT, size);
-    if (block == nullptr) return nullptr;
-    auto *p = static_cast<uint8_t *>(anpr_global_lock(block));
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(p + at, &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(p + at, &v, 2); };
-    put32(0, 40);
-    put32(4, static_cast<uint32_t>(scene.width));
-    put32(8, static_cast<uint32_t>(scene.height));
-    put16(12, 1);
-    put16(14, 8);
-    put32(20, static_cast<uint32_t>(stride) * scene.height);
-    put32(32, 256);
-    for (int i = 0; i < 256; ++i) {
-        uint8_t *e = p + 40 + 4 * i;
-        e[0] = e[1] = e[2] = static_cast<uint8_t>(i);
-    }
-    uint8_t *rows = p + 40 + 256 * 4;
-    for (int y = 0; y < scene.height; ++y)
-        std::memcpy(rows + static_cast<size_t>(scene.height - 1 - y) * stride,
-                    &scene.px[static_cast<size_t>(y) * scene.width], static_cast<size_t>(scene.width));
-    anpr_global_unlock(block);
-    return block;
+bool save_scene(const grey_scene &scene, const std::string &path) {
+    std::vector<uint8_t> rgb(scene.px.size() * 3);
+    for (size_t i = 0; i < scene.px.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = scene.px[i];
+    char message[anpr::diag_message_size];
+    return anpr::save_rgb_bmp(path.c_str(), rgb.data(), scene.height, scene.width, 0, scene.height - 1, 0,
+                              scene.width - 1, message) == 1;
 }
 
 rgb_picture read_bmp24(const std::string &path) {

@@ -1,13 +1,11 @@
 // Scenes drawn in the API tests: a grey street picture with a car, its
-// plate and a speed disc beside it, handed to the library as a client's
-// 8-bit bitmap; and the 24-bit BMP files the library writes, read back.
+// plate and a speed disc beside it, saved as a BMP file for the library to
+// load; and the 24-bit BMP files the library writes, read back.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "anpr.h"
 
 namespace scene_test {
 
@@ -42,9 +40,9 @@ struct car_scene {
 // height of the plate's characters).
 car_scene draw_car_scene(const char *plate_text, const char *disc_text);
 
-// The picture as an 8-bit packed bitmap in a movable block, as a client
-// hands one over; free it with ANPR_FreeImage or anpr_global_free.
-ANPR_IMAGE to_image(const grey_scene &scene);
+// Writes the picture as a 24-bit BMP file (grey in all three channels), the
+// kind of file a client loads with ANPR_LoadImage; false when it cannot.
+bool save_scene(const grey_scene &scene, const std::string &path);
 
 // A 24-bit BMP read back: rows top first, each pixel packed as red in the
 // low byte, then green, then blue.  Empty (width 0) when the file is missing
