@@ -9,6 +9,7 @@
 //                              candidate, segments of its column profile,
 //                              the best window per segment
 //   choose_split_piece         the piece a split position stands for
+//   crop_box_of_columns        a piece's window columns back in the crop
 //   histo                      column profile with cumulative sums
 //
 // Notes

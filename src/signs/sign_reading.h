@@ -30,12 +30,6 @@
 //      more votes than its circumference.
 //   4. The circle search is kept inside the sign area when the context has
 //      one: the work image holds this sign's binarisation only there.
-//   9. The circle's counters grow with the cube of the digits' height (about
-//      195 px fill the detector's 2^24 counters).  Taller digits are searched
-//      on the window reduced by the smallest whole factor whose job fits,
-//      each reduced pixel the darkest of its block, and the circle is scaled
-//      back (centre and radius within the factor); memory stays at the cap
-//      whatever the sign's size.
 //   5. A reading that is not recognised or has no digit among its
 //      alternatives stands as "*" in the text, so the digits keep their
 //      positions; it adds nothing to the confidence sum but counts in the
@@ -50,6 +44,12 @@
 //      only from fitted lines.
 //   8. The characters are rendered into the context's own buffer, never into
 //      the binarised image.
+//   9. The circle's counters grow with the cube of the digits' height (about
+//      195 px fill the detector's 2^24 counters).  Taller digits are searched
+//      on the window reduced by the smallest whole factor whose job fits,
+//      each reduced pixel the darkest of its block, and the circle is scaled
+//      back (centre and radius within the factor); memory stays at the cap
+//      whatever the sign's size.
 #pragma once
 
 #include <cstddef>
@@ -116,7 +116,8 @@ int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]);
 
 // Looks for a circle around the sign's region box (area_box).  True when one
 // was found; the sign then holds shape 1, centre, circle box, angle 0 and the
-// confidence.  False, the sign untouched, when area_box is unset.
+// confidence.  False, the sign untouched, when area_box is unset or no
+// circle is found.  Tall digits are searched at a reduced size (note 9).
 bool check_sign_circle(sign_recognizer &ctx, sign_result &sign);
 
 // Whether the context's regions are the two or three digits of one group;
