@@ -1,5 +1,5 @@
 /*
- * read_plate.c - a complete client of libanpr in a few lines: reads the
+ * read_plate.c - a complete client of libanpr: reads the
  * plates of one picture and prints each with its confidence and rectangle.
  *
  *   cc read_plate.c $(pkg-config --cflags --libs anpr) -o read_plate

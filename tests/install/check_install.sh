@@ -2,8 +2,8 @@
 # Installs a built tree into a scratch prefix and uses it as a client would:
 # the files and the soname are where a Debian user looks for them, each
 # public header compiles on its own from the prefix, and the README's client
-# (examples/read_plate.c) builds with pkg-config and with find_package(anpr)
-# and reads the bundled sample.  The installed anpr-read reads it too.
+# (examples/read_plate.c, which README.md shows whole) builds with pkg-config
+# and with find_package(anpr) and reads the bundled sample.  The installed anpr-read reads it too.
 #
 #   check_install.sh BUILD_DIR WORK_DIR LIBDIR C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -52,6 +52,14 @@ reads_sample() { # name, command...
         fail "$name printed '$out', not the plate $expected"
     echo "$name: $out"
 }
+
+# The README shows the client whole; it must be the file that is built here.
+awk '/<!-- The block below is examples\/read_plate.c/ { marked = 1; next }
+     marked && /^```c$/ { inside = 1; next }
+     inside && /^```$/ { exit }
+     inside { print }' "$source_dir/README.md" >"$work/readme_client.c"
+diff -u "$source_dir/examples/read_plate.c" "$work/readme_client.c" >"$work/readme.diff" ||
+    fail "README.md does not show examples/read_plate.c as it is (see $work/readme.diff)"
 
 # The README's command line, as shown (with warnings as errors).
 (cd "$source_dir/examples" &&
