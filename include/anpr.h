@@ -25,13 +25,15 @@
  *   function that fails writes nothing through its output pointers unless
  *   it says otherwise.  Arguments are checked in a fixed order: the client
  *   handle (-2), then the plate, character and alternative indices (-4, -5,
- *   -6), then the output pointers (-8); the first that fails decides the code.
+ *   -6), then the output pointers (-8); the first that fails decides the code
+ *   (ANPR_SetParameter checks its id before the handle).
  *
  * Ownership
  *   A client handle belongs to the client from ANPR_Init to ANPR_Done; the
  *   plates it holds live inside it until the next ANPR_Recognize on it or
  *   ANPR_Done.  An image handle belongs to the client from ANPR_LoadImage (or
- *   anpr_global_alloc, see anpr_memory.h) until ANPR_FreeImage; it is not
+ *   anpr_global_alloc, see anpr_memory.h) until ANPR_FreeImage (or
+ *   anpr_global_free); it is not
  *   tied to any client handle, and ANPR_Recognize only reads it.  All text
  *   and result buffers are the caller's; the library keeps no pointer to
  *   them after a call returns.
