@@ -42,9 +42,7 @@
 #include <vector>
 
 #include "anpr.h"
-
-// After <cstdio> and <cstddef>: the header uses FILE and size_t.
-#include <jpeglib.h>
+#include "jpeg_files.h"
 
 namespace {
 
@@ -61,65 +59,12 @@ struct size_class {
 const size_class sizes[] = {{"0.25MP", 0.25}, {"1.5MP", 1.5}, {"6MP", 6.0}};
 constexpr int throughput_size = 1;  // index into sizes
 
-// An RGB picture, rows top first, three bytes a pixel.
-struct rgb_picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes;
-};
-
-bool read_jpeg(const std::string &path, rgb_picture &out) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
-    out.bytes.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.bytes.data() + static_cast<size_t>(info.output_scanline) * out.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-}
-
-bool write_jpeg(const std::string &path, const rgb_picture &p) {
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, f);
-    info.image_width = static_cast<JDIMENSION>(p.width);
-    info.image_height = static_cast<JDIMENSION>(p.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, jpeg_quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            const_cast<uint8_t *>(p.bytes.data()) + static_cast<size_t>(info.next_scanline) * p.width * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(f) == 0;
-}
+using rgb_picture = bench::jpeg_picture;  // three bytes a pixel here
 
 // Averages blocks of factor x factor pixels (the box prefilter of note 4).
 rgb_picture shrink_by(const rgb_picture &p, int factor) {
     rgb_picture out;
+    out.components = 3;
     out.width = p.width / factor;
     out.height = p.height / factor;
     out.bytes.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
@@ -140,6 +85,7 @@ rgb_picture shrink_by(const rgb_picture &p, int factor) {
 
 rgb_picture scale_bilinear(const rgb_picture &p, int width, int height) {
     rgb_picture out;
+    out.components = 3;
     out.width = width;
     out.height = height;
     out.bytes.assign(static_cast<size_t>(width) * height * 3, 0);
@@ -186,14 +132,14 @@ struct photo_sets {
         const std::string prefix = "/tmp/anpr_scaling_" + std::to_string(getpid()) + "_";
         for (const char *name : set_photos) {
             rgb_picture photo;
-            if (access((folder + name).c_str(), R_OK) != 0 || !read_jpeg(folder + name, photo)) {
+            if (access((folder + name).c_str(), R_OK) != 0 || !bench::read_jpeg(folder + name, 3, photo)) {
                 missing = "skipped: no shared photo " + folder + name;
                 return;
             }
             for (int s = 0; s < 3; ++s) {
                 const rgb_picture scaled = scale_to_megapixels(photo, sizes[s].megapixels);
                 const std::string path = prefix + sizes[s].name + "_" + name;
-                if (!write_jpeg(path, scaled)) {
+                if (!bench::write_jpeg(path, scaled, jpeg_quality)) {
                     missing = "could not write " + path;
                     return;
                 }

@@ -14,6 +14,7 @@
 
 #include "imgproc/imgproc_status.h"
 #include "imgproc/labelling.h"
+#include "imgproc/labelling_support.h"
 
 namespace anpr {
 namespace {
@@ -73,80 +74,6 @@ struct rule_class : region_class {
     int32_t classify(region_item &item) override { return rule(item); }
 };
 
-bool wanted(int32_t w, uint16_t v) {
-    if (w == label_wanted_any) return true;
-    if (w == label_wanted_ink_or_paper) return v == 0 || v == 255;
-    return v == w;
-}
-
-// The reference labelling of `rect` (x0, y0, x1, y1): cells and regions.
-struct reference_result {
-    std::vector<int32_t> cells;
-    std::vector<region_item> regions;
-};
-
-reference_result reference_label(const picture &p, const int rect[4], int32_t wanted_values,
-                                 bool column_order, bool reset_rejected, region_class &cls) {
-    const int x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
-    const int cols = x1 - x0 + 1;
-    reference_result r;
-    r.cells.assign(static_cast<size_t>(cols) * (y1 - y0 + 1), 0);
-    auto cell = [&](int y, int x) -> int32_t & {
-        return r.cells[static_cast<size_t>(y - y0) * cols + (x - x0)];
-    };
-    auto value = [&](int y, int x) { return p.px[static_cast<size_t>(y) * p.cols + x]; };
-    int32_t next = 1;
-    auto start = [&](int y, int x) {
-        const uint16_t v = value(y, x);
-        if (cell(y, x) != 0 || !wanted(wanted_values, v)) return;
-        region_item it;
-        it.value = v;
-        it.label = next;
-        it.x0 = it.x1 = x, it.y0 = it.y1 = y;
-        it.topmost = it.bottommost = it.leftmost = it.rightmost = int_point{x, y};
-        it.pixel_count = 1;
-        cell(y, x) = next;
-        std::vector<std::pair<int, int>> stack = {{y, x}};
-        while (!stack.empty()) {
-            const auto [py, px] = stack.back();
-            stack.pop_back();
-            for (int ny = std::max(py - 1, y0); ny <= std::min(py + 1, y1); ++ny)
-                for (int nx = std::max(px - 1, x0); nx <= std::min(px + 1, x1); ++nx) {
-                    if (value(ny, nx) != v || cell(ny, nx) != 0) continue;
-                    cell(ny, nx) = next;
-                    stack.push_back({ny, nx});
-                    it.x0 = std::min(it.x0, nx), it.x1 = std::max(it.x1, nx);
-                    it.y0 = std::min(it.y0, ny), it.y1 = std::max(it.y1, ny);
-                    ++it.pixel_count;
-                    if (ny < it.topmost.y) it.topmost = {nx, ny};
-                    if (ny > it.bottommost.y) it.bottommost = {nx, ny};
-                    if (nx < it.leftmost.x) it.leftmost = {nx, ny};
-                    if (nx > it.rightmost.x) it.rightmost = {nx, ny};
-                }
-        }
-        const int32_t code = cls.classify(it);
-        if (code >= 0) {
-            it.class_code = code;
-            it.index = static_cast<int32_t>(r.regions.size());
-            r.regions.push_back(it);
-            ++next;
-        } else if (reset_rejected) {
-            for (auto &c : r.cells)
-                if (c == next) c = label_rejected_cell;
-        } else {
-            ++next;
-        }
-    };
-    if (column_order) {
-        for (int x = x0; x <= x1; ++x)
-            for (int y = y0; y <= y1; ++y) start(y, x);
-    } else {
-        for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) start(y, x);
-    }
-    return r;
-}
-
 struct labelling_case {
     const char *name;
     std::function<picture()> make;
@@ -199,8 +126,8 @@ TEST(LabellingOrder, SameRegionsAndCellsAsThePlainScan) {
         map.reset_rejected = c.reset_rejected;
         ASSERT_EQ(map.set_rectangle(rect[0], rect[1], rect[2], rect[3]), imgproc_ok);
         const int32_t n = label_components(p.px.data(), p.rows, p.cols, &map, false, &cls);
-        const reference_result want =
-            reference_label(p, rect, c.wanted, c.column_order, c.reset_rejected, cls);
+        const reference_labelling want =
+            reference_label(p.px, p.cols, rect, c.wanted, c.column_order, c.reset_rejected, cls);
 
         ASSERT_EQ(n, static_cast<int32_t>(want.regions.size()));
         for (int32_t i = 0; i < n; ++i) {
