@@ -17,8 +17,11 @@
 //      (pop the last pushed pixel; neighbours row by row from the top,
 //      columns from the left; label on push).  Tie-breaks of the extreme
 //      points depend on it.
-//   2. The stack holds packed (row, column) pairs in one vector that grows by
-//      doubling; it is per call and reused from one component to the next.
+//   2. The labeller's stack holds 32-bit cell indexes in fixed blocks of the
+//      flood_stack (lent by the owner or made by the call) and is reused
+//      from one component to the next; a popped index is split into row
+//      and column by one multiplication.  flood_fill_step keeps its packed
+//      (row, column) pairs in the stack's items.
 //   3. Region storage grows by block_size items and is tracked by
 //      regions_capacity, so an owner that changes block_size cannot make the
 //      labeller write past the array.
