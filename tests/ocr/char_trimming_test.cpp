@@ -38,6 +38,11 @@ TEST(TrimEdgeNoise, WhenItLooks) {
         {"level plate, upright stroke", 30, 0.0f, 90.0f, false, 0},
         {"level plate, no angle", 30, 0.0f, not_computed_angle, false, 0},
         {"level plate, leaning stroke", 30, 0.0f, 80.0f, true, 1},
+        // Below 0.035 with the sign: a plate tilted the other way is left
+        // alone when the stroke is upright, and trimmed when it leans.
+        {"tilted the other way, upright stroke", 30, -0.05f, 90.0f, false, 0},
+        {"tilted the other way, no angle", 30, -0.3f, not_computed_angle, false, 0},
+        {"tilted the other way, leaning stroke", 30, -0.05f, 80.0f, true, 1},
         {"too tall", 50, 0.05f, 90.0f, false, 0},
     };
     for (const noise_case &nc : cases) {
@@ -132,6 +137,38 @@ TEST(TrimColumns, ThinEdgeColumnIsCutFromANormalCharacter) {
     EXPECT_EQ(c.region.y0, 0);
     EXPECT_EQ(c.region.y1, 29);
     EXPECT_EQ(c.region.reserved1[0], -1);
+}
+
+TEST(TrimColumns, AWindowWidenedBackKeepsTheColumnsItTookBack) {
+    // A 5-column post with a one-pixel column beside it: the thin column is
+    // trimmed, the 5 columns left are too narrow for a character (W = 14),
+    // so the window is widened over the thin column again and re-centred in
+    // a 14-column image.  The column taken back is not painted out: all ink
+    // stays and the box is the whole image.
+    struct widen_case {
+        const char *name;
+        int32_t thin_column;
+    };
+    const widen_case cases[] = {{"thin column on the left", 0}, {"thin column on the right", 5}};
+    for (const widen_case &wc : cases) {
+        test::picture pic = test::bar(30, 6);
+        for (int32_t y = 0; y < 30; ++y) pic[y][wc.thin_column] = y == 4 ? '#' : '.';
+        char_candidate c;
+        test::load_picture(c, pic);
+        c.blocks[0].angle = 90.0f;
+        char_processor p;
+        p.mean_char_width = 14;
+        p.mean_char_height = 30;
+        p.line_reading = 1;
+        p.trim_columns(c);
+        EXPECT_EQ(c.cols, 14) << wc.name;
+        EXPECT_EQ(c.region.x0, 0) << wc.name;
+        EXPECT_EQ(c.region.x1, 13) << wc.name;
+        int32_t mass = 0;
+        for (int32_t x = 0; x < c.cols; ++x)
+            for (int32_t y = 0; y < c.rows; ++y) mass += c.is_ink(x, y) ? 1 : 0;
+        EXPECT_EQ(mass, 5 * 30 + 1) << wc.name;
+    }
 }
 
 TEST(TrimColumns, FaintRowsOfANarrowStrokeAreDropped) {
