@@ -24,6 +24,22 @@ test::picture post_with_pixel(int32_t h, int32_t w, int32_t lone) {
     return p;
 }
 
+// The processor's state while the characters of a plate are read: its mean
+// character size and the line-reading flag.
+void reading_line(char_processor &p, int32_t mean_width, int32_t mean_height) {
+    p.mean_char_width = mean_width;
+    p.mean_char_height = mean_height;
+    p.line_reading = 1;
+}
+
+// Ink pixels of the candidate's whole private image.
+int32_t ink_count(const char_candidate &c) {
+    int32_t n = 0;
+    for (int32_t x = 0; x < c.cols; ++x)
+        for (int32_t y = 0; y < c.rows; ++y) n += c.is_ink(x, y) ? 1 : 0;
+    return n;
+}
+
 TEST(TrimEdgeNoise, WhenItLooks) {
     struct noise_case {
         const char *name;
@@ -101,9 +117,7 @@ TEST(TrimColumns, NarrowCharacterIsCentredInAMeanWidthImage) {
     c.blocks[0].method = 1;
     c.blocks[0].angle = 90.0f;
     char_processor p;
-    p.mean_char_width = 14;
-    p.mean_char_height = 30;
-    p.line_reading = 1;
+    reading_line(p, 14, 30);
     p.trim_columns(c);
     EXPECT_EQ(c.cols, 14);
     EXPECT_EQ(c.region.x0, 0);
@@ -128,9 +142,7 @@ TEST(TrimColumns, ThinEdgeColumnIsCutFromANormalCharacter) {
     char_candidate c;
     test::load_picture(c, p);
     char_processor proc;
-    proc.mean_char_width = 13;
-    proc.mean_char_height = 30;
-    proc.line_reading = 1;
+    reading_line(proc, 13, 30);
     proc.trim_columns(c);
     EXPECT_EQ(c.region.x0, 1);
     EXPECT_EQ(c.region.x1, 12);
@@ -157,17 +169,12 @@ TEST(TrimColumns, AWindowWidenedBackKeepsTheColumnsItTookBack) {
         test::load_picture(c, pic);
         c.blocks[0].angle = 90.0f;
         char_processor p;
-        p.mean_char_width = 14;
-        p.mean_char_height = 30;
-        p.line_reading = 1;
+        reading_line(p, 14, 30);
         p.trim_columns(c);
         EXPECT_EQ(c.cols, 14) << wc.name;
         EXPECT_EQ(c.region.x0, 0) << wc.name;
         EXPECT_EQ(c.region.x1, 13) << wc.name;
-        int32_t mass = 0;
-        for (int32_t x = 0; x < c.cols; ++x)
-            for (int32_t y = 0; y < c.rows; ++y) mass += c.is_ink(x, y) ? 1 : 0;
-        EXPECT_EQ(mass, 5 * 30 + 1) << wc.name;
+        EXPECT_EQ(ink_count(c), 5 * 30 + 1) << wc.name;
     }
 }
 
@@ -178,9 +185,7 @@ TEST(TrimColumns, FaintRowsOfANarrowStrokeAreDropped) {
     char_candidate c;
     test::load_picture(c, p);
     char_processor proc;
-    proc.mean_char_width = 14;
-    proc.mean_char_height = 30;
-    proc.line_reading = 1;
+    reading_line(proc, 14, 30);
     proc.trim_columns(c);
     EXPECT_EQ(c.region.y0, 1);
     EXPECT_EQ(c.region.y1, 28);
