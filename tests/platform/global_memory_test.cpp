@@ -46,6 +46,34 @@ TEST(GlobalMemory, BadHandlesFailCleanly) {
     }
 }
 
+// An owner letting go of a block a client still holds locked: the block is
+// gone for every new call at once, the client's bytes stay until its unlock,
+// and that unlock frees them.
+TEST(GlobalMemory, FreeWhenUnlockedWaitsForTheLastLock) {
+    const size_t live = gmem_live_blocks();
+    gmem_handle h = gmem_alloc(gmem_moveable, 8);
+    auto *p = static_cast<unsigned char *>(gmem_lock(h));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(gmem_lock(h), nullptr);
+    EXPECT_EQ(gmem_free_when_unlocked(h), 0);
+    EXPECT_FALSE(gmem_is_valid(h));
+    EXPECT_EQ(gmem_lock(h), nullptr);
+    EXPECT_EQ(gmem_size(h), 0u);
+    EXPECT_EQ(gmem_free(h), -1);
+    EXPECT_EQ(gmem_free_when_unlocked(h), -1);
+    std::memset(p, 1, 8);  // still the client's to use
+    EXPECT_EQ(gmem_unlock(h), 1);
+    EXPECT_EQ(gmem_live_blocks(), live + 1);
+    EXPECT_EQ(gmem_unlock(h), 0);
+    EXPECT_EQ(gmem_live_blocks(), live);
+    EXPECT_EQ(gmem_unlock(h), -1);
+
+    gmem_handle unlocked = gmem_alloc(0, 4);
+    EXPECT_EQ(gmem_free_when_unlocked(unlocked), 0);
+    EXPECT_EQ(gmem_live_blocks(), live);
+    EXPECT_EQ(gmem_free_when_unlocked(nullptr), -1);
+}
+
 TEST(Stopwatch, StartTwiceStopOnce) {
     stopwatch sw;
     sw.reset();
