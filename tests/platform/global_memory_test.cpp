@@ -74,20 +74,47 @@ TEST(GlobalMemory, FreeWhenUnlockedWaitsForTheLastLock) {
     EXPECT_EQ(gmem_free_when_unlocked(nullptr), -1);
 }
 
+// The stopwatch reads a clock the test sets, one step per reading.
+int64_t fake_now = 0;
+int64_t fake_clock() {
+    return fake_now;
+}
+
 TEST(Stopwatch, StartTwiceStopOnce) {
     stopwatch sw;
+    sw.clock = fake_clock;
     sw.reset();
-    sw.start();
-    int64_t first = sw.start_ms;
-    sw.start();
-    EXPECT_EQ(sw.start_ms, first);
-    EXPECT_EQ(sw.starts, 2);
-    sw.stop();
-    int64_t total = sw.total_ms;
-    EXPECT_GE(total, 0);
-    sw.stop();
-    EXPECT_EQ(sw.total_ms, total);
-    EXPECT_EQ(sw.state, 1);
+    struct step {
+        const char *what;
+        int64_t now;
+        bool start;  // else stop
+        int64_t total;
+        int32_t state;
+    } steps[] = {
+        {"first start", 100, true, 0, 0},
+        {"a second start changes nothing but the count", 150, true, 0, 0},
+        {"the stop adds the time since the first start", 180, false, 80, 1},
+        {"stopping a stopped stopwatch adds nothing", 300, false, 80, 1},
+        {"a new start", 400, true, 80, 0},
+        {"its stop adds its own time", 410, false, 90, 1},
+    };
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.what);
+        fake_now = s.now;
+        if (s.start)
+            sw.start();
+        else
+            sw.stop();
+        EXPECT_EQ(sw.total_ms, s.total);
+        EXPECT_EQ(sw.state, s.state);
+    }
+    EXPECT_EQ(sw.starts, 3);
+    EXPECT_EQ(sw.start_ms, 400);
+    EXPECT_EQ(sw.stop_ms, 410);
+    sw.reset();
+    EXPECT_EQ(sw.total_ms, 0);
+    EXPECT_EQ(sw.starts, 0);
+    EXPECT_EQ(sw.clock, &fake_clock);
 }
 
 }  // namespace
