@@ -13,14 +13,12 @@
 //      writer of the format, so the corpus needs no files from outside.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "anpr_dib.h"
+#include "seed_files.h"
 
 namespace image_fuzz {
 
@@ -34,8 +32,7 @@ struct codec {
 // 4 megapixels keep every allocation small enough for the sanitizers.
 constexpr uint64_t fuzz_max_pixels = uint64_t(1) << 22;
 
-inline void write_seeds(const codec &c, const std::string &dir) {
-    mkdir(dir.c_str(), 0755);
+inline void write_seeds(const codec &c, const char *dir) {
     const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit};
     int n = 0;
     for (TPixelFormat f : formats) {
@@ -51,11 +48,7 @@ inline void write_seeds(const codec &c, const std::string &dir) {
             for (int variant = 0; variant < c.variants; ++variant) {
                 TMemoryStream out;
                 c.save(d, out, variant);
-                std::string name = dir + "/seed" + std::to_string(n++);
-                std::FILE *file = std::fopen(name.c_str(), "wb");
-                if (!file) continue;
-                std::fwrite(out.Memory(), 1, size_t(out.GetSize()), file);
-                std::fclose(file);
+                fuzz_seeds::write(dir, "seed" + std::to_string(n++), out.Memory(), size_t(out.GetSize()));
             }
         }
     }
@@ -63,7 +56,7 @@ inline void write_seeds(const codec &c, const std::string &dir) {
 
 inline int initialize(const codec &c) {
     TDIB::SetMaxPixels(fuzz_max_pixels);
-    if (const char *dir = std::getenv("ANPR_FUZZ_SEED_DIR")) write_seeds(c, dir);
+    if (const char *dir = fuzz_seeds::folder()) write_seeds(c, dir);
     return 0;
 }
 
