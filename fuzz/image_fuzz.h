@@ -4,7 +4,8 @@
 //   image_fuzz::initialize      caps pictures at 4 megapixels; writes seed
 //                               files when ANPR_FUZZ_SEED_DIR names a folder
 //   image_fuzz::test_one_input  loads the input; on success reads the corner
-//                               pixels, writes the image back and reloads it
+//                               pixels, writes the image back (when the
+//                               format can hold it) and reloads it
 //
 // Notes
 //   1. Only EDIBError may leave the loader; anything else (a crash, a
@@ -72,8 +73,15 @@ inline int test_one_input(const codec &c, const uint8_t *data, size_t size) {
     volatile uint32_t sink = image.GetPixelValue(0, 0) ^ image.GetPixelValue(w - 1, h - 1) ^
                              image.GetPixelRGB(w - 1, 0) ^ image.GetPixelRGB(0, h - 1);
     (void)sink;
+    // A picture the loader accepts may still be one the format cannot
+    // store (a GIF frame placed past 65535 columns): the writer refuses it
+    // with the library's exception, which is a proper answer.
     TMemoryStream out;
-    c.save(image, out, 0);
+    try {
+        c.save(image, out, 0);
+    } catch (const EDIBError &) {
+        return 0;
+    }
     TMemoryStream back_in(out.Memory(), size_t(out.GetSize()));
     TDIB back;
     c.load(back, back_in);
