@@ -74,7 +74,15 @@ fann_nnocr::fann_nnocr() {
 }
 
 fann_nnocr::~fann_nnocr() {
+    // Runs have ended by now: the object is going away under no caller.
+    free_idle_copies();
     if (network_ != nullptr) fann_destroy(network_);
+}
+
+void fann_nnocr::free_idle_copies() {
+    for (struct fann *copy : idle_) fann_destroy(copy);
+    copies_ -= static_cast<int32_t>(idle_.size());
+    idle_.clear();
 }
 
 int32_t fann_nnocr::install(struct fann *net, const char *date, const char *description) {
@@ -83,7 +91,11 @@ int32_t fann_nnocr::install(struct fann *net, const char *date, const char *desc
         fann_get_num_output(net) != static_cast<unsigned>(alphabet_size))
         return -1;
     std::lock_guard<std::mutex> hold(lock_);
-    if (network_ != nullptr && network_ != net) fann_destroy(network_);
+    if (network_ != net) {
+        free_idle_copies();
+        ++generation_;
+        if (network_ != nullptr) fann_destroy(network_);
+    }
     network_ = net;
     copy_text(date_, date);
     copy_text(description_, description);
@@ -92,6 +104,8 @@ int32_t fann_nnocr::install(struct fann *net, const char *date, const char *desc
 
 void fann_nnocr::uninstall() {
     std::lock_guard<std::mutex> hold(lock_);
+    free_idle_copies();
+    ++generation_;
     if (network_ != nullptr) fann_destroy(network_);
     network_ = nullptr;
     date_[0] = '\0';
@@ -103,15 +117,51 @@ bool fann_nnocr::has_network() const {
     return network_ != nullptr;
 }
 
+int32_t fann_nnocr::copies() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return copies_;
+}
+
+struct fann *fann_nnocr::borrow(uint64_t &generation) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (network_ == nullptr) return nullptr;
+    generation = generation_;
+    if (!idle_.empty()) {
+        struct fann *copy = idle_.back();
+        idle_.pop_back();
+        return copy;
+    }
+    // Made under the lock: an install may not free the network mid-copy.
+    // Nothing runs the installed network, so its neuron values stay put.
+    struct fann *copy = fann_copy(network_);
+    if (copy != nullptr) ++copies_;
+    return copy;
+}
+
+void fann_nnocr::give_back(struct fann *copy, uint64_t generation) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (generation == generation_) {
+        try {
+            idle_.push_back(copy);
+            return;
+        } catch (...) {
+            // No room to keep it: free it, the next run makes another.
+        }
+    }
+    fann_destroy(copy);
+    --copies_;
+}
+
 bool fann_nnocr::run(const float *inputs, float *outputs) const {
     if (inputs == nullptr || outputs == nullptr) return false;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (network_ == nullptr) return false;
+    uint64_t generation = 0;
+    struct fann *copy = borrow(generation);
+    if (copy == nullptr) return false;
     // fann_run does not change the inputs; its signature is not const-correct.
-    fann_type *result = fann_run(network_, const_cast<fann_type *>(inputs));
-    if (result == nullptr) return false;
-    std::memcpy(outputs, result, sizeof(float) * alphabet_size);
-    return true;
+    fann_type *result = fann_run(copy, const_cast<fann_type *>(inputs));
+    if (result != nullptr) std::memcpy(outputs, result, sizeof(float) * alphabet_size);
+    give_back(copy, generation);
+    return result != nullptr;
 }
 
 fann_nnocr &char_classifier() {

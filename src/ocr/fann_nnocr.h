@@ -17,9 +17,14 @@
 //   set_char_grid_observer          a tool's callback on every classified grid
 //
 // Notes
-//   1. Each classification uses its own grid and output buffers; only the
-//      run of the network (which writes FANN's neuron values) is held under
-//      the object's lock, so two recognitions can classify at the same time.
+//   1. Each classification uses its own grid and output buffers.  Running a
+//      FANN network writes its neuron values, so the installed network is
+//      never run itself: each run borrows a copy of it from the object's pool
+//      (made with fann_copy the first time more runs overlap than there are
+//      copies) and hands it back.  Two recognitions classify at the same time
+//      without waiting for each other, and a copy computes exactly what the
+//      installed network would.  A copy borrowed before a new install is
+//      freed when it comes back, never reused.
 //   2. With no network installed nothing is stored: the record keeps no
 //      alternatives.  An install that cannot build the network reports -1 and
 //      keeps what was there; a successful install replaces (and frees) an
@@ -39,6 +44,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "config/results.h"
 
@@ -79,15 +85,26 @@ public:
     bool has_network() const;
 
     // Runs the network on 242 inputs into 32 outputs.  Returns false, leaving
-    // `outputs` untouched, when no network is installed.
+    // `outputs` untouched, when no network is installed or no copy of it can
+    // be made.  Safe to call from several threads at once.
     bool run(const float *inputs, float *outputs) const;
+    // Copies of the network made so far and not freed (for tests).
+    int32_t copies() const;
 
     const char *date() const { return date_; }
     const char *description() const { return description_; }
 
 private:
+    // A copy of the installed network for one run, or null.
+    struct fann *borrow(uint64_t &generation) const;
+    void give_back(struct fann *copy, uint64_t generation) const;
+    void free_idle_copies();
+
     mutable std::mutex lock_;
-    struct fann *network_ = nullptr;
+    struct fann *network_ = nullptr;           // the installed network, only ever copied
+    uint64_t generation_ = 0;                  // counts installs and uninstalls
+    mutable std::vector<struct fann *> idle_;  // copies of network_ not running now
+    mutable int32_t copies_ = 0;               // idle and running copies
     char date_[256] = {};
     char description_[256] = {};
     int32_t sizes_[4] = {242, 32, 32, 32};
