@@ -1,10 +1,12 @@
 #include "api/driver.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "api/module.h"
 #include "config/settings.h"
 #include "detect/plate_extractor.h"
 #include "diag/bmp_writer.h"
@@ -30,7 +32,6 @@ bool build_debug_path(char *out, size_t out_size, const char *dir, const char *n
 }
 
 void ensure_engine_ready(anpr_session &s) {
-    if (!get_engine_state().network_loaded) load_config(settings_file_name);
     s.plates_on = false;
     s.signs_on = false;
     s.debug_path[0] = '\0';
@@ -48,6 +49,17 @@ void ensure_engine_ready(anpr_session &s) {
     }
     s.signs_on = config_speed_stick() != 0;
 }
+
+namespace {
+
+// A temporary file name beside path that no other writer uses.
+std::string temporary_name(const char *path) {
+    static std::atomic<unsigned long> written{0};
+    return std::string(path) + "." + std::to_string(static_cast<long>(getpid())) + "." +
+           std::to_string(written.fetch_add(1)) + ".part";
+}
+
+}  // namespace
 
 void write_debug_image(anpr_session &s) {
     if (s.debug_path[0]) {
@@ -78,8 +90,9 @@ void write_debug_image(anpr_session &s) {
             for (char *p = s.debug_path; *p; ++p)
                 if (*p == ',') *p = '_';
             // Written under a temporary name and renamed, so whoever watches
-            // the folder never opens half a file.
-            std::string tmp = std::string(s.debug_path) + ".part";
+            // the folder never opens half a file.  The name is this
+            // writer's own (note 5).
+            std::string tmp = temporary_name(s.debug_path);
             char message[256] = {};
             if (save_rgb_bmp(tmp.c_str(), canvas.pixels(), canvas.canvas_rows, canvas.canvas_columns, 0,
                              canvas.canvas_rows - 1, 0, canvas.canvas_columns - 1, message) == 1) {

@@ -18,6 +18,12 @@
 //      and sign texts, each plate's confidence and the recognition's time)
 //      only when DrawChars is not 0.  Both flags are set afresh on every
 //      call.
+//   5. Two recognitions (in this process or in two processes) may draw to
+//      the same file at once, e.g. two images without a name; each writes
+//      its own temporary file, and the last rename wins with a whole file.
+//   6. The driver only reads the process-wide settings and schemas: its
+//      caller holds an engine_reader (engine_gate.h), which has reloaded the
+//      settings first when they were stale.
 #pragma once
 
 #include <cstddef>

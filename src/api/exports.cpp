@@ -11,6 +11,11 @@
 //   4. Confidences reach the caller truncated toward zero; a NaN answers -1
 //      and values beyond the integer range are clamped to it, since casting
 //      either to an integer is undefined.
+//   5. Two recognitions run at once (handles.h).  ANPR_SetParameter changes
+//      what they read, so it waits for running ones through the engine
+//      gate; ANPR_Done waits only for a recognition of its own handle.
+//   6. A recognition reloads the settings before it starts while the last
+//      load did not install the network, as a writer of the engine gate.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +23,7 @@
 
 #include "anpr.h"
 #include "api/driver.h"
+#include "api/engine_gate.h"
 #include "api/handles.h"
 #include "api/image_intake.h"
 #include "api/module.h"
@@ -53,6 +59,37 @@ int char_of(ANPR_HANDLE handle, int32_t plate, int32_t character, const char_res
     return ANPR_OK;
 }
 
+bool settings_stale() {
+    return !get_engine_state().network_loaded;
+}
+
+void reload_settings() {
+    load_config(settings_file_name);
+}
+
+// The work of an admitted recognition on a held session: the image is
+// turned grey outside the engine gate (it reads nothing of the engine), the
+// rest runs as a reader of the engine's shared state.
+int32_t recognise_session(anpr_session &s, ANPR_IMAGE image) {
+    s.clear_results();
+    try {
+        std::vector<uint16_t> grey;
+        int32_t h = 0, w = 0;
+        int rc = dib_to_gray16(grey, h, w, image);
+        if (rc != intake_ok) return rc;
+        s.work.assign(grey.size(), 0);
+        s.pixels.swap(grey);
+        s.height = h;
+        s.width = w;
+        engine_reader engine(settings_stale, reload_settings);
+        anpr_process(s);
+        return s.plate_count;
+    } catch (...) {
+        s.clear_results();
+        return ANPR_E_NOMEM;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -69,10 +106,8 @@ ANPR_API int32_t ANPR_Init(const char *first_text, const char *second_text, ANPR
 ANPR_API int32_t ANPR_Done(ANPR_HANDLE handle) {
     if (!handle) return ANPR_OK;
     try {
-        // A recognition on this handle in another thread would be a caller
-        // error; taking the engine lock at least keeps it from freeing a
-        // session that is being recognised.
-        std::lock_guard<std::mutex> g(engine_lock());
+        // Waits for a recognition that holds this handle (another thread's,
+        // a caller error) rather than free the session under it.
         return destroy_handle(handle) ? ANPR_OK : ANPR_E_HANDLE;
     } catch (...) {
         return ANPR_E_NOMEM;
@@ -105,7 +140,7 @@ ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value) 
     if (id > ANPR_PARAM_PLATE_SCHEMA) return ANPR_OK;
     if (!value) return ANPR_E_ARGUMENT;
     try {
-        std::lock_guard<std::mutex> g(engine_lock());
+        engine_writer change;  // waits for running recognitions (note 5)
         return set_parameter(id, value);
     } catch (...) {
         return ANPR_E_NOMEM;
@@ -113,27 +148,21 @@ ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value) 
 }
 
 ANPR_API int32_t ANPR_Recognize(ANPR_HANDLE handle, ANPR_IMAGE image) {
-    anpr_session *s = session_of(handle);
-    if (!s) return ANPR_E_HANDLE;
-    s->clear_results();
-    recognition_guard guard;
-    if (!guard.admitted()) return ANPR_E_BUSY;
+    if (!session_of(handle)) return ANPR_E_HANDLE;
     try {
-        std::vector<uint16_t> grey;
-        int32_t h = 0, w = 0;
-        int rc = dib_to_gray16(grey, h, w, image);
-        if (rc != intake_ok) return rc;
-        s->work.assign(grey.size(), 0);
-        s->pixels.swap(grey);
-        s->height = h;
-        s->width = w;
-        anpr_process(*s);
-        return s->plate_count;
-    } catch (const std::bad_alloc &) {
-        s->clear_results();
-        return ANPR_E_NOMEM;
+        recognition_guard guard;
+        if (!guard.admitted()) {
+            // A refused call leaves no results either, unless another
+            // thread is recognising on the same handle right now.
+            session_claim idle(handle, false);
+            if (anpr_session *s = idle.session()) s->clear_results();
+            return ANPR_E_BUSY;
+        }
+        session_claim claim(handle, true);
+        anpr_session *s = claim.session();
+        if (!s) return ANPR_E_HANDLE;  // released while this call waited for it
+        return recognise_session(*s, image);
     } catch (...) {
-        s->clear_results();
         return ANPR_E_NOMEM;
     }
 }

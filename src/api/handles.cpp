@@ -1,6 +1,17 @@
+// Client handles, their holds and the recognition guard.
+//
+// Notes
+//   1. The registry's one mutex guards the set of live handles and every
+//      handle's held flag; its condition variable is signalled whenever a
+//      hold ends, which is what a waiting ANPR_Done or a second recognition
+//      of the same handle waits for.
+//   2. The guard is a lock-free counter: a refused call never waits.
 #include "api/handles.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <unordered_set>
 
@@ -9,7 +20,9 @@ namespace {
 
 struct handle_registry {
     std::mutex lock;
+    std::condition_variable released;
     std::unordered_set<const void *> live;
+    int waiters = 0;
 };
 
 handle_registry &registry() {
@@ -28,6 +41,22 @@ void copy_cut(char (&dst)[N], const char *src) {
     size_t n = strnlen(src, N - 1);
     std::memcpy(dst, src, n);
     dst[n] = '\0';
+}
+
+// The live handle, waiting first while a recognition holds it when wait is
+// set; null when it is not live, or held and wait is not set.  Called with
+// the registry's lock held.
+anpr_handle *idle_handle(std::unique_lock<std::mutex> &lock, ANPR_HANDLE handle, bool wait) {
+    handle_registry &r = registry();
+    for (;;) {
+        if (!r.live.count(handle)) return nullptr;
+        auto *h = static_cast<anpr_handle *>(handle);
+        if (!h->held) return h;
+        if (!wait) return nullptr;
+        ++r.waiters;
+        r.released.wait(lock);
+        --r.waiters;
+    }
 }
 
 }  // namespace
@@ -54,11 +83,13 @@ anpr_handle *create_handle(const char *first_text, const char *second_text) {
 }
 
 bool destroy_handle(ANPR_HANDLE handle) {
+    anpr_handle *h = nullptr;
     {
-        std::lock_guard<std::mutex> g(registry().lock);
-        if (!registry().live.erase(handle)) return false;
+        std::unique_lock<std::mutex> g(registry().lock);
+        h = idle_handle(g, handle, true);
+        if (!h) return false;
+        registry().live.erase(handle);
     }
-    auto *h = static_cast<anpr_handle *>(handle);
     delete h->session;
     delete h;
     return true;
@@ -76,9 +107,20 @@ size_t live_handle_count() {
     return registry().live.size();
 }
 
-std::mutex &engine_lock() {
-    static std::mutex *m = new std::mutex();
-    return *m;
+session_claim::session_claim(ANPR_HANDLE handle, bool wait) {
+    if (!handle) return;
+    std::unique_lock<std::mutex> g(registry().lock);
+    handle_ = idle_handle(g, handle, wait);
+    if (handle_) handle_->held = true;
+}
+
+session_claim::~session_claim() {
+    if (!handle_) return;
+    {
+        std::lock_guard<std::mutex> g(registry().lock);
+        handle_->held = false;
+    }
+    registry().released.notify_all();
 }
 
 recognition_guard::recognition_guard() {
@@ -87,22 +129,19 @@ recognition_guard::recognition_guard() {
         if (seen >= max_concurrent_recognitions) return;
     } while (!busy_count.compare_exchange_weak(seen, seen + 1));
     admitted_ = true;
-    try {
-        lock_ = std::unique_lock<std::mutex>(engine_lock());
-    } catch (...) {
-        busy_count.fetch_sub(1);
-        admitted_ = false;
-    }
 }
 
 recognition_guard::~recognition_guard() {
-    if (!admitted_) return;
-    if (lock_.owns_lock()) lock_.unlock();
-    busy_count.fetch_sub(1);
+    if (admitted_) busy_count.fetch_sub(1);
 }
 
 int recognitions_in_progress() {
     return busy_count.load();
+}
+
+int handle_waiters() {
+    std::lock_guard<std::mutex> g(registry().lock);
+    return registry().waiters;
 }
 
 }  // namespace anpr

@@ -3,7 +3,7 @@
 // Operations
 //   load_config           defaults, built-in schemas, settings file, network
 //   engine_network_loaded whether the last load installed the network
-//   set_parameter         the work of ANPR_SetParameter, under the engine lock
+//   set_parameter         the work of ANPR_SetParameter, as an engine_writer
 //   max_alternatives_setting  WorkSettings/maxCharAlternatives, bounded 0..8
 //   load_image_file / free_image_block   image handles through TDIB
 //

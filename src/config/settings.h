@@ -26,11 +26,12 @@
 //   1. One owner: this table and its schema set are the configuration's only
 //      process-wide state.  The schema builder and the text readers keep
 //      their state per read.
-//   2. No lock here.  The api takes its engine lock around every writer
-//      (configuration loads, ANPR_SetParameter, schema texts) and around
-//      recognitions, which read strings and schemas.  Integer values are
-//      written and read with relaxed atomic operations, so a getter that
-//      reads e.g. maxCharAlternatives outside the lock sees a whole value.
+//   2. No lock here.  The api's engine gate admits every writer
+//      (configuration loads, ANPR_SetParameter, schema texts) alone, and
+//      recognitions, which read strings and schemas, side by side but never
+//      beside a writer.  Integer values are written and read with relaxed
+//      atomic operations, so a getter that reads e.g. maxCharAlternatives
+//      outside the gate sees a whole value.
 //   3. Values are bounded where they are used: config_max_plates gives
 //      maxPlateXImg within 0..max_kept_plates (the fourth plate slot is the
 //      scratch slot) and config_max_char_alternatives gives 0..8.  The table
@@ -138,7 +139,7 @@ void config_store_value(config_entry *entry, std::string_view text);
 inline int config_int(config_index i) {
     return __atomic_load_n(&get_config().entries[i].int_value, __ATOMIC_RELAXED);
 }
-// String form; valid until the next write of that entry (under the engine lock).
+// String form; valid until the next write of that entry (by an engine writer).
 inline const char *config_string(config_index i) {
     return get_config().entries[i].string_value;
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -242,30 +240,6 @@ TEST_F(Exports, FailedRecognitionClearsResultsAndGuard) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(ANPR_GetPlateValue(h, 0, text), -4);
     EXPECT_EQ(recognitions_in_progress(), 0);
-}
-
-// Two calls may be inside the guard (one running, one waiting on the engine
-// lock); a third is refused with -9, and the guard is free again afterwards.
-TEST(ExportsConcurrency, ThirdRecognitionIsRefused) {
-    ANPR_HANDLE a = nullptr, b = nullptr;
-    ASSERT_EQ(ANPR_Init("a", "", &a), 0);
-    ASSERT_EQ(ANPR_Init("b", "", &b), 0);
-    std::atomic<int> waiter_rc{1};
-    std::thread waiter;
-    {
-        // Hold the engine lock as a running recognition would.
-        recognition_guard running;
-        ASSERT_TRUE(running.admitted());
-        waiter = std::thread([&] { waiter_rc = ANPR_Recognize(a, nullptr); });
-        while (recognitions_in_progress() < 2) std::this_thread::yield();
-        EXPECT_EQ(ANPR_Recognize(b, nullptr), -9);
-    }
-    waiter.join();
-    EXPECT_EQ(waiter_rc.load(), -3);  // it ran once the lock was free
-    EXPECT_EQ(recognitions_in_progress(), 0);
-    EXPECT_EQ(ANPR_Recognize(b, nullptr), -3) << "the guard must be free after every return path";
-    ANPR_Done(a);
-    ANPR_Done(b);
 }
 
 }  // namespace
