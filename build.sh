@@ -3,7 +3,8 @@
 #   ./build.sh demo   install what is missing, build, read the bundled sample photo
 #   ./build.sh test   install what is missing, build, run every test
 #                     (plain build and AddressSanitizer + UBSan build, both
-#                     with warnings as errors)
+#                     with warnings as errors), then the concurrency tests
+#                     in a ThreadSanitizer build
 #   ./build.sh format check that every C and C++ file of the tree is as
 #                     clang-format writes it (lists the files that are not)
 set -euo pipefail
@@ -30,11 +31,11 @@ install_missing() { # packages...
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-configure_build() { # dir, extra cmake args...
+configure_build() { # dir, extra cmake args...  (TARGET=name builds only that target)
   local dir=$1; shift
   echo "building in $dir ..."
   mkdir -p "$dir"
-  if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j "$jobs"; } >"$dir/build.log" 2>&1; then
+  if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -j "$jobs" ${TARGET:+--target "$TARGET"}; } >"$dir/build.log" 2>&1; then
     tail -n 60 "$dir/build.log"
     echo "build failed (full log: $dir/build.log)" >&2
     return 1
@@ -79,6 +80,10 @@ case "${1:-}" in
     (cd build && ctest --output-on-failure -j "$jobs")
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DANPR_SANITIZE=ON -DANPR_BUILD_TOOLS=ON -DANPR_WERROR=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+    # Recognitions in several threads at once, under ThreadSanitizer: only
+    # the API tests are built, and only the concurrency tests run.
+    TARGET=test_api configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DANPR_TSAN=ON -DANPR_BUILD_TOOLS=OFF -DANPR_WERROR=ON
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -R '^Concurren')
     ;;
   format)
     install_missing "${FORMAT_PACKAGES[@]}"
