@@ -4,8 +4,9 @@
 //   BM_Decode/<size>        ANPR_LoadImage + ANPR_FreeImage of every photo of
 //                           the set, saved as a JPEG at that size
 //   BM_Recognise/<size>     ANPR_Recognize on every loaded photo of the set
-//   BM_Throughput/threads:N N threads, each with its own handle, each
-//                           recognising every photo of the 1.5 MP set
+//   BM_Throughput/threads:N N threads started together, each with its own
+//                           handle, each recognising every photo of the
+//                           1.5 MP set; the iteration ends when all are done
 //
 // Sizes: 0.25, 1.5 and 6 megapixels.  The set is six photos of photos/eu,
 // each scaled to the size's pixel count with
@@ -23,20 +24,26 @@
 //      threads' throughput to one thread's.  Absolute times depend on the
 //      machine and its load; the ratios much less.
 //   3. A recognition that finds two already running gets ANPR_E_BUSY and is
-//      tried again; the retries are counted (busy_retries), since they show
-//      how far recognitions are serialised.
+//      tried again; the retries are counted (busy_retries).
 //   4. The scaling is bilinear on each colour channel (area-averaged when
 //      shrinking by more than two, by a box prefilter), done once before
 //      timing; its quality does not matter for speed, only the pixel count.
+//   5. Throughput is photos over the wall-clock time of the whole iteration,
+//      which ends with the last thread.  Timing each thread on its own would
+//      flatter a serialised engine: a thread that wins the engine again and
+//      again finishes early, and the mean of the two threads' times is then
+//      shorter than the time both took.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,21 +259,36 @@ void BM_Recognise(benchmark::State &state, int size) {
 
 void BM_Throughput(benchmark::State &state) {
     if (!sets_ready(state)) return;
-    loaded_set set(throughput_size);  // each thread its own handle and images
-    if (!set.error.empty()) {
-        state.SkipWithError(set.error.c_str());
-        return;
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<loaded_set>> loaded;  // each thread its own handle and images
+    for (int t = 0; t < threads; ++t) {
+        loaded.push_back(std::make_unique<loaded_set>(throughput_size));
+        if (!loaded.back()->error.empty()) {
+            state.SkipWithError(loaded.back()->error.c_str());
+            return;
+        }
     }
-    int64_t busy = 0;
-    for (auto _ : state)
-        for (ANPR_IMAGE image : set.images)
-            if (const int32_t found = recognise(set.handle, image, busy); found < 0) {
-                state.SkipWithError(("ANPR_Recognize returned " + std::to_string(found)).c_str());
-                break;
-            }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.images.size()));
-    state.counters["busy_retries"] =
-        benchmark::Counter(static_cast<double>(busy), benchmark::Counter::kAvgThreads);
+    std::vector<int64_t> busy(threads, 0);
+    std::atomic<int32_t> failure{0};
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (ANPR_IMAGE image : loaded[t]->images)
+                    if (const int32_t found = recognise(loaded[t]->handle, image, busy[t]); found < 0)
+                        failure = found;
+            });
+        for (std::thread &w : workers) w.join();
+        if (failure != 0) {
+            state.SkipWithError(("ANPR_Recognize returned " + std::to_string(failure.load())).c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * threads *
+                            static_cast<int64_t>(sets().files[throughput_size].size()));
+    int64_t retries = 0;
+    for (int64_t b : busy) retries += b;
+    state.counters["busy_retries"] = static_cast<double>(retries);
 }
 
 BENCHMARK_CAPTURE(BM_Decode, 0.25MP, 0)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -275,7 +297,7 @@ BENCHMARK_CAPTURE(BM_Decode, 1.5MP, 1)->UseRealTime()->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Recognise, 1.5MP, 1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Decode, 6MP, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Recognise, 6MP, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Throughput)->Threads(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Throughput)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and the time per photo of each run kept for the
 // summary (the median when repetitions are asked for).
@@ -309,8 +331,8 @@ public:
         }
         const double mid = find("BM_Recognise/1.5MP/real_time"), large = find("BM_Recognise/6MP/real_time");
         if (mid > 0 && large > 0) std::printf("  recognition 6 MP / 1.5 MP %6.2f\n", large / mid);
-        const double one = find("BM_Throughput/real_time/threads:1"),
-                     two = find("BM_Throughput/real_time/threads:2");
+        const double one = find("BM_Throughput/threads:1/real_time"),
+                     two = find("BM_Throughput/threads:2/real_time");
         if (one > 0 && two > 0) std::printf("  throughput two threads / one thread %5.2f\n", one / two);
     }
 
