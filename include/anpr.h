@@ -46,11 +46,12 @@
  *
  * Threads
  *   Every function may be called from any thread, and different handles may
- *   be used by different threads at the same time.  Recognitions run one at
- *   a time in a process: while one ANPR_Recognize runs (on any handle) a
- *   second call waits for it to finish, and a call that finds two already
- *   in (one running, one waiting) returns ANPR_E_BUSY at once.
- *   ANPR_SetParameter and ANPR_Done also wait for a running recognition.
+ *   be used by different threads at the same time.  Two recognitions (on
+ *   different handles) may run at once; a call that finds two already
+ *   running returns ANPR_E_BUSY at once.  ANPR_SetParameter waits for the
+ *   running recognitions to finish (they read the settings it changes), and
+ *   a recognition that starts meanwhile waits for it.  ANPR_Done waits only
+ *   for a recognition running on its own handle.
  *   One handle must not be used by two threads at once: do not read the
  *   plates of a handle, or release it, while another thread runs
  *   ANPR_Recognize on it.  Image handles may be shared between threads.
@@ -226,10 +227,10 @@ ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value);
  * as a BMP file into that folder.  See "Threads" above for concurrent calls.
  *
  * Returns the number of plates (0 to 3); ANPR_E_HANDLE when handle is not
- * live; ANPR_E_BUSY when two recognitions are already in; ANPR_E_IMAGE when
- * the image handle is NULL, unknown or freed, or its bitmap is inconsistent,
- * compressed, of another depth or too large; ANPR_E_NOMEM when memory is
- * short or the recognition failed inside.
+ * live; ANPR_E_BUSY when two recognitions are already running;
+ * ANPR_E_IMAGE when the image handle is NULL, unknown or freed, or its
+ * bitmap is inconsistent, compressed, of another depth or too large;
+ * ANPR_E_NOMEM when memory is short or the recognition failed inside.
  */
 ANPR_API int32_t ANPR_Recognize(ANPR_HANDLE handle, ANPR_IMAGE image);
 
