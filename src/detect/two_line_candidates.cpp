@@ -12,6 +12,14 @@
 //      removal; the walk goes on after the line's new index.
 //   3. The lines of a candidate are derived when needed from its current
 //      extreme items, so a removal never leaves a stale line behind.
+//   4. A line left without a partner is a one-line plate candidate (type 0)
+//      when its row is a one-line plate row, else a digit-group candidate
+//      (type 4).
+//      Typing it as a two-line candidate had the reader look for two text
+//      rows in a crop that holds one, and every one-line plate was lost as
+//      soon as a two-line layout was added.  A line alone in its pass is
+//      typed the same way, so one chain more or less in a picture does not
+//      change how the others are read.
 #include <algorithm>
 #include <cmath>
 
@@ -89,6 +97,12 @@ bool within(int32_t v, int32_t lo, int32_t hi) {
     return v >= lo && v <= hi;
 }
 
+// Whether row r of the table is a row of one-line plates.
+bool one_line_plate_row(const char_count_table &t, int32_t r) {
+    if (r < 0 || r >= std::min(t.row_count, char_count_max_rows)) return false;
+    return t.rows[r].kind == char_count_row_plate && t.rows[r].line_count == 1;
+}
+
 }  // namespace
 
 void merge_into(region_subset &target, const region_subset &source) {
@@ -117,7 +131,6 @@ void remove_subset(region_subset_set &set, int32_t index) {
 }
 
 int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &set) {
-    if (set.count < 2) return set.count;
     const char_count_table &t = extractor.schema_set;
     for (int32_t k = 0; k < set.count; ++k) mean_height(set.subsets[k]);
 
@@ -152,7 +165,7 @@ int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &s
             }
         }
         if (partner < 0) {
-            s.type = s.schema_row == 0 ? candidate_two_line : candidate_digit_group;
+            s.type = one_line_plate_row(t, s.schema_row) ? candidate_one_line : candidate_digit_group;
             continue;
         }
         const char_count_row *row = nullptr;

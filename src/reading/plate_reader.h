@@ -35,8 +35,9 @@
 //   schema_choice, apply_schema, choose_schema_alternatives,
 //   pick_charset_alternatives, compose_plate_text, char_set_match
 //
-// Scores (plate_confidence.cpp)
-//   compute_plate_confidence, score_plate_candidate
+// Scores and choice (plate_confidence.cpp)
+//   compute_plate_confidence, score_plate_candidate, layout_weight,
+//   reading_preferred
 //
 // Notes
 //   1. The context is large (400 character positions, five lists of 400
@@ -117,6 +118,8 @@ struct schema_match {
     int32_t schema = -1;
     int32_t start[2] = {-1, -1};  // first position of the window on each line
     float score = 0.0f;
+    int32_t left_out = 0;  // characters of its text lines the placement leaves out
+    float rank = 0.0f;     // the score scaled by the share of the line's characters read
     int32_t used = 0;
 
     void reset() { *this = schema_match{}; }
@@ -227,10 +230,12 @@ int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas,
 // Pass 2: edges turned by the angle (radians), one-line schemas of the
 // reader's schema set.  Returns 1.
 int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle);
-// Keeps a placement among the five best; the table index used, or -1.
-// starts holds one start per line of the schema.
+// Keeps a placement among the five best by rank; the table index used, or
+// -1.  starts holds one start per line of the schema; left_out counts the
+// characters of its lines that the placement of `placed` characters leaves
+// out.  The rank is score x placed / (placed + left_out).
 int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
-                               const int32_t *starts, float score);
+                               const int32_t *starts, float score, int32_t left_out = 0, int32_t placed = 0);
 // First and last position whose line index is `line` (-1, -1 when none);
 // returns the position count.
 int32_t find_line_char_range(const plate_recognizer &reader, int32_t &first, int32_t &last, int32_t line);
@@ -285,5 +290,23 @@ bool char_set_match(const char *string, char c, int32_t position);
 float compute_plate_confidence(float penalty, plate_reading &reading);
 // The extra score of the slot's reading.
 int32_t score_plate_candidate(const plate_recognizer &reader);
+// What a layout's classes say about the characters it reads: 2 for each
+// character of a fixed class (letter, digit, character set), 1 for each
+// place of any character; 0 for a schema without 1 or 2 lines.
+int32_t layout_weight(const plate_schema &schema);
+// The layout weight of a reading's characters under the schema its
+// aux_index names: as layout_weight, but a character read at one of the
+// `unweighted` positions (may be null) adds nothing; 0 when the index names
+// no schema of the set.
+int32_t reading_weight(const plate_reading &reading, const plate_schema_set &set,
+                       const std::vector<int32_t> *unweighted = nullptr);
+// Whether `candidate` (of weight candidate_weight) replaces `held`: an
+// accepted reading (confidence at least 55) beats one that is not; of two
+// accepted readings the heavier wins; otherwise the strictly more confident.
+bool reading_preferred(const plate_reading &candidate, int32_t candidate_weight, const plate_reading &held,
+                       int32_t held_weight);
+// The same with the weights reading_weight gives.
+bool reading_preferred(const plate_reading &candidate, const plate_reading &held,
+                       const plate_schema_set &set);
 
 }  // namespace anpr

@@ -13,9 +13,10 @@
 //   2. A placement is skipped when its score is 0 or below, when its schema
 //      is not in the set, when its characters over both lines exceed the 12 a
 //      reading holds, or when one of its positions has no final region.
-//   3. The slot's reading is replaced only by a strictly more confident
-//      reading, so of equally confident placements the first in table order
-//      stays.
+//   3. The slot's reading is replaced only by a preferred reading
+//      (reading_preferred: accepted first, then the heavier layout, then
+//      strictly more confident), so of equal placements the first in table
+//      order stays.
 //   4. The acceptance level is taken as a whole number (55): a confidence
 //      of 55.0 passes, 54.99 does not.
 //   5. Without a recogniser of its own the reader runs the network
@@ -99,8 +100,8 @@ bool read_plate(plate_recognizer &reader) {
         int32_t m = 0;
         apply_schema(set, R, m);
         const float q = m > 0 ? static_cast<float>(total - m) / (10.0f * total) : no_fit_penalty;
-        const float c = compute_plate_confidence(q, R);
-        if (c > slot->reading.confidence) R.copy_to(slot->reading);
+        compute_plate_confidence(q, R);
+        if (reading_preferred(R, slot->reading, set)) R.copy_to(slot->reading);
     }
     return slot->reading.confidence >= static_cast<float>(static_cast<int32_t>(confidence_keep));
 }

@@ -70,7 +70,7 @@ TEST(TwoLine, PartnerBeforeTheLineIsRemovedAndTheWalkGoesOn) {
     EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
     EXPECT_EQ(set.subsets[0].count, 6);
     EXPECT_EQ(set.subsets[0].items[0].index, 0);               // the upper line's own items first
-    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);  // row 0 without a partner
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);  // row 0 without a partner
     EXPECT_EQ(set.subsets[1].count, 7);
     EXPECT_EQ(set.subsets[1].candidate_index, 1);
 }
@@ -96,21 +96,24 @@ TEST(TwoLine, LinesWithoutAPartner) {
         EXPECT_EQ(set.subsets[0].type, r.want_type) << r.what;
     }
 
-    // Apart (no horizontal overlap): each line is typed by its schema row.
+    // Apart (no horizontal overlap): each line is typed by its schema row, a
+    // line of the one-line row as a one-line plate (it is read as one row).
     anpr::plate_extractor ex;
     ex.set_schema_set(two_line_table());
     region_subset_set set;
     add(set, line(7, 10, 10, 0, 0));
     add(set, line(3, 400, 10, 1, 10));
     ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
-    EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_one_line);
     EXPECT_EQ(set.subsets[1].type, anpr::candidate_digit_group);
 
-    // One candidate: nothing to pair, nothing is done.
-    region_subset_set single;
-    add(single, line(7, 10, 10, 0, 0));
-    EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
-    EXPECT_EQ(single.subsets[0].type, anpr::candidate_text_line);
+    // A line alone in the pass is typed the same way.
+    for (int32_t r = 0; r < 2; ++r) {
+        region_subset_set single;
+        add(single, line(r == 0 ? 7 : 3, 10, 10, r, 0));
+        EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
+        EXPECT_EQ(single.subsets[0].type, r == 0 ? anpr::candidate_one_line : anpr::candidate_digit_group);
+    }
 }
 
 TEST(TwoLine, FarBelowIsNoPartner) {
@@ -121,7 +124,7 @@ TEST(TwoLine, FarBelowIsNoPartner) {
     add(set, line(4, 100, 45, 0, 10));  // gap of 16 rows: more than half a height + 1
     ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
     EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
-    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
 }
 
 TEST(TwoLine, MergeIntoSkipsItemsAlreadyHeld) {
