@@ -1,5 +1,4 @@
-// Plate confidence, the extra score of a reading, and which of two readings
-// is kept.
+// Plate confidence and the extra score of a reading.
 //
 // Scores
 //   compute_plate_confidence   the 0..100 confidence of a reading under its
@@ -7,10 +6,6 @@
 //   score_plate_candidate      the extra score: character kinds and stroke
 //                              width, which steers a second pass and the next
 //                              binarisation level
-// Choice
-//   layout_weight              what a layout's classes say about its characters
-//   reading_weight             the same for the characters of a reading
-//   reading_preferred          whether a reading replaces the one held
 //
 // Notes
 //   1. A character whose chosen alternative is not one of its 8 counts -1000:
@@ -24,18 +19,6 @@
 //      originating position index; an index outside the positions counts as
 //      a position with empty lists and no run measures.
 //   4. The plate-result copy is plate_result::copy_to (config/results.h).
-//   5. Of two accepted readings the one whose layout says more about its
-//      characters is kept, whatever their confidences: a layout that admits
-//      any character in a place reads the recogniser's first guess there,
-//      while a layout that wants a letter or a digit corrects a guess of the
-//      wrong kind and pays for it in confidence.  Ranking by confidence alone
-//      let a looser layout a client adds (seven characters of any kind, or a
-//      shorter layout that reads part of the line) take the plates of the
-//      stricter ones.  Layouts that weigh the same, and readings below the
-//      acceptance level, are still ranked by confidence.  The caller may name
-//      positions whose characters add nothing to the weight: the emblem
-//      re-read names the emblem-like ones, so a layout does not win by
-//      reading a badge as a character.
 #include <algorithm>
 #include <cmath>
 
@@ -63,16 +46,8 @@ constexpr int32_t all_single_score = 100;
 constexpr int32_t many_merged_score = 50;
 constexpr int32_t no_thick_score = 150;
 constexpr int32_t unread_wide_score = 200;
-// Layout weights of a slot: a fixed class (letter, digit, character set)
-// says more about the character read than a place for any character.
-constexpr int32_t fixed_slot_weight = 2;
-constexpr int32_t any_slot_weight = 1;
 
 enum stroke_band { band_thin, band_middle, band_thick };
-
-int32_t slot_weight(const schema_char_slot &slot) {
-    return slot.type == slot_any ? any_slot_weight : fixed_slot_weight;
-}
 
 }  // namespace
 
@@ -108,52 +83,6 @@ float compute_plate_confidence(float penalty, plate_reading &reading) {
     if (penalty != 0.0f) d = d - penalty * d;
     reading.confidence = static_cast<float>(d);
     return reading.confidence;
-}
-
-int32_t layout_weight(const plate_schema &schema) {
-    if (schema.num_lines < 1 || schema.num_lines > schema_max_lines) return 0;
-    int32_t weight = 0;
-    for (int32_t k = 0; k < schema.num_lines; ++k) {
-        const plate_schema_line &line = schema.lines[k];
-        const int32_t n = std::max(0, std::min(line.num_chars, schema_max_slots));
-        for (int32_t i = 0; i < n; ++i) weight += slot_weight(line.slots[i]);
-    }
-    return weight;
-}
-
-int32_t reading_weight(const plate_reading &reading, const plate_schema_set &set,
-                       const std::vector<int32_t> *unweighted) {
-    if (reading.aux_index < 0 || reading.aux_index >= std::min(set.count, schema_set_slots)) return 0;
-    const plate_schema &schema = set.schemas[reading.aux_index];
-    if (schema.num_lines < 1 || schema.num_lines > schema_max_lines) return 0;
-    const int32_t n = std::max(0, std::min(reading.char_count, max_plate_chars));
-    int32_t weight = 0;
-    int32_t j = 0;
-    for (int32_t k = 0; k < schema.num_lines && j < n; ++k) {
-        const plate_schema_line &line = schema.lines[k];
-        const int32_t count = std::max(0, std::min(line.num_chars, schema_max_slots));
-        for (int32_t i = 0; i < count && j < n; ++i, ++j) {
-            const int32_t at = reading.chars[j].value3;
-            if (unweighted && std::find(unweighted->begin(), unweighted->end(), at) != unweighted->end())
-                continue;
-            weight += slot_weight(line.slots[i]);
-        }
-    }
-    return weight;
-}
-
-bool reading_preferred(const plate_reading &candidate, int32_t candidate_weight, const plate_reading &held,
-                       int32_t held_weight) {
-    const float keep = static_cast<float>(static_cast<int32_t>(confidence_keep));
-    const bool accepted = candidate.confidence >= keep;
-    if (accepted != (held.confidence >= keep)) return accepted;
-    if (accepted && candidate_weight != held_weight) return candidate_weight > held_weight;
-    return candidate.confidence > held.confidence;
-}
-
-bool reading_preferred(const plate_reading &candidate, const plate_reading &held,
-                       const plate_schema_set &set) {
-    return reading_preferred(candidate, reading_weight(candidate, set), held, reading_weight(held, set));
 }
 
 int32_t score_plate_candidate(const plate_recognizer &reader) {

@@ -35,9 +35,8 @@
 //   schema_choice, apply_schema, choose_schema_alternatives,
 //   pick_charset_alternatives, compose_plate_text, char_set_match
 //
-// Scores and choice (plate_confidence.cpp)
-//   compute_plate_confidence, score_plate_candidate, layout_weight,
-//   reading_preferred
+// Scores (plate_confidence.cpp)
+//   compute_plate_confidence, score_plate_candidate
 //
 // Notes
 //   1. The context is large (400 character positions, five lists of 400
@@ -290,23 +289,5 @@ bool char_set_match(const char *string, char c, int32_t position);
 float compute_plate_confidence(float penalty, plate_reading &reading);
 // The extra score of the slot's reading.
 int32_t score_plate_candidate(const plate_recognizer &reader);
-// What a layout's classes say about the characters it reads: 2 for each
-// character of a fixed class (letter, digit, character set), 1 for each
-// place of any character; 0 for a schema without 1 or 2 lines.
-int32_t layout_weight(const plate_schema &schema);
-// The layout weight of a reading's characters under the schema its
-// aux_index names: as layout_weight, but a character read at one of the
-// `unweighted` positions (may be null) adds nothing; 0 when the index names
-// no schema of the set.
-int32_t reading_weight(const plate_reading &reading, const plate_schema_set &set,
-                       const std::vector<int32_t> *unweighted = nullptr);
-// Whether `candidate` (of weight candidate_weight) replaces `held`: an
-// accepted reading (confidence at least 55) beats one that is not; of two
-// accepted readings the heavier wins; otherwise the strictly more confident.
-bool reading_preferred(const plate_reading &candidate, int32_t candidate_weight, const plate_reading &held,
-                       int32_t held_weight);
-// The same with the weights reading_weight gives.
-bool reading_preferred(const plate_reading &candidate, const plate_reading &held,
-                       const plate_schema_set &set);
 
 }  // namespace anpr

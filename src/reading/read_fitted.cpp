@@ -14,9 +14,8 @@
 //      is not in the set, when its characters over both lines exceed the 12 a
 //      reading holds, or when one of its positions has no final region.
 //   3. The slot's reading is replaced only by a preferred reading
-//      (reading_preferred: accepted first, then the heavier layout, then
-//      strictly more confident), so of equal placements the first in table
-//      order stays.
+//      (reading_choice.h), so of equal placements the first in table order
+//      stays.
 //   4. The acceptance level is taken as a whole number (55): a confidence
 //      of 55.0 passes, 54.99 does not.
 //   5. Without a recogniser of its own the reader runs the network
@@ -27,6 +26,7 @@
 #include "detect/plate_extractor.h"
 #include "reading/network_char_reader.h"
 #include "reading/plate_reader.h"
+#include "reading/reading_choice.h"
 
 namespace anpr {
 

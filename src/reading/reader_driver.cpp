@@ -30,6 +30,7 @@
 #include "reading/char_spacing.h"
 #include "reading/detached_pieces.h"
 #include "reading/projection_resegment.h"
+#include "reading/reading_choice.h"
 #include "reading/region_analysis.h"
 #include "reading/region_positions.h"
 
@@ -137,7 +138,7 @@ int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set 
     const std::vector<char_loc> saved(reader.chars.begin(), reader.chars.begin() + n);
     plate_reading best;
     S->reading.copy_to(best);
-    int32_t best_weight = reading_weight(best, set, &suspects);
+    std::vector<int32_t> held_suspects = suspects;  // best's emblem-like positions
     int32_t best_drop = -1;
     int32_t best_extra = extra_score;
     for (int32_t drop : suspects) {
@@ -151,10 +152,10 @@ int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set 
         std::vector<int32_t> others;
         for (int32_t s : suspects)
             if (s != drop) others.push_back(s < drop ? s : s - 1);
-        const int32_t weight = reading_weight(S->reading, set, &others);
-        if (reading_preferred(S->reading, weight, best, best_weight)) {
+        if (reading_preferred(weigh_reading(S->reading, set, &others),
+                              weigh_reading(best, set, &held_suspects))) {
             S->reading.copy_to(best);
-            best_weight = weight;
+            held_suspects = others;
             best_drop = drop;
             best_extra = score_plate_candidate(reader);
         }

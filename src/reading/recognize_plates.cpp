@@ -30,6 +30,7 @@
 #include "platform/stopwatch.h"
 #include "reading/plate_reader.h"
 #include "reading/reader_driver.h"
+#include "reading/reading_choice.h"
 
 namespace anpr {
 
