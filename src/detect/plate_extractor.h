@@ -14,6 +14,7 @@
 // Candidate measures (candidate_measures.cpp)
 //   ensure_fill_percent, is_filled_square
 //   score_subset_regularity, score_candidate, text_angle, collect_char_regions
+//   median_item_height, near_height
 //
 // Validation and line fitting (hcsr_validation.cpp)
 //   update_extremes, find_schema_row, fit_char_lines, validate_hcsr,
@@ -190,6 +191,16 @@ inline int32_t score_candidate(region_subset &subset, const char_count_table &ta
 }
 float text_angle(plate_extractor &extractor, region_subset &subset);
 void collect_char_regions(plate_extractor &extractor, label_map &store, region_subset &subset, int32_t value);
+// The median height of a subset's items (the upper median for an even
+// count); 0 for an empty subset.
+int32_t median_item_height(const region_subset &subset);
+// The characters of one plate's text lines are about as high as each other:
+// a region within this share of a line's character height belongs with
+// them, a region further off is a mark of the plate (a national band, an
+// emblem, a sticker) or something beside it.
+constexpr float text_line_height_share = 0.25f;
+// Whether an item's height lies within text_line_height_share of `height`.
+bool near_height(const region_item &item, int32_t height);
 
 // ---- validation and line fitting ----
 

@@ -30,12 +30,17 @@ int32_t count_row_marks(const plate_extractor &extractor, int32_t row) {
 }
 
 bool group_char_regions(region_subset &out, label_map &labels, plate_extractor &extractor, float char_height,
-                        int32_t value, int32_t row) {
+                        int32_t value, int32_t row, int32_t reference_height) {
     out.reset();
     region_subset gathered;
     collect_char_regions(extractor, labels, gathered, value);
     const int32_t n_min = extractor.schema_min_chars();
     if (gathered.count < 1 || gathered.count > grouping_max_regions) return false;
+    if (reference_height > 0) {
+        for (int32_t k = 0; k < gathered.count; ++k)
+            if (extractor.flag(k) < 0 && !near_height(gathered.items[k], reference_height))
+                extractor.set_flag(k, off_height_mark);
+    }
 
     const float tol = subset_tilt_tolerance(gathered, grouping_tolerance_lo, grouping_tolerance_hi,
                                             grouping_size_lo, grouping_size_hi, char_height);
@@ -85,8 +90,10 @@ int32_t collect_plate_regions(region_subset &out, plate_result &slot, label_map 
     int32_t largest_row = 0;
     bool row_kept[2] = {false, false};
     region_subset row_subset;
+    int32_t first_row_height = 0;  // note 5 of the header
     for (int32_t r = 0; r < rows; ++r) {
-        group_char_regions(row_subset, labels, extractor, static_cast<float>(H), 0, r);
+        group_char_regions(row_subset, labels, extractor, static_cast<float>(H), 0, r, first_row_height);
+        if (r == 0) first_row_height = median_item_height(row_subset);
         float angle = not_computed_angle;
         plate_line top, bottom;
         if (count_row_marks(extractor, r) >= m) {

@@ -20,6 +20,13 @@
 //      among the gathered regions; every row gathers the same regions in the
 //      same order (label-map order), so the marks of an earlier row keep its
 //      regions out of the fit of a later row.
+//   5. The second row of a two-line candidate is fitted through the regions
+//      about as high as the characters of the first (near_height of the
+//      first row's median height); the others are marked off_height_mark
+//      first.  The short row of such a plate carries the plate's marks at
+//      its ends (a national band, an emblem), and a fit through two marks
+//      held as many regions as a fit through two letters: the first pair
+//      tried won, and the row was read from the marks.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +56,8 @@ constexpr float grouping_size_lo = 30.0f;
 constexpr float grouping_size_hi = 200.0f;
 // A row whose fit kept fewer regions than min(3, smallest count) gets no lines.
 constexpr int32_t grouping_min_line_regions = 3;
+// The mark of regions kept out of a row's fit for their height (note 5).
+constexpr int16_t off_height_mark = 2;
 
 // Fills `out` with the character regions of every text row of the slot's
 // candidate (plate_type rows, char_height H), writes the slot's top and
@@ -59,9 +68,11 @@ int32_t collect_plate_regions(region_subset &out, plate_result &slot, label_map 
                               const char_count_table &table);
 
 // The regions of value `value` of one row: true when the row holds at least
-// the smallest character count of the extractor's table.
+// the smallest character count of the extractor's table.  With a
+// reference_height above 0 only regions near that height (near_height) take
+// part in the row's fit (note 5).
 bool group_char_regions(region_subset &out, label_map &labels, plate_extractor &extractor, float char_height,
-                        int32_t value, int32_t row);
+                        int32_t value, int32_t row, int32_t reference_height = 0);
 
 // Marks equal to row (row >= 0), or marks >= 0 (row < 0).
 int32_t count_row_marks(const plate_extractor &extractor, int32_t row);
