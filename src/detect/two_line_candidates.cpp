@@ -35,6 +35,14 @@
 //      the wider core's span; the gap is measured at that centre; and the
 //      counts checked against the row are the core counts.  The pair's
 //      items are merged whole: the reader regroups the crop itself.
+//   6. A pairing must never cost a one-line plate its reading: a line that
+//      fits a one-line plate row and is merged as the lower line of a pair
+//      stays in the set as a one-line candidate of its own (a one-line plate
+//      with a sticker or a dealer's mark above it is then still read as
+//      one line).  With that safety, the lower line may hold two items more
+//      than the row's largest count (within 1 elsewhere): dark shapes of
+//      the plate holder or the bumper at the height of the characters join
+//      the lower line's chain beside the plate.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -49,6 +57,9 @@ namespace {
 constexpr float max_facing_slope_diff = 0.1f;
 // A line needs this many core items for a slope of its own.
 constexpr int32_t core_slope_items = 3;
+// The lower line may hold this many items more than the row's largest count
+// (note 6).
+constexpr int32_t partner_surplus = 2;
 
 // A text line reduced to its characters (note 5).
 struct line_core {
@@ -201,12 +212,20 @@ int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &s
         int32_t ns = 0, np = 0;
         core_counts(s, set.subsets[partner], ns, np);
         if (row == nullptr || !within(ns, row->min_chars[0] - 1, row->max_chars[0] + 1) ||
-            !within(np, row->min_chars[1] - 1, row->max_chars[1] + 1))
+            !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus))
             continue;  // no merge: s keeps its type
-        merge_into(s, set.subsets[partner]);
+        // The partner stays as a one-line candidate of its own when it fits
+        // a one-line plate (note 6); otherwise it is read only as a part.
+        region_subset &p = set.subsets[partner];
+        const bool keep_partner = one_line_plate_row(t, p.schema_row);
+        merge_into(s, p);
         s.type = candidate_two_line;
-        remove_subset(set, partner);
-        if (partner < si) --si;
+        if (keep_partner) {
+            p.type = candidate_one_line;
+        } else {
+            remove_subset(set, partner);
+            if (partner < si) --si;
+        }
     }
     for (int32_t k = 0; k < set.count;) {
         region_subset &s = set.subsets[k];
