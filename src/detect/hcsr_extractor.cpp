@@ -438,6 +438,7 @@ bool plate_extractor_hcsr::run_passes() {
         go = decide_next_pass();
         ++pass;
     }
+    if (multi_line_table(schema_set) && !failed) pair_lines_of_passes(*this, result_set);
     labels.release();
     return go;
 }

@@ -21,7 +21,8 @@
 //   widen_candidate, search_missing_chars, line_y
 //
 // Two-line candidates (two_line_candidates.cpp)
-//   merge_collinear_subsets, merge_into, remove_subset
+//   merge_collinear_subsets, pair_lines_of_passes, merge_into, remove_subset
+//   multi_line_table
 //
 // Character chains (char_chains.cpp)
 //   aggregate_hcsr
@@ -220,6 +221,10 @@ bool search_missing_chars(plate_extractor_hcsr &extractor, int32_t xa, int32_t t
 // ---- two-line candidates ----
 
 int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &set);
+// Pairs lines that different passes found, adding the pairs to the set.
+int32_t pair_lines_of_passes(plate_extractor &extractor, region_subset_set &set);
+// Whether the table has a row of more than one line (two-line layouts).
+bool multi_line_table(const char_count_table &table);
 void merge_into(region_subset &target, const region_subset &source);
 void remove_subset(region_subset_set &set, int32_t index);
 

@@ -3,6 +3,7 @@
 // Operations
 //   merge_collinear_subsets   pair lines, merge pairs that fit the first
 //                             two-line row, type the rest, drop misfits
+//   pair_lines_of_passes      pair lines that different passes found
 //   merge_into                add the other line's new items to a candidate
 //   remove_subset             remove one candidate, the later ones move down
 //
@@ -18,7 +19,12 @@
 //      two text rows in a crop that holds one, and every one-line plate was
 //      lost as soon as a two-line layout was added.  A line alone in its
 //      pass is typed the same way, so one chain more or less in a picture
-//      does not change how the others are read.
+//      does not change how the others are read; and so is a line whose
+//      partner does not fit the row's counts.  Such a line used to keep its
+//      text-line type and be removed when its count fitted no one-line
+//      plate, and the upper line of a plate whose lower line one pass had
+//      found in pieces was gone before another pass could pair it whole
+//      (note 8).
 //   5. Two lines are paired by their characters, not by their end items.
 //      The short line of a two-line plate (two letters over five digits)
 //      carries the plate's marks at its ends: the national band on the left,
@@ -43,6 +49,18 @@
 //      than the row's largest count (within 1 elsewhere): dark shapes of
 //      the plate holder or the bumper at the height of the characters join
 //      the lower line's chain beside the plate.
+//   7. At small sizes the narrow gaps of a two-line plate's lower line close
+//      and its characters run together into pairs and triples: five digits
+//      become two or three items.  A line with too few items for the row is
+//      then counted by its width: the characters its core spans at the
+//      pitch of the other line, when that line's items are single
+//      characters (their widths close to their median).
+//   8. Each pass pairs the lines it found, but a pass may find one line of a
+//      plate and another pass the other (the lower line's narrow gaps close
+//      at one threshold and open at the next).  So once the passes are
+//      merged their lines are paired once more: a new pair is added beside
+//      the lines, and lines already held by a pair are not paired again.
+//      Digit groups of the round-sign row never take part in a pair.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -60,6 +78,9 @@ constexpr int32_t core_slope_items = 3;
 // The lower line may hold this many items more than the row's largest count
 // (note 6).
 constexpr int32_t partner_surplus = 2;
+// The items of a line of single characters are this close to their median
+// width (note 7).
+constexpr float regular_width_share = 0.5f;
 
 // A text line reduced to its characters (note 5).
 struct line_core {
@@ -137,11 +158,51 @@ int32_t facing_gap(const region_subset &upper, const region_subset &lower) {
     return gap;
 }
 
-// The core counts of two facing lines.
-void core_counts(const region_subset &upper, const region_subset &lower, int32_t &nu, int32_t &nd) {
+// The character pitch and width of a core whose items are single
+// characters: at least two items, every width within the share
+// regular_width_share of the median width.  False when the core is not so.
+bool regular_pitch(const line_core &c, const region_subset &s, float &pitch, float &width) {
+    const int32_t k = static_cast<int32_t>(c.items.size());
+    if (k < 2) return false;
+    std::vector<int32_t> w;
+    for (int32_t i : c.items) w.push_back(s.items[i].x1 - s.items[i].x0 + 1);
+    std::vector<int32_t> sorted = w;
+    std::nth_element(sorted.begin(), sorted.begin() + k / 2, sorted.end());
+    const float median = static_cast<float>(sorted[static_cast<size_t>(k / 2)]);
+    for (int32_t v : w)
+        if (std::fabs(static_cast<float>(v) - median) > regular_width_share * median) return false;
+    float first = 0, last = 0;
+    bool any = false;
+    for (int32_t i : c.items) {
+        const float centre = (s.items[i].x0 + s.items[i].x1) * 0.5f;
+        first = any ? std::min(first, centre) : centre;
+        last = any ? std::max(last, centre) : centre;
+        any = true;
+    }
+    pitch = (last - first) / static_cast<float>(k - 1);
+    width = median;
+    return pitch > 0.0f;
+}
+
+// The number of characters a core spans at a pitch and width.
+int32_t spanned_chars(const line_core &c, float pitch, float width) {
+    return static_cast<int32_t>(std::lround((static_cast<float>(c.right - c.left + 1) - width) / pitch)) + 1;
+}
+
+// The character counts of two facing lines (note 7): their core counts, or
+// for a line with fewer than `least` core items the characters its core
+// spans at the other line's pitch, when that line's items are regular.
+void core_counts(const region_subset &upper, const region_subset &lower, const int32_t least[2], int32_t &nu,
+                 int32_t &nd) {
     const int32_t reference = median_item_height(upper.count >= lower.count ? upper : lower);
-    nu = static_cast<int32_t>(core_of(upper, reference).items.size());
-    nd = static_cast<int32_t>(core_of(lower, reference).items.size());
+    const line_core u = core_of(upper, reference), d = core_of(lower, reference);
+    nu = static_cast<int32_t>(u.items.size());
+    nd = static_cast<int32_t>(d.items.size());
+    float pitch = 0, width = 0;
+    if (nu < least[0] && !d.items.empty() && !u.items.empty() && regular_pitch(d, lower, pitch, width))
+        nu = std::max(nu, spanned_chars(u, pitch, width));
+    else if (nd < least[1] && !d.items.empty() && regular_pitch(u, upper, pitch, width))
+        nd = std::max(nd, spanned_chars(d, pitch, width));
 }
 
 bool within(int32_t v, int32_t lo, int32_t hi) {
@@ -181,19 +242,46 @@ void remove_subset(region_subset_set &set, int32_t index) {
     set.remove(index);
 }
 
-int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &set) {
-    const char_count_table &t = extractor.schema_set;
-    for (int32_t k = 0; k < set.count; ++k) mean_height(set.subsets[k]);
+namespace {
 
+// Whether a candidate is a text line that may take part in a pair: not a
+// pair already, and of a plate row (a digit group of the round-sign row is
+// never a plate's line).
+bool pairable(const char_count_table &t, const region_subset &s) {
+    if (s.type == candidate_two_line || s.count == 0) return false;
+    const int32_t r = s.schema_row;
+    return r < 0 || r >= std::min(t.row_count, char_count_max_rows) || t.rows[r].kind == char_count_row_plate;
+}
+
+bool boxes_overlap(const region_subset &a, const region_subset &b) {
+    return !(a.x_max < b.x_min || b.x_max < a.x_min || a.y_max < b.y_min || b.y_max < a.y_min);
+}
+
+// Whether a two-line candidate of the set already holds both lines.
+bool paired_before(const region_subset_set &set, const region_subset &a, const region_subset &b) {
+    for (int32_t k = 0; k < set.count; ++k) {
+        const region_subset &c = set.subsets[k];
+        if (c.type == candidate_two_line && boxes_overlap(c, a) && boxes_overlap(c, b)) return true;
+    }
+    return false;
+}
+
+// Pairs the lines of the set (notes 5 to 8); `again` for lines of passes
+// already merged, which are typed already and may be held by a pair.
+void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
+    const char_count_row *row = nullptr;
+    for (int32_t r = 0; r < std::min(t.row_count, char_count_max_rows) && row == nullptr; ++r)
+        if (t.rows[r].kind == char_count_row_plate && t.rows[r].line_count >= 2) row = &t.rows[r];
     for (int32_t si = 0; si < set.count; ++si) {
         region_subset &s = set.subsets[si];
-        if (s.type == candidate_two_line || s.count == 0) continue;
+        if (!pairable(t, s)) continue;
         int32_t partner = -1;
         int32_t best_gap = 0;
         for (int32_t ii = 0; ii < set.count; ++ii) {
             if (ii == si) continue;
             const region_subset &c = set.subsets[ii];
-            if (c.type == candidate_two_line || c.count == 0) continue;
+            if (!pairable(t, c)) continue;
+            if (again && paired_before(set, s, c)) continue;
             const int32_t gap = facing_gap(s, c);
             if (gap < 0) continue;
             if (partner < 0 || (best_gap > 0 && gap < best_gap)) {
@@ -201,23 +289,29 @@ int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &s
                 best_gap = gap;
             }
         }
-        if (partner < 0) {
-            s.type = one_line_plate_row(t, s.schema_row) ? candidate_one_line : candidate_digit_group;
+        int32_t ns = 0, np = 0;
+        const int32_t least[2] = {row ? row->min_chars[0] - 1 : 0, row ? row->min_chars[1] - 1 : 0};
+        if (partner >= 0) core_counts(s, set.subsets[partner], least, ns, np);
+        if (partner < 0 || row == nullptr || !within(ns, row->min_chars[0] - 1, row->max_chars[0] + 1) ||
+            !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus)) {
+            // No pair: the line is typed by its row (note 4).
+            if (!again)
+                s.type = one_line_plate_row(t, s.schema_row) ? candidate_one_line : candidate_digit_group;
             continue;
         }
-        const char_count_row *row = nullptr;
-        for (int32_t r = 0; r < std::min(t.row_count, char_count_max_rows) && row == nullptr; ++r) {
-            if (t.rows[r].kind == char_count_row_plate && t.rows[r].line_count >= 2) row = &t.rows[r];
-        }
-        int32_t ns = 0, np = 0;
-        core_counts(s, set.subsets[partner], ns, np);
-        if (row == nullptr || !within(ns, row->min_chars[0] - 1, row->max_chars[0] + 1) ||
-            !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus))
-            continue;  // no merge: s keeps its type
         // The partner stays as a one-line candidate of its own when it fits
         // a one-line plate (note 6); otherwise it is read only as a part.
         region_subset &p = set.subsets[partner];
         const bool keep_partner = one_line_plate_row(t, p.schema_row);
+        if (again) {
+            // Lines of earlier passes stay as they were; the pair is new.
+            region_subset pair;
+            s.copy_to(pair);
+            merge_into(pair, p);
+            pair.type = candidate_two_line;
+            set.append_copy(pair);
+            continue;
+        }
         merge_into(s, p);
         s.type = candidate_two_line;
         if (keep_partner) {
@@ -227,6 +321,26 @@ int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &s
             if (partner < si) --si;
         }
     }
+}
+
+}  // namespace
+
+bool multi_line_table(const char_count_table &table) {
+    for (int32_t r = 0; r < std::min(table.row_count, char_count_max_rows); ++r)
+        if (table.rows[r].line_count > 1) return true;
+    return false;
+}
+
+int32_t pair_lines_of_passes(plate_extractor &extractor, region_subset_set &set) {
+    pair_lines(extractor.schema_set, set, true);
+    for (int32_t k = 0; k < set.count; ++k) set.subsets[k].candidate_index = k;
+    return set.count;
+}
+
+int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &set) {
+    const char_count_table &t = extractor.schema_set;
+    for (int32_t k = 0; k < set.count; ++k) mean_height(set.subsets[k]);
+    pair_lines(t, set, false);
     for (int32_t k = 0; k < set.count;) {
         region_subset &s = set.subsets[k];
         if (s.type == candidate_text_line && (s.count < t.min_chars_1 || s.count > t.max_chars_1)) {

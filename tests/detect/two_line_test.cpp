@@ -83,15 +83,15 @@ TEST(TwoLine, LinesWithoutAPartner) {
         int32_t want_type;   // of the first
         const char *what;
     } rows[] = {
-        {5, 0, 2, anpr::candidate_text_line, "5 over 4 fails the row: stays a text line, 5 fits one line"},
-        {4, 1, 1, anpr::candidate_digit_group, "4 over 4 fails the row and 4 fits no plate: removed"},
+        {5, 0, 2, anpr::candidate_one_line, "5 over 4 fails the row: the upper line, of row 0, is a plate"},
+        {4, 1, 2, anpr::candidate_digit_group, "4 over 4 fails the row: kept, typed by its row"},
     };
     for (const row &r : rows) {
         anpr::plate_extractor ex;
         ex.set_schema_set(two_line_table());
         region_subset_set set;
-        add(set, line(r.upper_count, 100, 10, 1, 0));
-        add(set, line(4, 100, 34, r.schema_row, 10));
+        add(set, line(r.upper_count, 100, 10, r.schema_row, 0));
+        add(set, line(4, 100, 34, 1, 10));
         EXPECT_EQ(anpr::merge_collinear_subsets(ex, set), r.want_count) << r.what;
         EXPECT_EQ(set.subsets[0].type, r.want_type) << r.what;
     }
