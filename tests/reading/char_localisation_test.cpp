@@ -77,16 +77,26 @@ TEST(LocatePlateChars, PositionsOnDrawnCrops) {
              return f.position_of(60, 20, 1);
          },
          {char_loc_outreaching, 95, {60, 69, 16, 39}}},
-        {"a box wider than a tenth of the image is left alone",
+        {"a box wider than a tenth of the image and half the candidate is left alone",
          [](plate_fixture &f) {
              f.glyph('0', 60, 20);
              f.label();
              f.take(60, 20);
              char_loc c = f.position_of(60, 20);
-             c.x_max = c.x_min + 45;
+             c.x_max = c.x_min + 60;  // 61 columns: over 40 and over half of 121
              return c;
          },
-         {char_loc_single, 0, {60, 105, 20, 39}}},
+         {char_loc_single, 0, {60, 120, 20, 39}}},
+        {"a box wider than a tenth of the image but within half the candidate is a character",
+         [](plate_fixture &f) {
+             f.glyph('0', 60, 20);
+             f.label();
+             f.take(60, 20);
+             char_loc c = f.position_of(60, 20);
+             c.x_max = c.x_min + 45;  // 46 columns: over 40, within 60
+             return c;
+         },
+         {char_loc_single, 100, {60, 69, 20, 39}}},
         {"a box reaching far outside the image is left alone",
          [](plate_fixture &f) {
              f.glyph('0', 60, 20);
