@@ -88,7 +88,7 @@ bool read_plate(plate_recognizer &reader) {
     const char_count_table table = char_count_table_from(set);
     region_subset local;
     plate_reading R;
-    const int32_t entries = std::max(0, std::min(reader.best_count, best_match_capacity));
+    const int32_t entries = std::max(0, std::min(reader.best_count, best_match_slots));
     for (int32_t i = 0; i < entries; ++i) {
         const schema_match &e = reader.best[i];
         if (!e.used || !(e.score > 0.0f)) continue;

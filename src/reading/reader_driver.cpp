@@ -235,7 +235,7 @@ bool retry_after_read(const plate_recognizer &reader, float c, int32_t e) {
 }
 
 bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c) {
-    if (b < 0 || b >= std::min(reader.best_count, best_match_capacity)) return false;
+    if (b < 0 || b >= std::min(reader.best_count, best_match_slots)) return false;
     return c < static_cast<float>(static_cast<int32_t>(confidence_keep)) && reader.best[b].left_out > 0;
 }
 

@@ -2,7 +2,8 @@
 // sit on each plate schema, and the table of the five best placements.
 //
 // Table
-//   keep_best_schema_match     keeps a placement among the five best
+//   best_match_limit           five entries, or one per layout of a larger set
+//   keep_best_schema_match     keeps a placement among the best
 //
 // Schema measures
 //   schema_char_centres        centre of each character of a line (schema units)
@@ -242,17 +243,23 @@ void score_line_windows(const plate_recognizer &reader, const plate_schema &sche
 
 }  // namespace
 
+int32_t best_match_limit(const plate_schema_set &set) {
+    return std::max(best_match_capacity, std::min(set.count, best_match_slots));
+}
+
 int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
                                const int32_t *starts, float score, int32_t left_out, int32_t placed) {
     if (starts == nullptr || std::isnan(score)) return -1;
     if (reader.best_count < 0) reader.best_count = 0;
     const float rank = left_out > 0 && placed > 0 ? score * read_share(placed, left_out) : score;
+    const int32_t limit = best_match_limit(reader_schema_set(reader));
+    if (reader.best_count > limit) reader.best_count = limit;
     int32_t idx;
-    if (reader.best_count < best_match_capacity) {
+    if (reader.best_count < limit) {
         idx = reader.best_count++;
     } else {
         idx = 0;
-        for (int32_t i = 1; i < best_match_capacity; ++i)
+        for (int32_t i = 1; i < limit; ++i)
             if (reader.best[i].rank < reader.best[idx].rank) idx = i;
         if (!(rank > reader.best[idx].rank)) return -1;
     }
