@@ -209,6 +209,18 @@ bool within(int32_t v, int32_t lo, int32_t hi) {
     return v >= lo && v <= hi;
 }
 
+// Widens a pair's box by a quarter of its mean height on every side (not
+// past the image's top or left edge; the reader clips the others): the
+// characters of a two-line plate reach the edges of its lines' boxes, and
+// the reader's crop needs some plate around them.
+void add_margin(region_subset &pair) {
+    const int32_t m = std::max(pair.mean_height / 4, 1);
+    pair.x_min = std::max(pair.x_min - m, 0);
+    pair.y_min = std::max(pair.y_min - m, 0);
+    pair.x_max += m;
+    pair.y_max += m;
+}
+
 // Whether row r of the table is a row of one-line plates.
 bool one_line_plate_row(const char_count_table &t, int32_t r) {
     if (r < 0 || r >= std::min(t.row_count, char_count_max_rows)) return false;
@@ -309,11 +321,13 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
             s.copy_to(pair);
             merge_into(pair, p);
             pair.type = candidate_two_line;
+            add_margin(pair);
             set.append_copy(pair);
             continue;
         }
         merge_into(s, p);
         s.type = candidate_two_line;
+        add_margin(s);
         if (keep_partner) {
             p.type = candidate_one_line;
         } else {

@@ -52,10 +52,11 @@ TEST(TwoLine, StackedLinesBecomeOneCandidate) {
     const region_subset &s = set.subsets[0];
     EXPECT_EQ(s.type, anpr::candidate_two_line);
     EXPECT_EQ(s.count, 6);
-    EXPECT_EQ(s.x_min, 100);
-    EXPECT_EQ(s.x_max, 100 + 3 * 14 + 9);
-    EXPECT_EQ(s.y_min, 10);
-    EXPECT_EQ(s.y_max, 53);
+    // The union of both lines with a margin of a quarter of the mean height.
+    EXPECT_EQ(s.x_min, 100 - 5);
+    EXPECT_EQ(s.x_max, 100 + 3 * 14 + 9 + 5);
+    EXPECT_EQ(s.y_min, 10 - 5);
+    EXPECT_EQ(s.y_max, 53 + 5);
     EXPECT_EQ(s.regularity, 64);  // the larger of the two
 }
 
