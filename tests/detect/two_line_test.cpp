@@ -1,6 +1,9 @@
 // Two-line candidates: pairing a text line with the line below it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "detect/detect_support.h"
 #include "detect/plate_extractor.h"
 
@@ -126,6 +129,92 @@ TEST(TwoLine, FarBelowIsNoPartner) {
     ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
     EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
     EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+}
+
+// A line of items given as {x0, x1, y0, y1}, region indices from first_index.
+region_subset line_of(const std::vector<std::array<int32_t, 4>> &boxes, int32_t schema_row,
+                      int32_t first_index) {
+    region_subset s;
+    for (const auto &b : boxes) {
+        anpr::region_item it = make_item(b[0], b[2], b[1], b[3]);
+        it.index = first_index++;
+        s.append(it);
+    }
+    s.type = anpr::candidate_text_line;
+    s.schema_row = schema_row;
+    return s;
+}
+
+// The short line of a two-line plate carries the plate's marks at its ends
+// (a national band on the left, an emblem on the right), half as high as the
+// letters and reaching past the lower line; the lower line may have run
+// together at a small size, or fit a one-line plate of its own.
+TEST(TwoLine, LinesArePairedByTheirCharacters) {
+    const std::vector<std::array<int32_t, 4>> letters_with_marks = {
+        {80, 95, 14, 23}, {114, 123, 10, 29}, {128, 137, 10, 29}, {166, 180, 13, 24}};
+    struct tc {
+        const char *what;
+        std::vector<std::array<int32_t, 4>> lower;
+        int32_t lower_row;
+        int32_t want_count;  // candidates after the pairing
+        bool lower_kept;     // the lower line stays a one-line candidate
+    } cases[] = {
+        {"marks at the ends of the upper line",
+         {{100, 109, 34, 53}, {114, 123, 34, 53}, {128, 137, 34, 53}, {142, 151, 34, 53}},
+         1,
+         1,
+         false},
+        {"a lower line run together into two items", {{100, 123, 34, 53}, {128, 151, 34, 53}}, 1, 1, false},
+        {"a lower line that fits a one-line plate stays one",
+         {{100, 109, 34, 53}, {114, 123, 34, 53}, {128, 137, 34, 53}, {142, 151, 34, 53}, {156, 165, 34, 53}},
+         0,
+         2,
+         true},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        add(set, line_of(letters_with_marks, 1, 0));
+        add(set, line_of(c.lower, c.lower_row, 10));
+        ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), c.want_count);
+        EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+        EXPECT_EQ(set.subsets[0].count, 4 + static_cast<int32_t>(c.lower.size()));
+        if (c.lower_kept) EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+    }
+}
+
+// Lines that different passes found are paired once the passes are merged;
+// the pair is added beside them, and a second call adds no other.
+TEST(TwoLine, LinesOfDifferentPassesArePairedOnce) {
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    region_subset upper = line(2, 114, 10, 1, 0);
+    upper.type = anpr::candidate_digit_group;  // typed alone in its pass
+    region_subset lower = line(4, 100, 34, 1, 10);
+    lower.type = anpr::candidate_digit_group;
+    add(set, upper);
+    add(set, lower);
+    ASSERT_EQ(anpr::pair_lines_of_passes(ex, set), 3);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_digit_group);
+    EXPECT_EQ(set.subsets[2].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[2].count, 6);
+    EXPECT_EQ(anpr::pair_lines_of_passes(ex, set), 3);
+
+    // A digit group of the round-sign row never takes part in a pair.
+    anpr::char_count_table t = two_line_table();
+    t.rows[2].kind = anpr::char_count_row_sign;
+    t.rows[2].line_count = 1;
+    t.row_count = 3;
+    ex.set_schema_set(t);
+    region_subset_set signs;
+    upper.schema_row = 2;
+    add(signs, upper);
+    add(signs, lower);
+    EXPECT_EQ(anpr::pair_lines_of_passes(ex, signs), 2);
 }
 
 TEST(TwoLine, MergeIntoSkipsItemsAlreadyHeld) {
