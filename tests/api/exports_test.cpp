@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -179,6 +181,35 @@ TEST_F(Exports, ReadsPlacedPlates) {
     EXPECT_EQ(cf, -1000);
 }
 
+// Confidences are truncated toward zero on the way out; a NaN, which has no
+// integer, answers -1, and values past the integer range are clamped to it.
+TEST_F(Exports, ConfidencesThatAreNoIntegerAreGuarded) {
+    struct row {
+        float stored;
+        int32_t answered;
+    };
+    const row rows[] = {
+        {87.9f, 87},
+        {-0.5f, 0},
+        {std::nanf(""), -1},
+        {-std::nanf(""), -1},
+        {1e10f, std::numeric_limits<int32_t>::max()},
+        {INFINITY, std::numeric_limits<int32_t>::max()},
+        {-1e10f, std::numeric_limits<int32_t>::min()},
+    };
+    plate_reading &r = session_of(h)->plates[0].reading;
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.stored);
+        r.confidence = c.stored;
+        r.chars[0].alt_conf[1] = c.stored;
+        int32_t plate = 0, alt = 0;
+        EXPECT_EQ(ANPR_GetPlateConfidence(h, 0, &plate), ANPR_OK);
+        EXPECT_EQ(plate, c.answered);
+        EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, 0, 1, &alt), ANPR_OK);
+        EXPECT_EQ(alt, c.answered);
+    }
+}
+
 TEST(ExportsInit, LongTextsAreCut) {
     std::string long1(1000, 'a'), long2(1000, 'b');
     ANPR_HANDLE h = nullptr;
@@ -257,6 +288,20 @@ ANPR_HGLOBAL grey_block(int h, int w, uint8_t value) {
     std::memset(p + 40 + 1024, value, size_t(stride) * h);
     anpr_global_unlock(block);
     return block;
+}
+
+// A block the caller still holds locked is refused and stays valid (its
+// bytes readable through the caller's pointer); unlocked, it is freed.
+TEST(ExportsMemory, FreeImageRefusesALockedBlock) {
+    ANPR_HGLOBAL block = grey_block(2, 4, 77);
+    const auto *p = static_cast<const uint8_t *>(anpr_global_lock(block));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ANPR_FreeImage(nullptr, block), -1);
+    EXPECT_EQ(anpr_global_size(block), 40u + 1024u + 8u);
+    EXPECT_EQ(p[40 + 1024], 77);
+    EXPECT_EQ(anpr_global_unlock(block), 0);
+    EXPECT_EQ(ANPR_FreeImage(nullptr, block), 0);
+    EXPECT_EQ(anpr_global_size(block), 0u);
 }
 
 void set_setting(const char *section, const char *key, const char *value) {

@@ -60,14 +60,26 @@ void check_inverse(checker &ck) {
     }
 }
 
-// A flat plate without fonts: white ground, a dark bar where text goes.
+// A flat plate without fonts: a light ground and a darker bar where text
+// goes, both far enough above the scene's grey 128 that no blend of them can
+// pass for an unpainted pixel.
 flat_plate test_plate() {
     flat_plate p;
     p.width = 200, p.height = 44;
     p.img = rgba_image(600, 132, rgba{240.f, 240.f, 240.f, 1.f});
     for (int y = 24; y < 108; ++y)
-        for (int x = 75; x < 525; ++x) p.img.at(x, y) = rgba{20.f, 20.f, 20.f, 1.f};
+        for (int x = 75; x < 525; ++x) p.img.at(x, y) = rgba{180.f, 180.f, 180.f, 1.f};
     return p;
+}
+
+// True when the whole pixel (x, y) maps inside the plate's outline.
+bool pixel_inside_plate(const homography &back, int x, int y, double width, double height) {
+    for (int k = 0; k < 4; ++k) {
+        double u, v;
+        if (!back.apply(x + (k & 1), y + (k >> 1), u, v) || u < 0 || v < 0 || u > width || v > height)
+            return false;
+    }
+    return true;
 }
 
 void check_box_holds_paste(checker &ck) {
@@ -77,18 +89,31 @@ void check_box_holds_paste(checker &ck) {
         const homography h = pose_map(pose_of(c, 320.0, 200.0), plate.width, plate.height);
         paste_plate(scene, plate, h, 3);
         const box b = warped_box(h, plate.width, plate.height, scene.w, scene.h);
-        int outside = 0, x0 = scene.w, y0 = scene.h, x1 = -1, y1 = -1;
+        const homography back = h.inverse();
+        // Every pixel the plate covers whole is painted (found without the
+        // box), and every painted pixel lies in the box.
+        int outside = 0, missed = 0, x0 = scene.w, y0 = scene.h, x1 = -1, y1 = -1;
         for (int y = 0; y < scene.h; ++y)
             for (int x = 0; x < scene.w; ++x) {
-                if (std::fabs(scene.at(x, y).r - 128.f) < 0.5f) continue;
+                const bool changed = std::fabs(scene.at(x, y).r - 128.f) >= 0.5f;
+                if (!changed) {
+                    if (pixel_inside_plate(back, x, y, plate.width, plate.height)) ++missed;
+                    continue;
+                }
                 x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                 if (x < b.x || y < b.y || x >= b.x + b.w || y >= b.y + b.h) ++outside;
             }
         const bool tight =
             x1 >= 0 && x0 - b.x <= 2 && y0 - b.y <= 2 && b.x + b.w - 1 - x1 <= 2 && b.y + b.h - 1 - y1 <= 2;
-        ck.check(outside == 0 && tight,
-                 std::string("labelled box holds the pasted plate, tightly: ") + c.name);
+        ck.check(outside == 0 && missed == 0 && tight,
+                 std::string("labelled box holds the whole pasted plate, tightly: ") + c.name);
     }
+    // A positive angle turns the plate counter-clockwise on the screen: its
+    // right end rises.
+    double xl, yl, xr, yr;
+    const homography h = pose_map(pose_of(pose_cases[1], 320.0, 200.0), plate.width, plate.height);
+    ck.check(h.apply(0.0, 22.0, xl, yl) && h.apply(200.0, 22.0, xr, yr) && yr < yl - 10.0 && xr > xl,
+             "a positive tilt raises the plate's right end");
 }
 
 void check_layouts(checker &ck) {

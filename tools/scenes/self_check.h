@@ -5,10 +5,11 @@
 //   self_check   runs the checks, one line each on `out`
 //
 // Notes
-//   1. What is checked: the plate map and its inverse agree; every pixel a
-//      pasted plate changes lies in the labelled box, and the box is tight
-//      (each side within two pixels of a changed pixel), at tilts up to 15
-//      degrees with shear and keystone; layout boxes lie inside their plate
+//   1. What is checked: the plate map and its inverse agree; a positive
+//      tilt turns the plate counter-clockwise; every pixel the plate covers
+//      whole is painted and every pixel a pasted plate changes lies in the
+//      labelled box, which is tight (each side within two pixels of a
+//      changed pixel), at tilts up to 15 degrees with shear and keystone; layout boxes lie inside their plate
 //      and do not overlap; texts follow their layout; the split of a few
 //      file names is pinned (a change would move photos between dev and
 //      test); the same generator gives the same scene.
