@@ -29,20 +29,14 @@
 //      placement counts as 1 row.
 //   4. The plate angle's not-computed marker (100000) is read as 0 in the
 //      pass-2 fit: its cosine would mirror every turned edge.
-//   5. A rule is kept as it has always scored, although it looks odd: the
-//      pass-1 points of a centre off by just over 2t are 90 while a centre
-//      off by less whose expected point lies outside a narrow box scores
-//      lower (|2t - dev| is not monotonic in dev).  It feeds the confidence
-//      thresholds the engine was tuned with.
-//   7. The pass-2 tolerance W k / n / 3 (k = W / line length) was set for
-//      layouts written in units of a seventh of a character's width (the
-//      built-in "ITA EU" and "ITA 99"); taken as it stands it shrinks with
-//      the square of the unit, so a layout written in millimetres or in a
-//      template's pixels got a tolerance of 2 pixels and no pass-2 read.
-//      The length is therefore measured in those units first: the line's
-//      length times rotated_fit_unit_width over its mean character width.
-//      The built-in one-line layouts keep their tolerance; "ITA PRO",
-//      written in units ten times larger, gets the one its geometry asks.
+//   5. Two rules are kept as they have always scored, although they look
+//      odd: the pass-1 points of a centre off by just over 2t are 90 while a
+//      centre off by less whose expected point lies outside a narrow box
+//      scores lower (|2t - dev| is not monotonic in dev); and the pass-2
+//      tolerance is W k / n / 3, which depends on the schema's units rather
+//      than on the character width (it suits layouts written, as the
+//      built-in ones are, in sevenths of a character's width).  Both feed
+//      the confidence thresholds the engine was tuned with.
 //   6. Scores may fall below 0 for badly placed characters; the table keeps
 //      the raw values and the later stages never use an entry of 0 or below.
 #include <algorithm>
@@ -66,9 +60,6 @@ constexpr float unreliable_height_factor = 0.5f;
 constexpr float no_region_factor = 0.8f;
 constexpr int32_t full_points = 100;
 constexpr int32_t edge_points = 33;
-// The character width, in its own units, of the layouts the pass-2
-// tolerance was set for (note 7).
-constexpr float rotated_fit_unit_width = 7.0f;
 
 int32_t clamped_char_count(const plate_recognizer &reader) {
     const int32_t n = std::min<int32_t>(reader.char_count, static_cast<int32_t>(reader.chars.size()));
@@ -375,8 +366,6 @@ int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle) {
         if (n == 0) continue;
         const plate_schema_line &line = schema.lines[0];
         if (line.length <= 0) continue;
-        const float mean_width = schema_mean_char_width(schema, 0);
-        const float unit_scale = mean_width > 0.0f ? mean_width / rotated_fit_unit_width : 1.0f;  // note 7
         int32_t first, last;
         find_line_char_range(reader, first, last, 0);
         if (first < 0 || last - first + 1 < n) continue;
@@ -385,7 +374,7 @@ int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle) {
             const float W = static_cast<float>(reader.chars[e + n - 1].x_max - le.x_min + 1);
             const float k = W / line.length;
             const int32_t o = le.x_min;
-            int32_t t = round_half_up(W * k * unit_scale / n / 3.0f);
+            int32_t t = round_half_up(W * k / n / 3.0f);
             if (t <= 2) t = 2;
             int32_t v = 0;
             int32_t p = 0;
