@@ -181,7 +181,9 @@ TEST(TwoLine, LinesArePairedByTheirCharacters) {
         ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), c.want_count);
         EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
         EXPECT_EQ(set.subsets[0].count, 4 + static_cast<int32_t>(c.lower.size()));
-        if (c.lower_kept) EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+        if (c.lower_kept) {
+            EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+        }
     }
 }
 

@@ -351,7 +351,9 @@ TEST_F(TinyFolder, LayoutsAreAddedBeforeTheRunAndFiguresGivenPerLayout) {
         std::ostringstream out, err;
         EXPECT_EQ(run_evaluation(opt, fresh, out, err), c.code);
         ASSERT_EQ(fresh.schemas.size(), c.added);
-        if (c.added == 2) EXPECT_EQ(fresh.schemas[1], "{\"plate_schema\":2}");
+        if (c.added == 2) {
+            EXPECT_EQ(fresh.schemas[1], "{\"plate_schema\":2}");
+        }
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         if (c.code != exit_ok) {
             EXPECT_TRUE(fresh.asked.empty()) << "no photo is read";
