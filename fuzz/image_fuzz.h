@@ -4,7 +4,8 @@
 //   image_fuzz::initialize      caps pictures at 4 megapixels; writes seed
 //                               files when ANPR_FUZZ_SEED_DIR names a folder
 //   image_fuzz::test_one_input  loads the input; on success reads the corner
-//                               pixels, writes the image back and reloads it
+//                               pixels, writes the image back (when the
+//                               format can hold it) and reloads it
 //
 // Notes
 //   1. Only EDIBError may leave the loader; anything else (a crash, a
@@ -13,14 +14,12 @@
 //      writer of the format, so the corpus needs no files from outside.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "anpr_dib.h"
+#include "seed_files.h"
 
 namespace image_fuzz {
 
@@ -34,8 +33,7 @@ struct codec {
 // 4 megapixels keep every allocation small enough for the sanitizers.
 constexpr uint64_t fuzz_max_pixels = uint64_t(1) << 22;
 
-inline void write_seeds(const codec &c, const std::string &dir) {
-    mkdir(dir.c_str(), 0755);
+inline void write_seeds(const codec &c, const char *dir) {
     const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit};
     int n = 0;
     for (TPixelFormat f : formats) {
@@ -51,11 +49,7 @@ inline void write_seeds(const codec &c, const std::string &dir) {
             for (int variant = 0; variant < c.variants; ++variant) {
                 TMemoryStream out;
                 c.save(d, out, variant);
-                std::string name = dir + "/seed" + std::to_string(n++);
-                std::FILE *file = std::fopen(name.c_str(), "wb");
-                if (!file) continue;
-                std::fwrite(out.Memory(), 1, size_t(out.GetSize()), file);
-                std::fclose(file);
+                fuzz_seeds::write(dir, "seed" + std::to_string(n++), out.Memory(), size_t(out.GetSize()));
             }
         }
     }
@@ -63,7 +57,7 @@ inline void write_seeds(const codec &c, const std::string &dir) {
 
 inline int initialize(const codec &c) {
     TDIB::SetMaxPixels(fuzz_max_pixels);
-    if (const char *dir = std::getenv("ANPR_FUZZ_SEED_DIR")) write_seeds(c, dir);
+    if (const char *dir = fuzz_seeds::folder()) write_seeds(c, dir);
     return 0;
 }
 
@@ -79,8 +73,15 @@ inline int test_one_input(const codec &c, const uint8_t *data, size_t size) {
     volatile uint32_t sink = image.GetPixelValue(0, 0) ^ image.GetPixelValue(w - 1, h - 1) ^
                              image.GetPixelRGB(w - 1, 0) ^ image.GetPixelRGB(0, h - 1);
     (void)sink;
+    // A picture the loader accepts may still be one the format cannot
+    // store (a GIF frame placed past 65535 columns): the writer refuses it
+    // with the library's exception, which is a proper answer.
     TMemoryStream out;
-    c.save(image, out, 0);
+    try {
+        c.save(image, out, 0);
+    } catch (const EDIBError &) {
+        return 0;
+    }
     TMemoryStream back_in(out.Memory(), size_t(out.GetSize()));
     TDIB back;
     c.load(back, back_in);

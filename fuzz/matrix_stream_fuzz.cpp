@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "anpr_dib.h"
+#include "seed_files.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     seed.SaveToStream(s);
     std::vector<uint8_t> bytes = s.Bytes();
     exercise(bytes.data(), bytes.size());
+    if (const char *dir = fuzz_seeds::folder()) fuzz_seeds::write(dir, "seed0", bytes.data(), bytes.size());
     return 0;
 }
 

@@ -11,6 +11,25 @@
 
 #include "config/config_load.h"
 #include "config/schema_text.h"
+#include "seed_files.h"
+
+// Seeds: a one-line and a two-line schema, one with keys in another case,
+// unknown keys and a nested object.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *dir = fuzz_seeds::folder();
+    if (!dir) return 0;
+    fuzz_seeds::write(
+        dir, "one_line.json",
+        R"j({"plate_schema":{"name":"T","nation":"XX","num_lines":1,"lines":[)j"
+        R"j({"char_width":7,"space_width":2,"char_height":14,"chars":"(A)(A)(N)(N)(N)(A)(A)"}]}})j");
+    fuzz_seeds::write(
+        dir, "two_lines.json",
+        R"j({"comment":"x","plate_schema":{"lines":[)j"
+        R"j({"char_width":6,"space_width":2,"char_height":12,"chars":"(A)(A)"},)j"
+        R"j({"char_width":6,"space_width":2,"char_height":12,"top":14,"chars":"(N)(N)(N#w5,h5)"}],)j"
+        R"j("extra":{"x":{"y":[1,2]}},"Nation":"XX","num_lines":2,"NAME":"Two Line"}})j");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace anpr;

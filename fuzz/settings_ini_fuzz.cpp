@@ -14,6 +14,25 @@
 
 #include "config/config_load.h"
 #include "config/schema_text.h"
+#include "seed_files.h"
+
+// Seeds: settings of every kind of value, and schemas of one and two lines
+// with one refused.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *dir = fuzz_seeds::folder();
+    if (!dir) return 0;
+    fuzz_seeds::write(dir, "settings.ini",
+                      "\xEF\xBB\xBF; settings\n[WorkSettings]\nminChrHeight=20\nDrawChars=12px\n"
+                      "DrawPath=/tmp/x\nSpeedStick=1\nnoSuchKey=5\n[Nowhere]\nmaxPlateXImg=2\n");
+    fuzz_seeds::write(dir, "schemas.ini",
+                      "[plate_schema]\nname=ONE\nnation=XX\n[plate_schema ONE 0]\nchar_width=6\n"
+                      "space_width=2\nchar_height=12\nchars=(A)(A)(N)(N)(N)(N)(N)\n"
+                      "[plate_schema]\nname=BROKEN\n[plate_schema BROKEN 0]\nchars=(A)(A)\n"
+                      "[plate_schema]\nname=SQ\nnum_lines=2\n[plate_schema SQ 0]\nchar_width=6\n"
+                      "space_width=2\nchar_height=12\nchars=(A)(A)\n[plate_schema SQ 1]\nchar_width=6\n"
+                      "space_width=2\nchar_height=12\ntop=14\nchars=(N#w5,h5)(N)(N)\n");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     using namespace anpr;

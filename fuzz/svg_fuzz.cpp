@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "diag/svg_font.h"
+#include "seed_files.h"
 
 namespace {
 
@@ -40,6 +41,24 @@ void flatten_glyph(const anpr::svg_shape &glyph) {
 }
 
 }  // namespace
+
+// Seed: a font with a face, glyphs of straight, quadratic, cubic and arc
+// segments in absolute and relative form, an entity and a missing glyph.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    const char *dir = fuzz_seeds::folder();
+    if (!dir) return 0;
+    fuzz_seeds::write(
+        dir, "font.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg'><defs><font horiz-adv-x='500'>"
+        "<font-face font-family='Plate Mono' units-per-em='1000' ascent='800' descent='-200'/>"
+        "<missing-glyph d='M0 0 L5 5'/>"
+        "<glyph unicode='A' horiz-adv-x='600' d='M0 0 L100 0 L50 100 Z'/>"
+        "<glyph unicode='B' d='M0 0 H80 Q120 25 80 50 T80 100 H0 Z'/>"
+        "<glyph unicode='C' d='m100 0 c-60 0 -100 40 -100 50 s40 50 100 50 a50 50 0 0 1 -10 -20 z'/>"
+        "<glyph unicode='&#xd7;' d='M0 0 L10 10 M10 0 L0 10 V5 h-3 v2 l1-1'/>"
+        "</font></defs></svg>");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view text(reinterpret_cast<const char *>(data), size);

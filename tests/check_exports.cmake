@@ -1,17 +1,28 @@
-# Fails unless the shared library exports its public C interface (the twelve
-# ANPR_ functions and the memory-block functions) and the image library,
-# and nothing of the engine (namespace anpr) or of the C++ library.
+# Fails unless the shared library exports what its public headers promise and
+# nothing of the engine (namespace anpr) or of the C++ library.
+#
+# What the headers in INCLUDE_DIR promise is read from them: every function
+# declared ANPR_API at the start of a line (the twelve ANPR_ functions, the
+# memory-block functions, the image library's free functions) must be
+# exported under its name, and every class or struct declared ANPR_API (the
+# image library's classes) must export its members.
+#   cmake -DLIB=libanpr.so -DINCLUDE_DIR=include -P check_exports.cmake
 execute_process(COMMAND sh -c "nm -D --defined-only '${LIB}' | c++filt" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
+
+# The exported names, demangled, without their argument lists and ABI tags.
 string(REPLACE "\n" ";" lines "${out}")
 set(bad "")
 set(count 0)
+set(exported "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     set(sym "${CMAKE_MATCH_1}")
     string(REGEX REPLACE "\\(.*" "" name "${sym}")
+    string(REGEX REPLACE "\\[abi:[A-Za-z0-9_]*\\]" "" name "${name}")
+    list(APPEND exported "${name}")
     if(sym MATCHES "^ANPR_")
       math(EXPR count "${count}+1")
     elseif(name MATCHES "(^|[ <:])(anpr|std|__gnu_cxx)::" OR name MATCHES "^[a-z_][a-z0-9_]*$" AND NOT name MATCHES "^anpr_global_")
@@ -28,4 +39,50 @@ endif()
 if(NOT count EQUAL 12)
   message(FATAL_ERROR "expected the 12 ANPR_ functions, found ${count}")
 endif()
-message(STATUS "exports ok: 12 ANPR_ functions")
+
+# What the headers promise.
+file(GLOB headers "${INCLUDE_DIR}/*.h")
+set(functions "")
+set(classes "")
+foreach(header IN LISTS headers)
+  file(STRINGS "${header}" declarations REGEX "ANPR_API")
+  foreach(d IN LISTS declarations)
+    if(d MATCHES "^ANPR_API [^(]*[ *&]([A-Za-z_][A-Za-z0-9_]*)\\(")
+      list(APPEND functions "${CMAKE_MATCH_1}")
+    elseif(d MATCHES "(class|struct) ANPR_API ([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND classes "${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES functions)
+list(LENGTH functions promised_functions)
+list(LENGTH classes promised_classes)
+if(promised_functions LESS 12 OR promised_classes EQUAL 0)
+  message(FATAL_ERROR "no ANPR_API declarations found in ${INCLUDE_DIR}")
+endif()
+
+set(missing "")
+foreach(f IN LISTS functions)
+  list(FIND exported "${f}" at)
+  if(at LESS 0)
+    list(APPEND missing "${f}()")
+  endif()
+endforeach()
+foreach(c IN LISTS classes)
+  # A member of the class, nested classes included (Outer::Inner::member).
+  set(found FALSE)
+  foreach(name IN LISTS exported)
+    if(name MATCHES "(^|::)${c}::")
+      set(found TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    list(APPEND missing "class ${c}")
+  endif()
+endforeach()
+if(missing)
+  string(REPLACE ";" "\n  " shown "${missing}")
+  message(FATAL_ERROR "promised by the headers but not exported:\n  ${shown}")
+endif()
+message(STATUS "exports ok: 12 ANPR_ functions, ${promised_functions} functions and ${promised_classes} classes of the headers")

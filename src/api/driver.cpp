@@ -34,12 +34,16 @@ void ensure_engine_ready(anpr_session &s) {
     s.plates_on = false;
     s.signs_on = false;
     s.debug_path[0] = '\0';
+    // The drawing flags follow this call's settings alone: a text flag left
+    // over from an earlier call would draw texts with DrawChars 0.
+    s.draw_boxes = false;
+    s.draw_texts = false;
     s.plates_on = true;
     const char *draw_path = config_draw_path();
     if (draw_path[0] && config_draw_roi() + config_draw_chars() != 0) {
         if (build_debug_path(s.debug_path, sizeof s.debug_path, draw_path, s.image_name)) {
             s.draw_boxes = true;
-            if (config_draw_chars() != 0) s.draw_texts = true;
+            s.draw_texts = config_draw_chars() != 0;
         }
     }
     s.signs_on = config_speed_stick() != 0;
@@ -52,6 +56,11 @@ void write_debug_image(anpr_session &s) {
         canvas.boxes = s.draw_boxes;
         canvas.text = s.draw_texts;
         canvas.drawing = true;
+        canvas.keep_times = false;
+        // Whoever asks for texts also reads each plate's confidence and the
+        // recognition's time beside it; both are texts and go with DrawChars.
+        canvas.confidence_label = s.draw_texts;
+        canvas.time_label = s.draw_texts;
         bool made =
             s.debug_max_side > 0
                 ? debug_canvas_from_grey_fit(canvas, s.pixels.data(), s.height, s.width, s.debug_max_side)

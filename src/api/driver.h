@@ -14,6 +14,10 @@
 //   3. The debug BMP is written to a temporary name and renamed, so a reader
 //      never sees half a file; a path that does not fit writes nothing and the
 //      recognition still returns its plates.
+//   4. Drawing: boxes whenever DrawRoi or DrawChars is not 0; texts (plate
+//      and sign texts, each plate's confidence and the recognition's time)
+//      only when DrawChars is not 0.  Both flags are set afresh on every
+//      call.
 #pragma once
 
 #include <cstddef>

@@ -8,7 +8,12 @@
 //      catches everything beneath it and returns -1.
 //   3. Plate indices are checked against plate_count, which never exceeds the
 //      kept slots, so a getter can never read the scratch slot.
+//   4. Confidences reach the caller truncated toward zero; a NaN answers -1
+//      and values beyond the integer range are clamped to it, since casting
+//      either to an integer is undefined.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "anpr.h"
@@ -28,6 +33,14 @@ int plate_of(ANPR_HANDLE handle, int32_t plate, const plate_result **out) {
     if (plate < 0 || plate >= s->plate_count || plate >= max_kept_plates) return ANPR_E_PLATE_INDEX;
     *out = &s->plates[plate];
     return ANPR_OK;
+}
+
+// A confidence as the caller's integer (note 4).
+int32_t confidence_as_int(float value) {
+    if (std::isnan(value)) return -1;
+    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(value);
 }
 
 int char_of(ANPR_HANDLE handle, int32_t plate, int32_t character, const char_result **out) {
@@ -149,7 +162,7 @@ ANPR_API int32_t ANPR_GetPlateConfidence(ANPR_HANDLE handle, int32_t plate, int3
     int rc = plate_of(handle, plate, &p);
     if (rc != ANPR_OK) return rc;
     if (!confidence) return ANPR_E_ARGUMENT;
-    *confidence = static_cast<int32_t>(p->reading.confidence);
+    *confidence = confidence_as_int(p->reading.confidence);
     return ANPR_OK;
 }
 
@@ -188,8 +201,8 @@ ANPR_API int32_t ANPR_GetAltCharacterConfidence(ANPR_HANDLE handle, int32_t plat
     int rc = char_of(handle, plate, character, &c);
     if (rc != ANPR_OK) return rc;
     if (!confidence) return ANPR_E_ARGUMENT;
-    *confidence = (alt >= 0 && alt < max_char_alternatives) ? static_cast<int32_t>(c->alt_conf[alt])
-                                                            : static_cast<int32_t>(unset_alt_confidence);
+    *confidence =
+        confidence_as_int(alt >= 0 && alt < max_char_alternatives ? c->alt_conf[alt] : unset_alt_confidence);
     return ANPR_OK;
 }
 

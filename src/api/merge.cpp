@@ -1,3 +1,6 @@
+// The plate merge: decides whether a freshly read plate is kept, replaces a
+// kept plate of the same text or a weaker one, or is dropped.  This is what
+// decides the plates a client reads back.
 #include <cstring>
 
 #include "api/driver.h"
@@ -10,7 +13,9 @@ void merge_plate_result(anpr_session &s, int max_plates) {
     if (s.plate_count < 0 || s.plate_count > max_kept_plates) return;
     plate_result &fresh = s.plates[s.plate_count];
     const float c = fresh.reading.confidence;
-    if (c < confidence_keep) return;
+    // Written so that a NaN confidence, which compares false both ways, is
+    // dropped rather than kept.
+    if (!(c >= confidence_keep)) return;
 
     for (int i = 0; i < s.plate_count; ++i) {
         plate_result &kept = s.plates[i];

@@ -45,8 +45,9 @@ struct anpr_session {
     bool signs_on = false;
     char debug_path[debug_path_size] = {};
     int32_t debug_max_side = default_debug_max_side;
-    bool draw_boxes = true;
-    bool draw_texts = true;
+    // Set per recognition from DrawRoi and DrawChars; off until then.
+    bool draw_boxes = false;
+    bool draw_texts = false;
 
     plate_result plates[plate_slots];
     int32_t plate_count = 0;

@@ -32,6 +32,7 @@
 #include "imgproc/float_image.h"
 #include "imgproc/imgproc_status.h"
 #include "imgproc/numeric_helpers.h"
+#include "imgproc/region_subset.h"
 
 namespace anpr {
 
@@ -165,23 +166,15 @@ void choose_label_heights(const debug_canvas &, int box_height, int *text_height
 }
 
 bool plate_char_bounds(const plate_reading &reading, int box[4]) {
-    box[0] = box[1] = box[2] = box[3] = -1;
+    // A position that was never read keeps an unset box; the union is taken
+    // over the others, so it cannot stretch the plate box to the corner.
+    plate_reading placed;
     const int n = std::clamp<int>(reading.char_count, 0, max_plate_chars);
-    bool any = false;
-    for (int i = 0; i < n; ++i) {
-        const int32_t *b = reading.chars[i].box;
-        if (!box_set(b)) continue;
-        if (!any) {
-            for (int j = 0; j < 4; ++j) box[j] = b[j];
-            any = true;
-            continue;
-        }
-        box[0] = std::min(box[0], b[0]);
-        box[1] = std::max(box[1], b[1]);
-        box[2] = std::min(box[2], b[2]);
-        box[3] = std::max(box[3], b[3]);
-    }
-    return any;
+    for (int i = 0; i < n; ++i)
+        if (box_set(reading.chars[i].box2)) placed.chars[placed.char_count++] = reading.chars[i];
+    int32_t mean_size[4];
+    bounds(placed, box, mean_size);
+    return placed.char_count > 0;
 }
 
 void draw_plate_overlay(debug_canvas &c, const plate_result &plate) {

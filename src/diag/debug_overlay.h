@@ -12,7 +12,8 @@
 //   choose_label_heights          text heights for a box height
 //   draw_plate_overlay            box, text and labels of one plate
 //   draw_sign_overlay             circle, box and text of one round sign
-//   plate_char_bounds             union of a reading's character boxes
+//   plate_char_bounds             union of a reading's character boxes in
+//                                 image pixels (their second rectangles)
 //
 // Notes
 //   1. Order of use (the recognition driver): debug_canvas_defaults; set the
@@ -26,12 +27,15 @@
 //   3. A fitted canvas never has a side of 0: an extreme aspect ratio keeps
 //      at least one row or column.  A source of 0 rows or columns makes no
 //      canvas (nothing to scale from) and the functions return false.
-//   4. A plate whose reading holds no character box draws nothing (no box at
-//      the corner); characters without a box are left out of the union.
+//   4. A plate's box is the union of its characters' second rectangles
+//      (box2, image pixels), never of their first (the classifier's render
+//      coordinates).  A plate whose reading holds no character box draws
+//      nothing (no box at the corner); characters without a box are left out
+//      of the union.
 //   5. A sign's text is placed by its circle box, or by its region box when
 //      no circle was confirmed, and is not drawn when neither is set.
-//   6. The confidence and time labels are off by default (the driver leaves
-//      them so); set the flags to draw them.
+//   6. The confidence and time labels are off by default; the recognition
+//      driver turns them on together with the texts.
 #pragma once
 
 #include <cstdint>
@@ -108,8 +112,8 @@ rgb_colour band_colour(float confidence, const float bands[debug_bands],
 // Text height 30 and label height 15 below a box height of 40; 40 and 20 from 40 on.
 void choose_label_heights(const debug_canvas &canvas, int box_height, int *text_height, int *label_height);
 
-// Union (x0, x1, y0, y1) of the boxes of the reading's characters; false and
-// -1s when none has a box.
+// Union (x0, x1, y0, y1) of the second rectangles (image pixels) of the
+// reading's characters that have one; false and -1s when none has.
 bool plate_char_bounds(const plate_reading &reading, int box[4]);
 
 void draw_plate_overlay(debug_canvas &canvas, const plate_result &plate);

@@ -178,7 +178,8 @@ void TDIB::Deallocate() {
     delete[] FLinesBits;
     FLinesBits = nullptr;
     FullUnlock();
-    if (FHandle && FFreeMemory) gm::gmem_free(FHandle);
+    // A block someone else still holds locked goes with their last unlock.
+    if (FHandle && FFreeMemory) gm::gmem_free_when_unlocked(FHandle);
     if (FHandle) {
         FPointer = nullptr;
         FAvailable = 0;

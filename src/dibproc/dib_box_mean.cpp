@@ -14,6 +14,9 @@
 //      pixel costs a few additions whatever the window.
 //   3. The box means need a source of their depth and a destination of the
 //      same size and depth; anything else raises before Dest is touched.
+//      The source may be its own destination: the rows are then read from a
+//      copy, since the carried column sums take in rows below the one being
+//      written.
 //   4. RemoveBackground whitens every inner pixel that is lighter than
 //      4/5 of the image's tone range or whose local mean (9 x 9) is not
 //      above its darkest side neighbour, and spreads the darkness it takes
@@ -21,6 +24,7 @@
 //      something changes, at most max_background_passes times.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "dibproc/analysis_support.h"
@@ -34,6 +38,11 @@ void box_mean(const TDIB &src, TDIB &dst, int32_t hsize, int32_t vsize, int chan
     require_depth(src, bits);
     require_depth(dst, bits);
     if (src.GetWidth() != dst.GetWidth() || src.GetHeight() != dst.GetHeight()) raise(msg_same_size);
+    if (src.DibInfoPointer() == dst.DibInfoPointer()) {
+        const std::unique_ptr<TDIB> original = src.Duplicate();
+        box_mean(*original, dst, hsize, vsize, channels);
+        return;
+    }
     const int64_t w = src.GetWidth(), h = src.GetHeight();
     const int64_t hw = std::min<int64_t>(std::max<int64_t>(1, (int64_t(hsize) + 1) / 2), w);
     const int64_t hh = std::min<int64_t>(std::max<int64_t>(1, (int64_t(vsize) + 1) / 2), h);

@@ -15,7 +15,8 @@
 //      the image inside the area, never larger than the area.
 //   3. CropTrapezoid checks the bounding box of the quadrilateral before it
 //      paints, so an invalid one raises with the image unchanged; painting
-//      is clipped to the image.
+//      is clipped to the image, and the edge walks visit only the rows and
+//      columns of the image, so far-off corners cost nothing.
 //   4. Changes of size build the new picture in an image of its own and
 //      install its block in this one: the handle is kept, and a failure
 //      leaves the image as it was.
@@ -119,30 +120,34 @@ void TDIB::CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, c
     auto run = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         clip_fill_rect(*this, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), bg);
     };
+    // An edge from a to b walks only the part of a..b inside 0..size - 1:
+    // what lies outside the image would paint nothing.
+    auto first = [](int32_t a) { return std::max<int64_t>(a, 0); };
+    auto last = [](int32_t b, int32_t size) { return std::min<int64_t>(b, int64_t(size) - 1); };
     if (TL.X != BL.X) {
         const long double s = static_cast<long double>(BL.X - TL.X) / (int64_t(BL.Y) - TL.Y + 1);
-        for (int64_t y = TL.Y; y <= BL.Y; ++y) {
+        for (int64_t y = first(TL.Y); y <= last(BL.Y, h); ++y) {
             const int64_t x = TL.X + int64_t(round_half_even((y - TL.Y) * s)) - 1;
             if (x >= r.Left) run(r.Left, int32_t(y), int32_t(std::min<int64_t>(x, r.Right)), int32_t(y));
         }
     }
     if (TR.X != BR.X) {
         const long double s = static_cast<long double>(BR.X - TR.X) / (int64_t(BR.Y) - TR.Y + 1);
-        for (int64_t y = TR.Y; y <= BR.Y; ++y) {
+        for (int64_t y = first(TR.Y); y <= last(BR.Y, h); ++y) {
             const int64_t x = TR.X + int64_t(round_half_even((y - TR.Y) * s)) + 1;
             if (x <= r.Right) run(int32_t(std::max<int64_t>(x, r.Left)), int32_t(y), r.Right, int32_t(y));
         }
     }
     if (TL.Y != TR.Y) {
         const long double s = static_cast<long double>(TR.Y - TL.Y) / (int64_t(TR.X) - TL.X + 1);
-        for (int64_t x = TL.X; x <= TR.X; ++x) {
+        for (int64_t x = first(TL.X); x <= last(TR.X, w); ++x) {
             const int64_t y = TL.Y + int64_t(round_half_even((x - TL.X) * s)) - 1;
             if (y >= r.Top) run(int32_t(x), r.Top, int32_t(x), int32_t(std::min<int64_t>(y, r.Bottom)));
         }
     }
     if (BL.Y != BR.Y) {
         const long double s = static_cast<long double>(BR.Y - BL.Y) / (int64_t(BR.X) - BL.X + 1);
-        for (int64_t x = BL.X; x <= BR.X; ++x) {
+        for (int64_t x = first(BL.X); x <= last(BR.X, w); ++x) {
             const int64_t y = BL.Y + int64_t(round_half_even((x - BL.X) * s)) + 1;
             if (y <= r.Bottom) run(int32_t(x), int32_t(std::max<int64_t>(y, r.Top)), int32_t(x), r.Bottom);
         }

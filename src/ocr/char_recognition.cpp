@@ -9,6 +9,7 @@
 //                              candidate, segments of its column profile,
 //                              the best window per segment
 //   choose_split_piece         the piece a split position stands for
+//   crop_box_of_columns        a piece's window columns back in the crop
 //   histo                      column profile with cumulative sums
 //
 // Notes
@@ -122,6 +123,26 @@ struct split_window {
     float conf[split_alternatives] = {};
     char chars[split_alternatives] = {};
 };
+
+// Crop box (x-min, x-max, y-min, y-max) of the private-image columns
+// first..last of a candidate whose box in its private image spans columns
+// left..right.  The private image is the candidate's crop box, at most
+// rotated or sheared about its centre, so a column keeps its offset from the
+// box centre; the columns are clipped to the crop box, whose rows they take.
+// All -1 when the candidate has no crop box.
+void crop_box_of_columns(const char_candidate &c, int32_t left, int32_t right, int32_t first, int32_t last,
+                         int32_t out[4]) {
+    const int32_t *b = c.image_box;
+    std::fill(out, out + 4, -1);
+    if (b[0] < 0 || b[1] < b[0] || b[2] < 0 || b[3] < b[2]) return;
+    // Twice the distance between the two centres, halved rounding down.
+    const int64_t twice = static_cast<int64_t>(b[0]) + b[1] - left - right;
+    const int64_t shift = twice >= 0 ? twice / 2 : -((1 - twice) / 2);
+    out[0] = static_cast<int32_t>(std::clamp<int64_t>(first + shift, b[0], b[1]));
+    out[1] = static_cast<int32_t>(std::clamp<int64_t>(last + shift, b[0], b[1]));
+    out[2] = b[2];
+    out[3] = b[3];
+}
 
 float first_confidence(const char_result &r) {
     return r.alt_count > 0 ? r.alt_conf[0] : -1.0f;
@@ -355,10 +376,8 @@ int32_t split_merged_chars(ocr &o, char_candidate &c, int32_t position, int32_t 
             char_result_set_alt(r, a, win.chars[a]);
             if (a < r.alt_count) r.alt_conf[a] = win.conf[a];
         }
-        r.box2[0] = std::min(win.left, win.right);
-        r.box2[1] = std::max(win.left, win.right);
-        r.box2[2] = std::min(top, bottom);
-        r.box2[3] = std::max(top, bottom);
+        crop_box_of_columns(c, left, right, std::min(win.left, win.right), std::max(win.left, win.right),
+                            r.box2);
         r.value1 = kind_merged;
         r.value2 = c.blocks[0].outcome;
         ++stored;

@@ -35,6 +35,11 @@
 //      candidate's block-1 outcome code, like every other reading.
 //   6. The window scan and vote for merged blobs of the original design never
 //      produce a reading and are left out.
+//   7. box2 is in the crop's coordinates for every reading, a split piece's
+//      too: the piece's window columns are carried from the private image
+//      back into the candidate's crop box (same offset from the box centre,
+//      clipped to it) and take the candidate's crop rows.  The overlay and
+//      the sign recognizer's plate match draw and measure plates from it.
 #pragma once
 
 #include <cstdint>
@@ -77,7 +82,8 @@ void recognize_char_box(char_result &record, const uint16_t *pixels, int32_t hei
                         int32_t y1, int32_t y2, int32_t x1, int32_t x2, int32_t ink);
 
 // Splits candidate `position` (of `count`) into pieces read into
-// readings[0..4]; returns the number stored (0: not split).
+// readings[0..4], each with its box2 in crop coordinates (note 7); returns
+// the number stored (0: not split).
 int32_t split_merged_chars(ocr &o, char_candidate &c, int32_t position, int32_t count,
                            char_result readings[max_split_readings]);
 

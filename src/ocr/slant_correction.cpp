@@ -15,8 +15,8 @@
 // Notes
 //   1. Blocks whose angle is not computed never seed, join or anchor a
 //      vote, never become fit points and are never averaged.  When the plate
-//      side angle is not computed, small characters keep the angles they
-//      measured (block 4 stands in for a missing block 1).
+//      side angle is not computed, small characters have no angle to agree
+//      on: their block-1 angles become not computed and none is sheared.
 //   2. A hypothesis holds at most 12 votes (one per candidate); candidates
 //      past the twelfth are never looked at.
 //   3. The shear is left undone when it would push ink out of its work area
@@ -157,7 +157,7 @@ void char_processor::correct_slant(char_candidate *candidates, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
             char_candidate &c = candidates[i];
             if (b == not_computed_angle) {
-                if (!c.blocks[0].computed() && c.blocks[3].computed()) c.blocks[0].angle = c.blocks[3].angle;
+                c.blocks[0].angle = not_computed_angle;
                 continue;
             }
             const float b180 = normalize_angle_180(b);

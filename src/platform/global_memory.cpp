@@ -5,6 +5,9 @@
 //      handle stays unknown for the life of the process.
 //   2. One mutex guards the registry; the bytes of a locked block are used
 //      outside it, which is safe because a locked block cannot move or go.
+//   3. A block its owner let go of while locked stays in the registry,
+//      marked released, only so that its lockers can unlock it; every other
+//      call treats it as unknown.
 #include "platform/global_memory.h"
 
 #include <cstdlib>
@@ -21,6 +24,7 @@ struct block_record {
     unsigned char *bytes = nullptr;
     size_t size = 0;
     int locks = 0;
+    bool released = false;  // freed by its owner, waiting for the last unlock
 };
 
 struct registry {
@@ -36,6 +40,13 @@ registry &the_registry() {
 
 uintptr_t key_of(gmem_handle h) {
     return reinterpret_cast<uintptr_t>(h);
+}
+
+// The record of a block its owner still holds (the registry's mutex taken),
+// or nullptr.
+block_record *held(registry &r, gmem_handle h) {
+    auto it = r.blocks.find(key_of(h));
+    return it == r.blocks.end() || it->second.released ? nullptr : &it->second;
 }
 
 unsigned char *allocate_bytes(size_t size, bool zero) {
@@ -60,9 +71,9 @@ gmem_handle gmem_alloc(uint32_t flags, size_t size) {
 gmem_handle gmem_realloc(gmem_handle block, size_t size, uint32_t flags) {
     registry &r = the_registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(key_of(block));
-    if (it == r.blocks.end() || it->second.locks > 0) return nullptr;
-    block_record &b = it->second;
+    block_record *found = held(r, block);
+    if (!found || found->locks > 0) return nullptr;
+    block_record &b = *found;
     auto *bytes = static_cast<unsigned char *>(std::realloc(b.bytes, size ? size : 1));
     if (!bytes) return nullptr;
     if ((flags & gmem_zeroinit) && size > b.size) std::memset(bytes + b.size, 0, size - b.size);
@@ -74,47 +85,74 @@ gmem_handle gmem_realloc(gmem_handle block, size_t size, uint32_t flags) {
 void *gmem_lock(gmem_handle block) {
     registry &r = the_registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(key_of(block));
-    if (it == r.blocks.end()) return nullptr;
-    ++it->second.locks;
-    return it->second.bytes;
+    block_record *b = held(r, block);
+    if (!b) return nullptr;
+    ++b->locks;
+    return b->bytes;
 }
 
 int gmem_unlock(gmem_handle block) {
     registry &r = the_registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(key_of(block));
-    if (it == r.blocks.end() || it->second.locks == 0) return -1;
-    --it->second.locks;
-    return it->second.locks > 0 ? 1 : 0;
+    unsigned char *gone = nullptr;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.blocks.find(key_of(block));
+        if (it == r.blocks.end() || it->second.locks == 0) return -1;
+        if (--it->second.locks > 0) return 1;
+        if (it->second.released) {
+            gone = it->second.bytes;
+            r.blocks.erase(it);
+        }
+    }
+    std::free(gone);
+    return 0;
 }
 
 size_t gmem_size(gmem_handle block) {
     registry &r = the_registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(key_of(block));
-    return it == r.blocks.end() ? 0 : it->second.size;
+    const block_record *b = held(r, block);
+    return b ? b->size : 0;
 }
 
-int gmem_free(gmem_handle block) {
+namespace {
+
+// Frees an unlocked block; a locked one is refused, or, with `when_unlocked`,
+// marked to go with its last unlock.
+int free_block(gmem_handle block, bool when_unlocked) {
     registry &r = the_registry();
     unsigned char *bytes = nullptr;
     {
         std::lock_guard<std::mutex> g(r.lock);
-        auto it = r.blocks.find(key_of(block));
-        if (it == r.blocks.end() || it->second.locks > 0) return -1;
-        bytes = it->second.bytes;
-        r.blocks.erase(it);
+        block_record *b = held(r, block);
+        if (!b) return -1;
+        if (b->locks > 0) {
+            if (!when_unlocked) return -1;
+            b->released = true;
+            return 0;
+        }
+        bytes = b->bytes;
+        r.blocks.erase(key_of(block));
     }
     std::free(bytes);
     return 0;
 }
 
+}  // namespace
+
+int gmem_free(gmem_handle block) {
+    return free_block(block, false);
+}
+
+int gmem_free_when_unlocked(gmem_handle block) {
+    return free_block(block, true);
+}
+
 int gmem_lock_count(gmem_handle block) {
     registry &r = the_registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(key_of(block));
-    return it == r.blocks.end() ? -1 : it->second.locks;
+    const block_record *b = held(r, block);
+    return b ? b->locks : -1;
 }
 
 size_t gmem_live_blocks() {
@@ -126,7 +164,7 @@ size_t gmem_live_blocks() {
 bool gmem_is_valid(gmem_handle block) {
     registry &r = the_registry();
     std::lock_guard<std::mutex> g(r.lock);
-    return r.blocks.count(key_of(block)) != 0;
+    return held(r, block) != nullptr;
 }
 
 }  // namespace anpr::platform

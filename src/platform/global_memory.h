@@ -1,7 +1,8 @@
 // Movable global-memory blocks: our stand-in for the platform's global memory.
 //
 // Operations
-//   gmem_alloc, gmem_realloc, gmem_lock, gmem_unlock, gmem_size, gmem_free
+//   gmem_alloc, gmem_realloc, gmem_lock, gmem_unlock, gmem_size, gmem_free,
+//   gmem_free_when_unlocked
 //   gmem_lock_count, gmem_live_blocks (for tests)
 //
 // Notes
@@ -9,7 +10,10 @@
 //      call looks it up in one registry.  A null, freed, foreign or
 //      double-freed handle therefore fails cleanly instead of touching memory.
 //   2. A block's bytes stay where they are while it is locked; realloc of a
-//      locked block and free of a locked block are refused.
+//      locked block and free of a locked block are refused.  An owner that
+//      lets go of a block others still hold locked (an image object being
+//      destroyed) uses gmem_free_when_unlocked: the block is gone for every
+//      new call at once, and its bytes stay until the last lock is released.
 //   3. The C functions of anpr_memory.h are thin wrappers of these.
 #pragma once
 
@@ -29,6 +33,11 @@ void *gmem_lock(gmem_handle block);
 int gmem_unlock(gmem_handle block);
 size_t gmem_size(gmem_handle block);
 int gmem_free(gmem_handle block);
+// Frees an unlocked block now; a locked one is freed by the unlock that
+// releases its last lock, and from this call on it is unknown to every other
+// call (lock, size, realloc, free, gmem_is_valid).  0 when the block is freed
+// or will be, -1 for a null or unknown block.
+int gmem_free_when_unlocked(gmem_handle block);
 
 // How often the block is locked now (-1 for an unknown block).
 int gmem_lock_count(gmem_handle block);

@@ -1,3 +1,4 @@
+// The millisecond clock and the stopwatch that adds up running time.
 #include "platform/stopwatch.h"
 
 #include <chrono>
@@ -18,14 +19,14 @@ void stopwatch::reset() {
 void stopwatch::start() {
     ++starts;
     if (state == 1) {
-        start_ms = stopwatch_now_ms();
+        start_ms = clock();
         state = 0;
     }
 }
 
 void stopwatch::stop() {
     if (state == 0) {
-        stop_ms = stopwatch_now_ms();
+        stop_ms = clock();
         total_ms += stop_ms - start_ms;
     }
     state = 1;

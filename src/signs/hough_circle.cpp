@@ -35,12 +35,7 @@ void hough_circle::release() {
     maximum_count = 0;
 }
 
-bool hough_circle::prepare_accumulator() {
-    accumulator.reset();
-    acc_width = acc_height = plane_count = 0;
-    plane_size = cell_count = 0;
-    if (!job_valid()) return false;
-
+bool hough_circle::clipped_window(int64_t out[4]) const {
     int64_t x0, x1, y0, y1;
     if (window_y0 >= 0) {
         x0 = window_x0;
@@ -58,28 +53,47 @@ bool hough_circle::prepare_accumulator() {
         y0 = 0;
         y1 = height - 1;
     }
-    x0 = std::max<int64_t>(x0, 0);
-    y0 = std::max<int64_t>(y0, 0);
-    x1 = std::min<int64_t>(x1, width - 1);
-    y1 = std::min<int64_t>(y1, height - 1);
-    if (x0 > x1 || y0 > y1) return false;
-    window_x0 = static_cast<int32_t>(x0);
-    window_x1 = static_cast<int32_t>(x1);
-    window_y0 = static_cast<int32_t>(y0);
-    window_y1 = static_cast<int32_t>(y1);
+    out[0] = std::max<int64_t>(x0, 0);
+    out[1] = std::min<int64_t>(x1, width - 1);
+    out[2] = std::max<int64_t>(y0, 0);
+    out[3] = std::min<int64_t>(y1, height - 1);
+    return out[0] <= out[1] && out[2] <= out[3];
+}
 
+int64_t hough_circle::planes_needed() const {
     const int64_t span = static_cast<int64_t>(max_radius) - min_radius + 1;
-    const int64_t planes = (span + step() - 1) / step();
-    const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
-    const int64_t size = w * h;
+    return (span + step() - 1) / step();
+}
+
+bool hough_circle::fits() const {
+    if (height <= 0 || width <= 0 || min_radius < 1 || max_radius < min_radius) return false;
+    int64_t w[4];
+    if (!clipped_window(w)) return false;
+    const int64_t planes = planes_needed();
+    const int64_t size = (w[1] - w[0] + 1) * (w[3] - w[2] + 1);
     if (planes > hough_max_cells || size > hough_max_cells || size * planes > hough_max_cells) return false;
     // The templates are as large as the planes times the angle count.
-    if (static_cast<int64_t>(angle_count(min_radius)) * planes > hough_max_cells) return false;
+    return static_cast<int64_t>(angle_count(min_radius)) * planes <= hough_max_cells;
+}
 
+bool hough_circle::prepare_accumulator() {
+    accumulator.reset();
+    acc_width = acc_height = plane_count = 0;
+    plane_size = cell_count = 0;
+    if (!job_valid() || !fits()) return false;
+    int64_t w[4];
+    clipped_window(w);
+    window_x0 = static_cast<int32_t>(w[0]);
+    window_x1 = static_cast<int32_t>(w[1]);
+    window_y0 = static_cast<int32_t>(w[2]);
+    window_y1 = static_cast<int32_t>(w[3]);
+
+    const int64_t planes = planes_needed();
+    const int64_t size = (w[1] - w[0] + 1) * (w[3] - w[2] + 1);
     accumulator.reset(new (std::nothrow) uint32_t[static_cast<size_t>(size * planes)]());
     if (!accumulator) return false;
-    acc_width = static_cast<int32_t>(w);
-    acc_height = static_cast<int32_t>(h);
+    acc_width = static_cast<int32_t>(w[1] - w[0] + 1);
+    acc_height = static_cast<int32_t>(w[3] - w[2] + 1);
     plane_count = static_cast<int32_t>(planes);
     plane_size = size;
     cell_count = size * planes;
@@ -91,8 +105,7 @@ int32_t hough_circle::build_templates() {
     template_count = 0;
     if (min_radius < 1 || max_radius < min_radius) return 0;
     const int32_t n = angle_count(min_radius);
-    const int64_t span = static_cast<int64_t>(max_radius) - min_radius + 1;
-    const int32_t count = static_cast<int32_t>((span + step() - 1) / step());
+    const int32_t count = static_cast<int32_t>(planes_needed());
     try {
         templates.resize(static_cast<size_t>(count));
         for (circle_template &t : templates) {

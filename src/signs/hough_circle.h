@@ -8,6 +8,7 @@
 // Detection
 //   hough_circle::detect          prepare, templates, vote, maxima
 //   hough_circle::release         frees templates, accumulator and maxima
+//   hough_circle::fits            the job's sizes are within the caps
 // Steps (also callable on their own)
 //   hough_circle::prepare_accumulator   window and zeroed counters
 //   hough_circle::build_templates       one ring of offsets per radius
@@ -111,6 +112,11 @@ public:
     int32_t plane_radius(int32_t k) const { return min_radius + k * step(); }
     int32_t step() const { return radius_step < 1 ? 1 : radius_step; }
 
+    // Whether the job's window, planes and templates are within
+    // hough_max_cells; reads only sizes, radii, centre and window (no
+    // pixels), allocates nothing.
+    bool fits() const;
+
     // False (nothing allocated) for a bad or oversized job.
     bool prepare_accumulator();
     int32_t build_templates();
@@ -120,6 +126,10 @@ public:
 
 private:
     bool job_valid() const;
+    // The job's window clipped to the image (x0, x1, y0, y1); false when
+    // nothing of it is inside.
+    bool clipped_window(int64_t out[4]) const;
+    int64_t planes_needed() const;
     bool in_band(uint16_t v) const { return v >= band_low && v <= band_high; }
     bool is_edge(int32_t x, int32_t y) const;
 };

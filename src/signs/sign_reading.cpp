@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "detect/digit_group.h"
 #include "detect/region_class_anpr.h"
@@ -111,6 +112,75 @@ int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]) {
     return ctx.regions.count;
 }
 
+namespace {
+
+// Where a circle search runs: the whole binarised image with a window, or
+// (reduction f > 1) a copy of that window reduced f times, whose pixel (x, y)
+// stands for the block at (x0 + f x, y0 + f y).
+struct circle_search {
+    int32_t f = 1;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    std::vector<uint16_t> reduced;
+
+    int32_t image_x(int32_t x) const { return x0 + x * f + (f - 1) / 2; }
+    int32_t image_y(int32_t y) const { return y0 + y * f + (f - 1) / 2; }
+};
+
+// Sets the detector's job for reduction f over window w (x0, x1, y0, y1) of
+// the context's image: centre, radii and window in the searched pixels.
+void set_circle_job(hough_circle &d, const sign_recognizer &ctx, const int32_t w[4], point_i32 centre,
+                    int32_t rmin, int32_t rmax, int32_t f) {
+    if (f == 1) {
+        d.height = ctx.height;
+        d.width = ctx.width;
+        d.centre_x = centre.x;
+        d.centre_y = centre.y;
+        d.min_radius = rmin;
+        d.max_radius = rmax;
+        d.window_x0 = w[0];
+        d.window_x1 = w[1];
+        d.window_y0 = w[2];
+        d.window_y1 = w[3];
+        return;
+    }
+    d.width = (w[1] - w[0]) / f + 1;
+    d.height = (w[3] - w[2]) / f + 1;
+    d.centre_x = (centre.x - w[0]) / f;
+    d.centre_y = (centre.y - w[2]) / f;
+    d.min_radius = std::max(1, round_half_up(static_cast<double>(rmin) / f));
+    d.max_radius = std::max(d.min_radius, round_half_up(static_cast<double>(rmax) / f));
+    d.window_x0 = 0;
+    d.window_x1 = d.width - 1;
+    d.window_y0 = 0;
+    d.window_y1 = d.height - 1;
+}
+
+// The window reduced f times into search.reduced: a reduced pixel takes the
+// darkest value of its f x f block, so ink (0) wins and thin ring strokes
+// survive.  False when memory is short.
+bool reduce_window(const sign_recognizer &ctx, const int32_t w[4], int32_t rows, int32_t cols,
+                   circle_search &search) {
+    try {
+        search.reduced.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), sign_edge_band_high);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (int32_t y = w[2]; y <= w[3]; ++y) {
+        const uint16_t *row = ctx.pixels + static_cast<size_t>(y) * ctx.width;
+        uint16_t *out = search.reduced.data() + static_cast<size_t>((y - w[2]) / search.f) * cols;
+        for (int32_t x = w[0]; x <= w[1]; ++x) {
+            uint16_t &cell = out[(x - w[0]) / search.f];
+            cell = std::min(cell, row[x]);
+        }
+    }
+    search.x0 = w[0];
+    search.y0 = w[2];
+    return true;
+}
+
+}  // namespace
+
 bool check_sign_circle(sign_recognizer &ctx, sign_result &sign) {
     const int32_t *box = sign.area_box;  // x-min, x-max, y-min, y-max
     if (box[2] < 0 || box[0] < 0 || box[1] < box[0] || box[3] < box[2]) return false;
@@ -121,44 +191,55 @@ bool check_sign_circle(sign_recognizer &ctx, sign_result &sign) {
         centre.y = (box[2] + box[3]) / 2;
     }
     const int32_t h = box[3] - box[2] + 1;
+    const int32_t rmin = round_half_up(h * sign_min_radius_percent * 0.01);
+    const int32_t rmax = round_half_up(h * sign_max_radius_percent * 0.01);
+
+    // The square of the largest circle around the centre, inside the image
+    // and, when the context has one, inside the sign area: only the area
+    // holds this sign's binarisation; the rest of the work image is left
+    // from other candidates and must not vote.
+    const bool in_area = area_inside_image(ctx);
+    const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(centre.x) - rmax, in_area ? ctx.area[0] : 0);
+    const int64_t x1 =
+        std::min<int64_t>(static_cast<int64_t>(centre.x) + rmax, in_area ? ctx.area[1] : ctx.width - 1);
+    const int64_t y0 = std::max<int64_t>(static_cast<int64_t>(centre.y) - rmax, in_area ? ctx.area[2] : 0);
+    const int64_t y1 =
+        std::min<int64_t>(static_cast<int64_t>(centre.y) + rmax, in_area ? ctx.area[3] : ctx.height - 1);
+    if (x0 > x1 || y0 > y1) return false;
+    const int32_t window[4] = {static_cast<int32_t>(x0), static_cast<int32_t>(x1), static_cast<int32_t>(y0),
+                               static_cast<int32_t>(y1)};
 
     hough_circle detector;
-    detector.pixels = ctx.pixels;
-    detector.height = ctx.height;
-    detector.width = ctx.width;
-    detector.centre_x = centre.x;
-    detector.centre_y = centre.y;
-    detector.min_radius = round_half_up(h * sign_min_radius_percent * 0.01);
-    detector.max_radius = round_half_up(h * sign_max_radius_percent * 0.01);
-    // Only the sign area holds this sign's binarisation; the rest of the
-    // work image is left from other candidates and must not vote.
-    if (area_inside_image(ctx)) {
-        const int64_t r = detector.max_radius;
-        const int64_t x0 = std::max<int64_t>(centre.x - r, ctx.area[0]);
-        const int64_t x1 = std::min<int64_t>(centre.x + r, ctx.area[1]);
-        const int64_t y0 = std::max<int64_t>(centre.y - r, ctx.area[2]);
-        const int64_t y1 = std::min<int64_t>(centre.y + r, ctx.area[3]);
-        if (x0 > x1 || y0 > y1) return false;
-        detector.window_x0 = static_cast<int32_t>(x0);
-        detector.window_x1 = static_cast<int32_t>(x1);
-        detector.window_y0 = static_cast<int32_t>(y0);
-        detector.window_y1 = static_cast<int32_t>(y1);
-    }
     detector.band_low = sign_edge_band_low;
     detector.band_high = sign_edge_band_high;
     detector.edge_only = true;
+    // Large digits: the counters grow with the cube of their height, so the
+    // search runs on the window reduced by the smallest factor whose job fits.
+    circle_search search;
+    for (search.f = 1; search.f <= sign_circle_max_reduction; ++search.f) {
+        set_circle_job(detector, ctx, window, centre, rmin, rmax, search.f);
+        if (detector.fits()) break;
+    }
+    if (search.f > sign_circle_max_reduction) return false;
+    detector.pixels = ctx.pixels;
+    if (search.f > 1) {
+        if (!reduce_window(ctx, window, detector.height, detector.width, search)) return false;
+        detector.pixels = search.reduced.data();
+    }
     const int32_t found = detector.detect(sign_circle_maxima, sign_circle_min_percent);
     if (found <= 0 || detector.best < 0) return false;
 
     const circle_maximum &m = detector.maxima[static_cast<size_t>(detector.best)];
+    const int32_t cx = search.image_x(m.x), cy = search.image_y(m.y), r = m.radius * search.f;
     sign.shape = 1;
-    sign.centre.x = m.x;
-    sign.centre.y = m.y;
-    sign.circle_box[0] = m.x - m.radius;
-    sign.circle_box[1] = m.x + m.radius;
-    sign.circle_box[2] = m.y - m.radius;
-    sign.circle_box[3] = m.y + m.radius;
+    sign.centre.x = cx;
+    sign.centre.y = cy;
+    sign.circle_box[0] = cx - r;
+    sign.circle_box[1] = cx + r;
+    sign.circle_box[2] = cy - r;
+    sign.circle_box[3] = cy + r;
     sign.angle = 0.0f;
+    // Votes against the circumference in the pixels that voted.
     const double share = static_cast<double>(m.votes) * 100.0 / (m.radius * circle_two_pi);
     const int32_t c = clamp_percent(static_cast<int64_t>(std::min(share, 1000.0)));
     sign.confidence = combine_sign_confidence(sign.confidence, c);

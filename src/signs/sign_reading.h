@@ -44,6 +44,12 @@
 //      only from fitted lines.
 //   8. The characters are rendered into the context's own buffer, never into
 //      the binarised image.
+//   9. The circle's counters grow with the cube of the digits' height (about
+//      195 px fill the detector's 2^24 counters).  Taller digits are searched
+//      on the window reduced by the smallest whole factor whose job fits,
+//      each reduced pixel the darkest of its block, and the circle is scaled
+//      back (centre and radius within the factor); memory stays at the cap
+//      whatever the sign's size.
 #pragma once
 
 #include <cstddef>
@@ -66,8 +72,9 @@ constexpr uint16_t sign_edge_band_high = 255;
 constexpr int32_t sign_min_radius_percent = 80;  // of the digits' height
 constexpr int32_t sign_max_radius_percent = 120;
 constexpr int32_t sign_circle_maxima = 5;
-constexpr int32_t sign_circle_min_percent = 50;  // of a full circumference
-constexpr int32_t sign_box_margin_num = 3;       // grown box: 3/20 of the smaller side
+constexpr int32_t sign_circle_min_percent = 50;    // of a full circumference
+constexpr int32_t sign_circle_max_reduction = 64;  // past it a circle job is refused
+constexpr int32_t sign_box_margin_num = 3;         // grown box: 3/20 of the smaller side
 constexpr int32_t sign_box_margin_den = 20;
 constexpr int32_t max_sign_digits = 11;
 constexpr float sign_region_aspect = 0.5f;  // a digit is half as wide as high
@@ -109,7 +116,8 @@ int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]);
 
 // Looks for a circle around the sign's region box (area_box).  True when one
 // was found; the sign then holds shape 1, centre, circle box, angle 0 and the
-// confidence.  False, the sign untouched, when area_box is unset.
+// confidence.  False, the sign untouched, when area_box is unset or no
+// circle is found.  Tall digits are searched at a reduced size (note 9).
 bool check_sign_circle(sign_recognizer &ctx, sign_result &sign);
 
 // Whether the context's regions are the two or three digits of one group;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -177,6 +179,35 @@ TEST_F(Exports, ReadsPlacedPlates) {
     EXPECT_EQ(cf, -1000);
     EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, 0, -3, &cf), 0);
     EXPECT_EQ(cf, -1000);
+}
+
+// Confidences are truncated toward zero on the way out; a NaN, which has no
+// integer, answers -1, and values past the integer range are clamped to it.
+TEST_F(Exports, ConfidencesThatAreNoIntegerAreGuarded) {
+    struct row {
+        float stored;
+        int32_t answered;
+    };
+    const row rows[] = {
+        {87.9f, 87},
+        {-0.5f, 0},
+        {std::nanf(""), -1},
+        {-std::nanf(""), -1},
+        {1e10f, std::numeric_limits<int32_t>::max()},
+        {INFINITY, std::numeric_limits<int32_t>::max()},
+        {-1e10f, std::numeric_limits<int32_t>::min()},
+    };
+    plate_reading &r = session_of(h)->plates[0].reading;
+    for (const row &c : rows) {
+        SCOPED_TRACE(c.stored);
+        r.confidence = c.stored;
+        r.chars[0].alt_conf[1] = c.stored;
+        int32_t plate = 0, alt = 0;
+        EXPECT_EQ(ANPR_GetPlateConfidence(h, 0, &plate), ANPR_OK);
+        EXPECT_EQ(plate, c.answered);
+        EXPECT_EQ(ANPR_GetAltCharacterConfidence(h, 0, 0, 1, &alt), ANPR_OK);
+        EXPECT_EQ(alt, c.answered);
+    }
 }
 
 TEST(ExportsInit, LongTextsAreCut) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,6 +57,11 @@ TEST(PlateMerge, Table) {
          {{"A", 60}, {"B", 70}, {"C", 80}, {"D", 90}},
          {{"D", 90}, {"B", 70}, {"C", 80}}},
         {"negative maxPlateXImg keeps nothing", -1, {{"A", 99}}, {}},
+        {"a NaN confidence is dropped", 3, {{"A", std::nanf("")}, {"B", 60}}, {{"B", 60}}},
+        {"a NaN confidence never replaces a kept plate",
+         1,
+         {{"A", 60}, {"A", std::nanf("")}, {"B", std::nanf("")}},
+         {{"A", 60}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

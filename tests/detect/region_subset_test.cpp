@@ -142,7 +142,9 @@ TEST(RegionSubsetSet, GrowingKeepsEverySubset) {
     for (int32_t k = 0; k < set.count; ++k) {
         const region_subset &s = set.subsets[k];
         EXPECT_EQ(s.type, k);
-        if (s.blocks == 0) EXPECT_EQ(s.items, s.inline_items) << "subset " << k;
+        if (s.blocks == 0) {
+            EXPECT_EQ(s.items, s.inline_items) << "subset " << k;
+        }
         expect_numbered(s, k == 7 ? 130 : k % 5 + 1);
     }
     set.remove(0);

@@ -149,7 +149,9 @@ TEST(SearchMissingChars, CharactersBarAndBlank) {
         int32_t end = 100 + 70;
         const bool found = anpr::search_missing_chars(b.ex, 100, 40, 59, end, 40, 59, 0);
         EXPECT_EQ(found, r.want) << r.what;
-        if (found) EXPECT_EQ(end, 170) << r.what;
+        if (found) {
+            EXPECT_EQ(end, 170) << r.what;
+        }
     }
     bench_extractor edge(300, 100);
     int32_t end = 400;  // beyond the image: the walk stops at its last column

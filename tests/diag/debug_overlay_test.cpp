@@ -1,3 +1,6 @@
+// Tests of the debug overlay: canvas sizes and colours, where plate boxes,
+// texts and labels land (from the characters' image boxes), sign circles and
+// boxes, and the overlay written as a BMP file.
 #include "diag/debug_overlay.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +8,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "diag/bitmap_font.h"
 #include "diag/bmp_writer.h"
@@ -24,14 +29,25 @@ std::vector<uint16_t> flat_grey(int rows, int columns, uint16_t value) {
     return std::vector<uint16_t>(size_t(rows) * columns, value);
 }
 
+// A plate whose characters lie at the given image boxes (x0, x1, y0, y1),
+// held as a reading holds them: the image box is the second rectangle, and
+// the first is where the classifier's render buffer had the character (at
+// its origin).  The overlay must draw the image boxes; a drawing taken from
+// the render boxes lands in the corner and fails every position below.
 anpr::plate_result make_plate(float confidence, const char *text,
                               const std::vector<std::array<int, 4>> &boxes) {
     anpr::plate_result p;
     p.reading.confidence = confidence;
     std::strncpy(p.reading.text, text, anpr::max_plate_chars);
     p.reading.char_count = static_cast<int>(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i)
-        for (int k = 0; k < 4; ++k) p.reading.chars[i].box[k] = boxes[i][k];
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const std::array<int, 4> &b = boxes[i];
+        anpr::char_result &c = p.reading.chars[i];
+        for (int k = 0; k < 4; ++k) c.box2[k] = b[k];
+        const bool set = b[1] >= b[0] && b[3] >= b[2] && b[0] >= 0;
+        const std::array<int, 4> render = {0, b[1] - b[0], 0, b[3] - b[2]};
+        for (int k = 0; k < 4; ++k) c.box[k] = set ? render[k] : -1;
+    }
     return p;
 }
 
@@ -107,6 +123,10 @@ TEST(DebugCanvas, EmptySourceMakesNoCanvasAndNoFile) {
     struct row {
         int rows, columns;
     };
+    // The folder exists, so only the empty canvas can keep the file from
+    // being made.
+    const std::string dir = anpr_test::scratch_dir();
+    const std::string file = dir + "/x.bmp";
     for (row t : {row{0, 10}, row{10, 0}, row{-1, 5}}) {
         debug_canvas c;
         EXPECT_FALSE(anpr::debug_canvas_from_grey_fit(c, nullptr, t.rows, t.columns, 800));
@@ -114,10 +134,13 @@ TEST(DebugCanvas, EmptySourceMakesNoCanvasAndNoFile) {
         EXPECT_EQ(c.canvas_rows, 0);
         anpr::draw_plate_overlay(c, make_plate(95, "AB", {{1, 2, 1, 2}}));  // nothing to draw on
         char msg[anpr::diag_message_size];
-        EXPECT_EQ(anpr::save_rgb_bmp("/nonexistent-dir/x.bmp", c.pixels(), c.canvas_rows, c.canvas_columns, 0,
+        EXPECT_EQ(anpr::save_rgb_bmp(file.c_str(), c.pixels(), c.canvas_rows, c.canvas_columns, 0,
                                      c.canvas_rows - 1, 0, c.canvas_columns - 1, msg),
                   0);
+        EXPECT_NE(access(file.c_str(), F_OK), 0) << t.rows << "x" << t.columns << ": a file was made";
+        std::remove(file.c_str());
     }
+    rmdir(dir.c_str());
     debug_canvas c;
     std::vector<uint16_t> grey = flat_grey(2, 2, 0);
     EXPECT_FALSE(

@@ -76,7 +76,18 @@ TEST(SvgFonts, FamilyRecordClearsEverything) {
     family.clear();
     EXPECT_EQ(0u, family.char_count());
     EXPECT_TRUE(family.name.empty());
-    EXPECT_EQ(0u, bez4_global_family().char_count());
+
+    // The library's one record: every call answers the same family, so what
+    // one caller fills another reads, and clearing it empties it for all.
+    bez4_char_fontFamily &global = bez4_global_family();
+    ASSERT_EQ(&global, &bez4_global_family());
+    global.name = "shared";
+    global.characters.resize(2);
+    EXPECT_EQ(2u, bez4_global_family().char_count());
+    EXPECT_EQ("shared", bez4_global_family().name);
+    bez4_global_family().clear();
+    EXPECT_EQ(0u, global.char_count());
+    EXPECT_TRUE(global.name.empty());
 }
 
 TEST(Flattening, StraightCurvesAndJoins) {

@@ -210,6 +210,26 @@ TEST(Block, HandOverLeavesAnUnlockedOwnedBlockAndFreesIt) {
     EXPECT_FALSE(message_of([&] { again.SetHandle(handle); }).empty());
 }
 
+// An image destroyed while a client still holds its block locked must not
+// leak the block: it goes when the client unlocks it.
+TEST(Block, BlockLockedElsewhereIsFreedByTheLastUnlock) {
+    const size_t live = gm::gmem_live_blocks();
+    gm::gmem_handle handle = nullptr;
+    void *bytes = nullptr;
+    {
+        TDIB image;
+        image.New(3, 2, pf8bit, 0, 0);
+        handle = image.GetHandle();
+        bytes = gm::gmem_lock(handle);
+        ASSERT_NE(bytes, nullptr);
+    }
+    EXPECT_EQ(gm::gmem_live_blocks(), live + 1) << "the client's bytes must outlive the image";
+    static_cast<uint8_t *>(bytes)[0] = 40;
+    EXPECT_EQ(gm::gmem_unlock(handle), 0);
+    EXPECT_EQ(gm::gmem_live_blocks(), live);
+    EXPECT_FALSE(gm::gmem_is_valid(handle));
+}
+
 TEST(Block, CopyOfAHandleIsIndependent) {
     TDIB a;
     dibtest::make_random(a, 8, 3, 3, 7);

@@ -173,6 +173,25 @@ TEST(ErrorDiffusion, TwoLevelsOnly) {
     }
 }
 
+// A dither keeps the tone: on a flat patch of level L between a black and a
+// white row (so the picture spans 0..255) the share of white dots is close
+// to L / 255, where a plain threshold would give none or all.
+TEST(ErrorDiffusion, FlatPatchesKeepTheirShareOfWhite) {
+    for (const int level : {40, 64, 128, 192, 220}) {
+        SCOPED_TRACE(level);
+        TDIB img;
+        make8(img, 40, 40);
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                img.SetPixelValue(x, y, y == 0 ? 0 : y == 39 ? 255 : uint32_t(level));
+        img.DitherErrorDiffusion(false, 0, 255);
+        int white = 0, count = 0;
+        for (int32_t y = 4; y < 36; ++y)
+            for (int32_t x = 4; x < 36; ++x, ++count) white += img.GetPixelValue(x, y) == 255;
+        EXPECT_NEAR(double(white) / count, level / 255.0, 0.04);
+    }
+}
+
 TEST(ErrorDiffusion, UniformPagesAndConversions) {
     struct row {
         uint8_t level;

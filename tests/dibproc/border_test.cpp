@@ -120,17 +120,17 @@ TEST(BorderLines, SoftBorderStaysInsideTheImage) {
     framed(img, 8, 40, 40, 5);
     for (int32_t y = 5; y < 35; ++y)
         for (int32_t x = 5; x < 35; ++x) img.SetPixelValue(x, y, (x + y) % 2 ? 150 : 250);
-    const TRect r = img.FindBlackBorderSoft();
-    EXPECT_GE(r.Left, 0);
-    EXPECT_GE(r.Top, 0);
-    EXPECT_LE(r.Right, 39);
-    EXPECT_LE(r.Bottom, 39);
-    EXPECT_LE(r.Left, 5);
-    EXPECT_GE(r.Right, 34);
+    // The hard border is 5..34 on every side.  Each walk starts on its
+    // textured line (variance 2500); the next line out lies in the frame
+    // (variance 0, at most half of 2500), so the side ends one line beyond
+    // that one: 3 and 36.
+    expect_rect({5, 5, 34, 34}, img.FindBlackBorder(50.0, 10));
+    expect_rect({3, 3, 36, 36}, img.FindBlackBorderSoft());
+    // All border: the hard rectangle is reversed (no content) and the soft
+    // one keeps it rather than walking lines outside the image.
     TDIB black;
     fill8(black, 10, 10, 0);
-    const TRect b = black.FindBlackBorderSoft();  // all border: the hard rectangle is reversed
-    EXPECT_LE(b.Left, 10);
+    expect_rect({10, 10, -1, -1}, black.FindBlackBorderSoft());
 }
 
 TEST(BorderChange, ProfileDropsAndRises) {

@@ -112,6 +112,22 @@ TEST(Crops, Trapezoid) {
     for (uint32_t v : values(img)) ASSERT_EQ(0u, v) << "nothing painted before the error";
 }
 
+// Corners two thousand million pixels off the image: all four edges are that
+// long, yet only the part inside the 10 x 10 image may be walked.  Its
+// nearly straight edges leave the image untouched but for the bottom one,
+// which falls by one pixel over its length and so paints row 9.
+TEST(Crops, TrapezoidWithFarCornersWalksOnlyTheImage) {
+    constexpr int32_t far = 2000000000;
+    TDIB img;
+    fill8(img, 10, 10, 0);
+    img.CropTrapezoid({-far, -far}, {8, -far + 1}, {9, 8}, {-far + 1, 9}, 200);
+    ASSERT_EQ(10u, img.GetWidth());
+    ASSERT_EQ(10u, img.GetHeight());
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            ASSERT_EQ(y == 9 ? 200u : 0u, img.GetPixelValue(x, y)) << x << "," << y;
+}
+
 TEST(Borders, AddBorder) {
     TDIB img;
     numbered(img, 4, 3);

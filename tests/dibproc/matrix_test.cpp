@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "anpr_dib.h"
@@ -174,13 +175,29 @@ TEST(Matrix, Fills) {
     expect_real(m, {{4, 3}, {2, 1}});
     m.FillMatrix(1);
     expect_real(m, {{1, 0}, {0, 1}});
-    m.FillMatrix(5);
-    for (int32_t y = 1; y <= 2; ++y)
-        for (int32_t x = 1; x <= 2; ++x) {
-            Tcomplex v = m.getvalues(x, y);
-            EXPECT_TRUE(v.r >= 0 && v.r < 4 && v.r == std::floor(v.r));
-            EXPECT_TRUE(v.i >= 0 && v.i < 4 && v.i == std::floor(v.i));
-        }
+    // Modes 4 and 5 draw integers in [0, 64) for an 8 x 8 matrix: the real
+    // parts (mode 4, imaginary parts 0) or both.  Every item starts outside
+    // that range, so a fill that skips an item or a part shows.
+    for (const int32_t mode : {4, 5}) {
+        SCOPED_TRACE(mode);
+        TMatrix big(8, 8);
+        big.FillMatrixWithValue(MakeComplex(-1.5, -1.5));
+        big.FillMatrix(mode);
+        std::set<double> reals, imaginaries;
+        for (int32_t y = 1; y <= 8; ++y)
+            for (int32_t x = 1; x <= 8; ++x) {
+                Tcomplex v = big.getvalues(x, y);
+                ASSERT_TRUE(v.r >= 0 && v.r < 64 && v.r == std::floor(v.r)) << v.r;
+                ASSERT_TRUE(v.i >= 0 && v.i < 64 && v.i == std::floor(v.i)) << v.i;
+                reals.insert(v.r);
+                imaginaries.insert(v.i);
+            }
+        EXPECT_GT(reals.size(), 8u) << "drawn, not one value";
+        if (mode == 4)
+            EXPECT_EQ(imaginaries, std::set<double>{0.0});
+        else
+            EXPECT_GT(imaginaries.size(), 8u);
+    }
     Tcomplex a[] = {{1, 1}, {2, 0}, {0, 3}, {4, 4}};
     m.FillMatrixFromArray(a, 4);
     EXPECT_TRUE(ComplexEqual(m.getvalues(1, 2), MakeComplex(0, 3)));
@@ -354,12 +371,27 @@ TEST(Matrix, TriangulationSweeps) {
 }
 
 TEST(Matrix, RotationNormAndLargestItem) {
-    auto m = real_matrix({{1, 0}, {0, 1}});
-    m->RotateMatrix(std::acos(-1.0) / 2, 1, 2);
-    expect_real(*m, {{1, 0}, {0, 1}});  // rows and columns both turned
+    // A quarter turn of the pair (mx, my) takes the columns (a, b) to (-b, a)
+    // and then the rows likewise; a matrix with no symmetry shows the sign,
+    // the order of the two steps and which columns and rows take part.
+    const double quarter = std::acos(-1.0) / 2;
+    struct rotation {
+        double angle;
+        int32_t mx, my;
+        Rows after;
+    } rotations[] = {
+        {quarter, 1, 2, {{5, -4, -6}, {-2, 1, 3}, {-8, 7, 10}}},
+        {quarter, 1, 3, {{10, -8, -7}, {-6, 5, 4}, {-3, 2, 1}}},
+        {-quarter, 2, 3, {{1, 3, -2}, {7, 10, -8}, {-4, -6, 5}}},
+        {2 * quarter, 1, 2, {{1, 2, -3}, {4, 5, -6}, {-7, -8, 10}}},
+    };
+    for (const rotation &t : rotations) {
+        SCOPED_TRACE(::testing::Message() << t.angle << " " << t.mx << "," << t.my);
+        auto m = real_matrix({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}});
+        m->RotateMatrix(t.angle, t.mx, t.my);
+        expect_real(*m, t.after);
+    }
     auto r = real_matrix({{1, 2}, {3, 4}});
-    r->RotateMatrix(std::acos(-1.0), 1, 2);  // a half turn negates twice
-    expect_real(*r, {{1, 2}, {3, 4}});
     EXPECT_THROW(r->RotateMatrix(1, 1, 3), ERangeError);
 
     EXPECT_DOUBLE_EQ(real_matrix({{1, -4}, {0, 4}})->Norma(), 3);

@@ -67,6 +67,31 @@ TEST(BoxMean, ColourChannelsSeparatelyAndLayoutChecks) {
     EXPECT_THROW(g.BoxMean24Bit(dst, 1, 1), EDIBError);
 }
 
+// The source may be its own destination: every mean is then still taken
+// over the original pixels, not over means already written.
+TEST(BoxMean, SourceAsDestinationKeepsTheOriginalPixels) {
+    for (const int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        TDIB src, apart;
+        src.New(6, 6, bits == 8 ? pf8bit : pf24bit, 72, 72);
+        apart.New(6, 6, src.PixelFormat(), 72, 72);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                src.SetPixelValue(x, y, uint32_t((x * 53 + y * 97) % 256) * 0x010203u);
+        const auto run = [bits](TDIB &from, TDIB &to) {
+            if (bits == 8)
+                from.BoxMean8Bit(to, 1, 1);
+            else
+                from.BoxMean24Bit(to, 1, 1);
+        };
+        run(src, apart);
+        run(src, src);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 6; ++x)
+                ASSERT_EQ(src.GetPixelValue(x, y), apart.GetPixelValue(x, y)) << x << "," << y;
+    }
+}
+
 TEST(Background, ConstantGreyTurnsWhiteAndDarkDetailStays) {
     TDIB flat;
     uniform_grey(flat, 6, 6, 180);

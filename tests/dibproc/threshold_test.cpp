@@ -76,9 +76,17 @@ TEST(ThresholdMethods, UniformErrorOnBlocks) {
     make8(img, 8, 8);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) img.SetPixelValue(x, y, (x / 2 + y / 2) % 2 ? 220 : 20);
-    const int32_t t = img.CalcUniErrThreshold();
-    EXPECT_GE(t, 0);
-    EXPECT_LE(t, 255);
+    // Blocks of 20 and of 220, half each: every level from 20 to 219 leaves
+    // half the pixels, pairs and blocks above it (ratio 1, so the search
+    // goes up), 220 and above none (ratio 0, down).  The search's last level
+    // is 220: 127, 191, 223, 207, 215, 219, 221, 220.
+    EXPECT_EQ(220, img.CalcUniErrThreshold());
+    // Blocks of 20 with one pixel of 220 each: from 20 on a quarter of the
+    // pixels and no pair or block lie above, below 20 everything does; the
+    // ratio is 0 at every level and the search runs down to 1.
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) img.SetPixelValue(x, y, x % 2 == 0 && y % 2 == 0 ? 220 : 20);
+    EXPECT_EQ(1, img.CalcUniErrThreshold());
 }
 
 TEST(Thresholding, LevelsAndConversion) {

@@ -150,6 +150,9 @@ TEST(ToneMeasures, Contrast) {
     EXPECT_DOUBLE_EQ(100.0, img.CalcContrast(ctStrong, 10, 0));
     EXPECT_DOUBLE_EQ(0.0, img.CalcContrast(ctStrong, 10, 5)) << "fewer differences than MinPixels";
     EXPECT_DOUBLE_EQ(0.0, img.CalcContrast(ctStrong, 300, 0)) << "Delta above 254: only 255 counts";
+    TDIB full;
+    make8(full, 3, 3, {0, 0, 0, 0, 255, 0, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(255.0, full.CalcContrast(ctStrong, 300, 0)) << "Delta above 254 still counts 255";
     // Differences 0 (3) and 100 (5): Delta -1 becomes (0 + 100) div 2.
     TDIB wide;
     make8(wide, 4, 3, {0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0});

@@ -132,10 +132,15 @@ TEST(GroupWidths, NarrowGroupMeanWidthAndWideBlobs) {
         int32_t expected_count;
     };
     const group_case cases[] = {
-        {0.0f, {20, 21, 20, 22, 9, 21, 28}, 7, 21, 6, 1},    // T = 21 + 7 = 28
-        {0.0f, {20, 21, 20, 22, 9, 21, 27}, 7, 21, -1, 0},   // 27 < 28
-        {0.5f, {20, 21, 20, 22, 9, 21, 70}, 7, 21, 6, 3},    // T = 21 + 14 = 35
-        {-0.5f, {20, 21, 20, 22, 9, 21, 34}, 7, 21, -1, 0},  // the size of the tilt counts
+        {0.0f, {20, 21, 20, 22, 9, 21, 28}, 7, 21, 6, 1},   // T = 21 + 7 = 28
+        {0.0f, {20, 21, 20, 22, 9, 21, 27}, 7, 21, -1, 0},  // 27 < 28
+        {0.5f, {20, 21, 20, 22, 9, 21, 70}, 7, 21, 6, 3},   // T = 21 + 14 = 35
+        // The size of the tilt counts, not its sign (a signed rule would
+        // give T = 28 for every negative tilt).
+        {-0.5f, {20, 21, 20, 22, 9, 21, 34}, 7, 21, -1, 0},  // T = 35
+        {-0.5f, {20, 21, 20, 22, 9, 21, 35}, 7, 21, 6, 1},
+        {-1.5f, {20, 21, 20, 22, 9, 21, 41}, 7, 21, -1, 0},  // beyond 1 radian: T = 21 + 21 = 42
+        {1.5f, {20, 21, 20, 22, 9, 21, 42}, 7, 21, 6, 2},
     };
     for (const group_case &gc : cases) {
         auto cands = std::make_unique<char_candidate[]>(char_candidate_slots);

@@ -192,13 +192,15 @@ TEST(RecognizePlateChars, MergedBlobsWithoutPixels) {
     }
 }
 
-// A merged candidate of `count` posts of width w separated by gaps of 2.
-void merged_candidate(char_candidate &c, int32_t count, int32_t w, int32_t gap) {
+// A merged candidate of `count` posts of width w separated by gaps of 2,
+// 30 rows high, cut from the crop at (x, y).
+void merged_candidate(char_candidate &c, int32_t count, int32_t w, int32_t gap, int32_t x = 0,
+                      int32_t y = 0) {
     test::picture p(30, std::string(static_cast<size_t>(count * (w + gap) - gap), '.'));
     for (int32_t k = 0; k < count; ++k)
-        for (int32_t y = 0; y < 30; ++y)
-            for (int32_t x = 0; x < w; ++x) p[y][k * (w + gap) + x] = '#';
-    test::load_picture(c, p);
+        for (int32_t r = 0; r < 30; ++r)
+            for (int32_t d = 0; d < w; ++d) p[r][k * (w + gap) + d] = '#';
+    test::load_picture(c, p, 0, x, y);
     c.kind = kind_merged;
 }
 
@@ -224,7 +226,7 @@ TEST(SplitMergedChars, WidthLimits) {
         reading_fixture f(10, 10);
         f.o.mean_char_width = 10;
         char_candidate c;
-        merged_candidate(c, sc.posts, sc.post_width, sc.gap);
+        merged_candidate(c, sc.posts, sc.post_width, sc.gap, 100, 20);
         c.expected_count = std::max(1, c.cols / 10);
         char_result readings[max_split_readings];
         const int32_t e = split_merged_chars(f.o, c, sc.position, sc.count, readings);
@@ -235,8 +237,12 @@ TEST(SplitMergedChars, WidthLimits) {
             EXPECT_STREQ(readings[j].alt_chars, "    ") << sc.name;
             EXPECT_FLOAT_EQ(readings[j].alt_conf[3], -1.0f) << sc.name;
             EXPECT_EQ(readings[j].value1, kind_merged);
-            EXPECT_EQ(readings[j].box2[2], 0);
-            EXPECT_EQ(readings[j].box2[3], 29);
+            // A piece's box is in the crop: the candidate's crop rows, its
+            // window's columns moved by the candidate's crop position.
+            EXPECT_EQ(readings[j].box2[2], 20);
+            EXPECT_EQ(readings[j].box2[3], 49);
+            EXPECT_GE(readings[j].box2[0], 100);
+            EXPECT_LE(readings[j].box2[1], 100 + c.cols - 1);
             EXPECT_EQ(readings[j].box2[1] - readings[j].box2[0] + 1, 10);
         }
     }
@@ -351,6 +357,18 @@ TEST(RecognizePlateChars, MergedPairIsSplitIntoTwoReadings) {
     EXPECT_EQ(pieces[1].alt_count, 4);
     EXPECT_LT(pieces[0].box2[1], pieces[1].box2[1]);
     EXPECT_LT(pieces[0].box2[0], pieces[1].box2[0]);
+    // Every box is in the crop: inside the pair's columns (B 33..50, 7
+    // 54..69) and on the pair's rows, each piece centred on its own glyph.
+    for (const char_result *r : std::initializer_list<const char_result *>{&merged, &pieces[0], &pieces[1]}) {
+        EXPECT_GE(r->box2[0], 33);
+        EXPECT_LE(r->box2[1], 69);
+        EXPECT_EQ(r->box2[2], c.image_box[2]);
+        EXPECT_EQ(r->box2[3], c.image_box[3]);
+    }
+    const int32_t centre0 = (pieces[0].box2[0] + pieces[0].box2[1]) / 2;
+    const int32_t centre1 = (pieces[1].box2[0] + pieces[1].box2[1]) / 2;
+    EXPECT_TRUE(centre0 >= 33 && centre0 <= 50) << centre0;
+    EXPECT_TRUE(centre1 >= 54 && centre1 <= 69) << centre1;
 }
 
 // Odd plates of every kind (random ink, regions, kinds, tilts and lines):

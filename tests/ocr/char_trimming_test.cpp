@@ -24,6 +24,22 @@ test::picture post_with_pixel(int32_t h, int32_t w, int32_t lone) {
     return p;
 }
 
+// The processor's state while the characters of a plate are read: its mean
+// character size and the line-reading flag.
+void reading_line(char_processor &p, int32_t mean_width, int32_t mean_height) {
+    p.mean_char_width = mean_width;
+    p.mean_char_height = mean_height;
+    p.line_reading = 1;
+}
+
+// Ink pixels of the candidate's whole private image.
+int32_t ink_count(const char_candidate &c) {
+    int32_t n = 0;
+    for (int32_t x = 0; x < c.cols; ++x)
+        for (int32_t y = 0; y < c.rows; ++y) n += c.is_ink(x, y) ? 1 : 0;
+    return n;
+}
+
 TEST(TrimEdgeNoise, WhenItLooks) {
     struct noise_case {
         const char *name;
@@ -38,6 +54,11 @@ TEST(TrimEdgeNoise, WhenItLooks) {
         {"level plate, upright stroke", 30, 0.0f, 90.0f, false, 0},
         {"level plate, no angle", 30, 0.0f, not_computed_angle, false, 0},
         {"level plate, leaning stroke", 30, 0.0f, 80.0f, true, 1},
+        // Below 0.035 with the sign: a plate tilted the other way is left
+        // alone when the stroke is upright, and trimmed when it leans.
+        {"tilted the other way, upright stroke", 30, -0.05f, 90.0f, false, 0},
+        {"tilted the other way, no angle", 30, -0.3f, not_computed_angle, false, 0},
+        {"tilted the other way, leaning stroke", 30, -0.05f, 80.0f, true, 1},
         {"too tall", 50, 0.05f, 90.0f, false, 0},
     };
     for (const noise_case &nc : cases) {
@@ -96,9 +117,7 @@ TEST(TrimColumns, NarrowCharacterIsCentredInAMeanWidthImage) {
     c.blocks[0].method = 1;
     c.blocks[0].angle = 90.0f;
     char_processor p;
-    p.mean_char_width = 14;
-    p.mean_char_height = 30;
-    p.line_reading = 1;
+    reading_line(p, 14, 30);
     p.trim_columns(c);
     EXPECT_EQ(c.cols, 14);
     EXPECT_EQ(c.region.x0, 0);
@@ -123,15 +142,40 @@ TEST(TrimColumns, ThinEdgeColumnIsCutFromANormalCharacter) {
     char_candidate c;
     test::load_picture(c, p);
     char_processor proc;
-    proc.mean_char_width = 13;
-    proc.mean_char_height = 30;
-    proc.line_reading = 1;
+    reading_line(proc, 13, 30);
     proc.trim_columns(c);
     EXPECT_EQ(c.region.x0, 1);
     EXPECT_EQ(c.region.x1, 12);
     EXPECT_EQ(c.region.y0, 0);
     EXPECT_EQ(c.region.y1, 29);
     EXPECT_EQ(c.region.reserved1[0], -1);
+}
+
+TEST(TrimColumns, AWindowWidenedBackKeepsTheColumnsItTookBack) {
+    // A 5-column post with a one-pixel column beside it: the thin column is
+    // trimmed, the 5 columns left are too narrow for a character (W = 14),
+    // so the window is widened over the thin column again and re-centred in
+    // a 14-column image.  The column taken back is not painted out: all ink
+    // stays and the box is the whole image.
+    struct widen_case {
+        const char *name;
+        int32_t thin_column;
+    };
+    const widen_case cases[] = {{"thin column on the left", 0}, {"thin column on the right", 5}};
+    for (const widen_case &wc : cases) {
+        test::picture pic = test::bar(30, 6);
+        for (int32_t y = 0; y < 30; ++y) pic[y][wc.thin_column] = y == 4 ? '#' : '.';
+        char_candidate c;
+        test::load_picture(c, pic);
+        c.blocks[0].angle = 90.0f;
+        char_processor p;
+        reading_line(p, 14, 30);
+        p.trim_columns(c);
+        EXPECT_EQ(c.cols, 14) << wc.name;
+        EXPECT_EQ(c.region.x0, 0) << wc.name;
+        EXPECT_EQ(c.region.x1, 13) << wc.name;
+        EXPECT_EQ(ink_count(c), 5 * 30 + 1) << wc.name;
+    }
 }
 
 TEST(TrimColumns, FaintRowsOfANarrowStrokeAreDropped) {
@@ -141,9 +185,7 @@ TEST(TrimColumns, FaintRowsOfANarrowStrokeAreDropped) {
     char_candidate c;
     test::load_picture(c, p);
     char_processor proc;
-    proc.mean_char_width = 14;
-    proc.mean_char_height = 30;
-    proc.line_reading = 1;
+    reading_line(proc, 14, 30);
     proc.trim_columns(c);
     EXPECT_EQ(c.region.y0, 1);
     EXPECT_EQ(c.region.y1, 28);

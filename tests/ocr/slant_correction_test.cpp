@@ -136,16 +136,36 @@ TEST(CorrectSlant, SmallCharactersFollowThePlateSideAngle) {
     EXPECT_FLOAT_EQ(cands[2].blocks[0].angle, -89.0f);
 }
 
-TEST(CorrectSlant, NoPlateSideAngleKeepsTheMeasuredAngles) {
+TEST(CorrectSlant, NoPlateSideAngleLeavesSmallCharactersUnsheared) {
+    // No side line fed the plate stacks, so there is no side angle: every
+    // small character's block-1 angle becomes not computed and none is
+    // sheared, whatever it measured.
+    struct measured {
+        const char *name;
+        float block1, block4;
+    };
+    const measured cases[] = {
+        {"leaning block 1", 70.0f, not_computed_angle},
+        {"moments angle only", not_computed_angle, -80.0f},
+        {"both", 75.0f, 78.0f},
+        {"none", not_computed_angle, not_computed_angle},
+    };
+    const int32_t n = static_cast<int32_t>(sizeof cases / sizeof cases[0]);
     auto cands = std::make_unique<char_candidate[]>(char_candidate_slots);
-    for (int32_t i = 0; i < 2; ++i) test::load_picture(cands[i], test::bar(14, 5), i);
-    cands[0].blocks[0].angle = 70.0f;
-    cands[1].blocks[3].angle = -88.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        test::load_picture(cands[i], test::bar(14, 5), i);
+        cands[i].blocks[0].angle = cases[i].block1;
+        cands[i].blocks[3].angle = cases[i].block4;
+    }
     char_processor p;
     p.mean_char_height = 14;
-    p.correct_slant(cands.get(), 2);
-    EXPECT_FLOAT_EQ(cands[0].blocks[0].angle, 70.0f);
-    EXPECT_FLOAT_EQ(cands[1].blocks[0].angle, -88.0f);
+    p.correct_slant(cands.get(), n);
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_FALSE(cands[i].blocks[0].computed()) << cases[i].name;
+        EXPECT_EQ(cands[i].cols, 5) << cases[i].name;
+        EXPECT_TRUE(cands[i].is_ink(0, 0) && cands[i].is_ink(0, 13))
+            << cases[i].name << ": the bar stays upright";
+    }
 }
 
 }  // namespace

@@ -46,20 +46,75 @@ TEST(GlobalMemory, BadHandlesFailCleanly) {
     }
 }
 
+// An owner letting go of a block a client still holds locked: the block is
+// gone for every new call at once, the client's bytes stay until its unlock,
+// and that unlock frees them.
+TEST(GlobalMemory, FreeWhenUnlockedWaitsForTheLastLock) {
+    const size_t live = gmem_live_blocks();
+    gmem_handle h = gmem_alloc(gmem_moveable, 8);
+    auto *p = static_cast<unsigned char *>(gmem_lock(h));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(gmem_lock(h), nullptr);
+    EXPECT_EQ(gmem_free_when_unlocked(h), 0);
+    EXPECT_FALSE(gmem_is_valid(h));
+    EXPECT_EQ(gmem_lock(h), nullptr);
+    EXPECT_EQ(gmem_size(h), 0u);
+    EXPECT_EQ(gmem_free(h), -1);
+    EXPECT_EQ(gmem_free_when_unlocked(h), -1);
+    std::memset(p, 1, 8);  // still the client's to use
+    EXPECT_EQ(gmem_unlock(h), 1);
+    EXPECT_EQ(gmem_live_blocks(), live + 1);
+    EXPECT_EQ(gmem_unlock(h), 0);
+    EXPECT_EQ(gmem_live_blocks(), live);
+    EXPECT_EQ(gmem_unlock(h), -1);
+
+    gmem_handle unlocked = gmem_alloc(0, 4);
+    EXPECT_EQ(gmem_free_when_unlocked(unlocked), 0);
+    EXPECT_EQ(gmem_live_blocks(), live);
+    EXPECT_EQ(gmem_free_when_unlocked(nullptr), -1);
+}
+
+// The stopwatch reads a clock the test sets, one step per reading.
+int64_t fake_now = 0;
+int64_t fake_clock() {
+    return fake_now;
+}
+
 TEST(Stopwatch, StartTwiceStopOnce) {
     stopwatch sw;
+    sw.clock = fake_clock;
     sw.reset();
-    sw.start();
-    int64_t first = sw.start_ms;
-    sw.start();
-    EXPECT_EQ(sw.start_ms, first);
-    EXPECT_EQ(sw.starts, 2);
-    sw.stop();
-    int64_t total = sw.total_ms;
-    EXPECT_GE(total, 0);
-    sw.stop();
-    EXPECT_EQ(sw.total_ms, total);
-    EXPECT_EQ(sw.state, 1);
+    struct step {
+        const char *what;
+        int64_t now;
+        bool start;  // else stop
+        int64_t total;
+        int32_t state;
+    } steps[] = {
+        {"first start", 100, true, 0, 0},
+        {"a second start changes nothing but the count", 150, true, 0, 0},
+        {"the stop adds the time since the first start", 180, false, 80, 1},
+        {"stopping a stopped stopwatch adds nothing", 300, false, 80, 1},
+        {"a new start", 400, true, 80, 0},
+        {"its stop adds its own time", 410, false, 90, 1},
+    };
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.what);
+        fake_now = s.now;
+        if (s.start)
+            sw.start();
+        else
+            sw.stop();
+        EXPECT_EQ(sw.total_ms, s.total);
+        EXPECT_EQ(sw.state, s.state);
+    }
+    EXPECT_EQ(sw.starts, 3);
+    EXPECT_EQ(sw.start_ms, 400);
+    EXPECT_EQ(sw.stop_ms, 410);
+    sw.reset();
+    EXPECT_EQ(sw.total_ms, 0);
+    EXPECT_EQ(sw.starts, 0);
+    EXPECT_EQ(sw.clock, &fake_clock);
 }
 
 }  // namespace

@@ -115,8 +115,9 @@ TEST(JudgeCharSpacing, FirstAndLastPositionsTooWide) {
         const int k = r.last ? 6 : 0;
         EXPECT_EQ(codes[k], r.code) << r.name;
         EXPECT_EQ(any, r.code != spacing_keep) << r.name;
-        if (r.code == spacing_trimmed)
+        if (r.code == spacing_trimmed) {
             EXPECT_EQ(r.last ? copies[k].x_max : copies[k].x_min, r.edge) << r.name;
+        }
     }
 }
 

@@ -89,7 +89,9 @@ TEST(DetachedPieces, PieceAboveIsMergedAndTheTopLineRefitted) {
     EXPECT_LT(std::fabs(t.slope), 0.004f);
     EXPECT_NEAR(t.intercept, 30.0f, 1.0f);
     for (int i = 0; i < 6; ++i)
-        if (i != 2) EXPECT_TRUE(p.f.reader->chars[i].attached.empty()) << i;
+        if (i != 2) {
+            EXPECT_TRUE(p.f.reader->chars[i].attached.empty()) << i;
+        }
 }
 
 TEST(DetachedPieces, RefusedPiecesLeaveEverythingAsItWas) {

@@ -107,7 +107,9 @@ TEST(ProjectionResegment, TouchingCharactersSplitIntoColumns) {
         EXPECT_LE(it.x0, mid) << i;
         EXPECT_GE(it.x1, mid) << i;
         EXPECT_LE(it.x1 - it.x0 + 1, 27) << i;
-        if (i > 0) EXPECT_GT(it.x0, p.f.subset.items[i - 1].x1) << i;
+        if (i > 0) {
+            EXPECT_GT(it.x0, p.f.subset.items[i - 1].x1) << i;
+        }
         EXPECT_NEAR(it.y0, 30, 2) << i;
         EXPECT_NEAR(it.y1, 79, 2) << i;
         if (i == 2 || i == 3) {

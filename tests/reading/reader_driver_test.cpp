@@ -1,6 +1,8 @@
 // The reader's driver on crops drawn in the test, with the stand-in
-// recogniser: clipping and labelling of the box, the retry test, and a
-// drawn plate read from labels to text.
+// recogniser: clipping and labelling of the box, the retry test, a drawn
+// plate read from labels to text, and the pass loop: which pass reads, at
+// which fit scores, after how many positions, and which reading the slot
+// keeps when both passes read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,14 +20,17 @@ using namespace fit_fixtures;
 
 namespace {
 
-// A 640 x 200 crop: a reader on it with a label holder and a slot.
+// A 640 x 200 crop: a reader on it with a label holder and a slot whose box
+// spans columns 30..right and rows 60..130, with level text lines at rows 75
+// and 114.
 struct drawn_plate {
-    pass1_fixtures::plate_fixture f{640, 200, 30, 240, 60, 130, 75, 114};
+    pass1_fixtures::plate_fixture f;
     reusable_REG_LABLES holder;
-    plate_schema_set set = builtin_set();
+    plate_schema_set set;
     fake_reader recogniser;
 
-    drawn_plate() {
+    explicit drawn_plate(const plate_schema_set &schemas = builtin_set(), int right = 240)
+        : f{640, 200, 30, right, 60, 130, 75, 114}, set(schemas) {
         plate_recognizer &r = *f.reader;
         r.grey = f.crop.data();
         r.label_holder = &holder;
@@ -45,6 +50,10 @@ struct drawn_plate {
             f.glyph(text[i], x, 75, 4);
             if (i < 6) x += 20 + gaps[i];
         }
+    }
+    // Glyph text[i] 20 x 40 with its left edge at xs[i], on the text lines.
+    void draw(const std::string &text, const std::vector<int> &xs) {
+        for (size_t i = 0; i < text.size(); ++i) f.glyph(text[i], xs[i], 75, 4);
     }
 };
 
@@ -238,6 +247,175 @@ TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
         EXPECT_GE(slot.reading.confidence, 55.0f);
         EXPECT_EQ(r->char_count, 7);  // the table the reading was made from
         EXPECT_EQ(extra, score_plate_candidate(*r));
+    }
+}
+
+// ---- The pass loop ----------------------------------------------------------
+//
+// Rows of 20 x 40 glyphs read with schemas of the test's own.  Their numbers
+// come from the fit rules: a schema whose fourth gap is wider than the drawn
+// one moves the expected centres off the glyphs and lowers the pass-1 score
+// step by step; two glyphs drawn touching make one region, so pass 1 has a
+// position fewer than the schema needs while pass 2 cuts the pair apart by
+// projections; a first glyph drawn apart from the others lowers the pass-2
+// score.
+
+// The slot box of the pass-loop scenes reaches column 400.
+constexpr int wide_box = 400;
+
+// Seven characters 20 wide with gaps of 6, the fourth gap `gap` wide.
+plate_schema seven_with_gap(int gap) {
+    std::string chars;
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) chars += "(_#w" + std::to_string(i == 3 ? gap : 6) + ")";
+        chars += "(AN#w20)";
+    }
+    return schema_from_json(R"({"plate_schema":{"name":"GAP","nation":"XX","num_lines":1,"lines":[)"
+                            R"({"top":0,"left":0,"num_chars":7,"char_height":40,"chars":")" +
+                            chars + R"("}]}})");
+}
+
+// Seven glyphs at a pitch of 26, the first `apart` pixels further left.
+std::vector<int> row_of_seven(int apart = 0) {
+    std::vector<int> xs;
+    for (int i = 0; i < 7; ++i) xs.push_back(40 + 26 * i + (i > 0 ? apart : 0));
+    return xs;
+}
+
+TEST(ReaderPasses, WhichPassReadsByScoreAndPositions) {
+    const plate_schema_set u7 = set_of({uniform_schema("U7", 7, 20, 6)});
+    const plate_schema_set u4_u7 = set_of({uniform_schema("U4", 4, 20, 6), uniform_schema("U7", 7, 20, 6)});
+    const plate_schema_set u9_u7 = set_of({uniform_schema("U9", 9, 20, 6), uniform_schema("U7", 7, 20, 6)});
+    struct Case {
+        const char *what;
+        plate_schema_set set;
+        std::string glyphs;
+        std::vector<int> xs;
+        std::string text;  // read into the slot ("" none)
+        int runs;          // reads of the recogniser
+        int positions;     // positions in the table after the call
+    };
+    const Case cases[] = {
+        // Pass 1 alone: seven positions; a fourth gap of 250 units scores
+        // 30.26, one of 251 scores 29.99.
+        {"pass 1 reads at 30.26", set_of({seven_with_gap(250)}), "HE0HE0H", row_of_seven(), "HE0HE0H", 1, 7},
+        {"pass 1 under 30 with 7 positions ends the call", set_of({seven_with_gap(251)}), "HE0HE0H",
+         row_of_seven(), "", 0, 7},
+        // Eight glyphs, the fifth and sixth touching: 7 positions and no
+        // window of 8, so the call ends, although pass 2 would cut the pair
+        // and read all eight.
+        {"pass 1 with 7 positions ends the call",
+         set_of({uniform_schema("U8", 8, 20, 6)}),
+         "HE0HE0HE",
+         {40, 66, 92, 118, 144, 164, 190, 216},
+         "",
+         0,
+         7},
+        // Four glyphs and three touching ones: pass 1 makes no position, so
+        // no pass 2 either, although it would read the four as U4.
+        {"pass 1 with 3 positions or fewer ends the call",
+         u4_u7,
+         "HE0HE0H",
+         {40, 66, 92, 118, 144, 164, 184},
+         "",
+         0,
+         0},
+        // The sixth and seventh glyphs touch: 6 positions, no window of 7;
+        // pass 2 cuts the pair and reads all seven.
+        {"pass 1 with 6 positions is followed by pass 2",
+         u7,
+         "HE0HE0H",
+         {40, 66, 92, 118, 144, 164, 190},
+         "HE0HE0H",
+         1,
+         7},
+        // The same with the first glyph 42 or 44 pixels apart: pass 2
+        // scores 50.14 and 49.71.
+        {"pass 2 reads at 50.14", u7, "HE0HE0H", {40, 108, 134, 160, 186, 206, 232}, "HE0HE0H", 1, 7},
+        {"pass 2 under 50 does not read", u7, "HE0HE0H", {40, 110, 136, 162, 188, 208, 234}, "", 0, 7},
+        // Three touching glyphs reach both text lines (index list 2): pass 1
+        // ends before its fit, which would have read U7 over the first
+        // seven positions, and pass 2 reads U7 over the cut-up row.
+        {"a wide region on both lines leaves the read to pass 2",
+         u9_u7,
+         "HE0HE0HE0",
+         {40, 66, 92, 118, 144, 170, 190, 210, 236},
+         "E0HE0HE",
+         1,
+         8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn_plate s(c.set, wide_box);
+        s.draw(c.glyphs, c.xs);
+        read_as(s.recogniser, c.glyphs, 90.0f);
+        int32_t extra = -1;
+        const float got = read_plate_candidate(*s.f.reader, &extra);
+        EXPECT_STREQ(s.f.slot.reading.text, c.text.c_str());
+        EXPECT_EQ(s.recogniser.runs, c.runs);
+        EXPECT_EQ(s.f.reader->char_count, c.positions);
+        if (c.text.empty()) {
+            EXPECT_EQ(got, 0.0f);
+        } else {
+            EXPECT_GT(got, 0.0f);
+            EXPECT_EQ(got, s.f.slot.reading.confidence);
+        }
+    }
+}
+
+// The stand-in recogniser with one table of characters per read, so the
+// slot shows which read it holds.
+class reader_per_run : public fake_reader {
+public:
+    std::vector<std::map<int, fake_char>> tables;
+    int32_t read_chars(plate_recognizer &reader, char_result *chars, int32_t capacity, int32_t &mean_width,
+                       int32_t &mean_height) override {
+        by_position = tables[std::min<size_t>(static_cast<size_t>(runs), tables.size() - 1)];
+        return fake_reader::read_chars(reader, chars, capacity, mean_width, mean_height);
+    }
+};
+
+std::map<int, fake_char> table_of(const std::string &text, const std::vector<float> &conf) {
+    std::map<int, fake_char> t;
+    for (size_t i = 0; i < text.size(); ++i) t[static_cast<int>(i)] = fake_char{text.substr(i, 1), {conf[i]}};
+    return t;
+}
+
+TEST(ReaderPasses, AWeakFirstReadEarnsPassTwoAndTheBetterReadingStays) {
+    // "HE07HE0" whose '7' has its top bar one row apart, so its position
+    // carries an attached region.  Pass 1 reads four strong singles and the
+    // '7' as a weak merged blob: a retry when the reading's confidence is
+    // within 30..55.  The second read gives its own text.
+    struct Case {
+        const char *what;
+        float others;      // confidence of characters 4 and 5 in pass 1
+        float second;      // confidence of every character in the second read
+        const char *text;  // the slot's text after the call
+        int runs;
+    };
+    const Case cases[] = {
+        {"a pass-1 read under 30 ends the call", 0.0f, 99.0f, "HE07HE0", 1},
+        {"a weaker pass-2 reading leaves the pass-1 reading", 20.0f, 5.0f, "HE07HE0", 2},
+        {"a stronger pass-2 reading replaces it", 20.0f, 99.0f, "ABCDEFG", 2},
+        {"a pass-1 read above 55 ends the call", 90.0f, 99.0f, "HE07HE0", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn_plate s(set_of({uniform_schema("U7", 7, 20, 6)}), wide_box);
+        reader_per_run recogniser;
+        s.f.reader->char_reader = &recogniser;
+        s.draw("HE07HE0", row_of_seven());
+        s.f.rect(118, 83, 137, 83, 255);  // the '7''s bar is rows 75..82
+        std::map<int, fake_char> first =
+            table_of("HE07HE0", {90.0f, 90.0f, 90.0f, 40.0f, c.others, c.others, 90.0f});
+        first[3].type = char_loc_merged;
+        recogniser.tables = {first, table_of("ABCDEFG", std::vector<float>(7, c.second))};
+        int32_t extra = -1;
+        const float got = read_plate_candidate(*s.f.reader, &extra);
+        EXPECT_STREQ(s.f.slot.reading.text, c.text);
+        EXPECT_EQ(recogniser.runs, c.runs);
+        EXPECT_EQ(got, s.f.slot.reading.confidence);
+        EXPECT_NE(extra, extra_score_global);
     }
 }
 

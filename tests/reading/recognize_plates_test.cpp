@@ -86,7 +86,9 @@ TEST(PlateRecognizer, AttemptPlanFollowsTheSchedule) {
         const attempt_plan p = plan_attempt(c.attempt, c.next_level);
         EXPECT_EQ(p.method, c.method) << c.attempt << " " << c.next_level;
         EXPECT_EQ(p.set_level, c.set_level) << c.attempt << " " << c.next_level;
-        if (c.set_level) EXPECT_EQ(p.level_percent, c.level);
+        if (c.set_level) {
+            EXPECT_EQ(p.level_percent, c.level);
+        }
     }
 }
 
@@ -142,7 +144,7 @@ TEST(PlateRecognizer, ExtraScoreSetsTheLevelOfTheNextAttempt) {
         make_session(s, 120, 60);
         add_candidate(s, 0, 10, 100, 20, 40, 100);
         script_reader reader;
-        reader.script = {{40, extras[e]}, {40, extras[e]}, {40, extras[e]}};
+        reader.script = std::vector<scripted>{{40, extras[e]}, {40, extras[e]}, {40, extras[e]}};
         recognize_plates(s, 3, count_merge, 3, &reader);
         ASSERT_EQ(reader.seen.size(), 3u);
         EXPECT_EQ(reader.seen[1].method, binarize_background_method);
@@ -160,7 +162,7 @@ TEST(PlateRecognizer, OnlyPlateCandidatesAreRead) {
     add_candidate(s, 2, 50, 150, 10, 60);  // a two-line plate
     add_candidate(s, 4, 160, 190, 10, 30);
     script_reader reader;
-    reader.script = {{96, 0}};
+    reader.script = std::vector<scripted>{{96, 0}};
     recognize_plates(s, 3, count_merge, 3, &reader);
     ASSERT_EQ(reader.seen.size(), 1u);
     EXPECT_EQ(reader.seen[0].candidate, 1);
@@ -173,7 +175,7 @@ TEST(PlateRecognizer, NoCandidateMeansNoBinarisation) {
     make_session(s, 50, 50);
     s.plate_count = 2;  // left over from an earlier picture
     script_reader reader;
-    reader.script = {{96, 0}};
+    reader.script = std::vector<scripted>{{96, 0}};
     recognize_plates(s, 3, count_merge, 3, &reader);
     EXPECT_EQ(s.plate_count, 0);
     EXPECT_TRUE(reader.seen.empty());
@@ -185,7 +187,7 @@ TEST(PlateRecognizer, NeverReadsIntoASlotPastTheFourth) {
     make_session(s, 400, 60);
     for (int k = 0; k < 7; ++k) add_candidate(s, 0, 10 + 50 * k, 50 + 50 * k, 10, 40);
     script_reader reader;
-    reader.script = {{96, 0}};
+    reader.script = std::vector<scripted>{{96, 0}};
     recognize_plates(s, 3, runaway_merge, 5, &reader);
     EXPECT_EQ(reader.seen.size(), 4u);  // slots 0..3, then the loop stops
     EXPECT_LE(s.plate_count, plate_slots);
@@ -202,7 +204,7 @@ TEST(PlateRecognizer, BinarisesTheCandidateWindow) {
     s.candidates.subsets[0].items[0].y0 = 25;
     s.candidates.subsets[0].items[0].y1 = 35;
     script_reader reader;
-    reader.script = {{96, 0}};
+    reader.script = std::vector<scripted>{{96, 0}};
     recognize_plates(s, 3, count_merge, 3, &reader);
     ASSERT_NE(s.binarised.pixels, nullptr);
     EXPECT_EQ(s.binarised.pixels[30 * 120 + 42], 0);

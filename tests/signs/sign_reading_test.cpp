@@ -2,6 +2,8 @@
 // the area, the circle around them, the digit text and its confidence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -244,7 +246,9 @@ TEST(SignDigitGroup, BoundsOfTheDigitShapeTests) {
             ASSERT_TRUE(sc.ctx->regions.append(it));
         }
         EXPECT_EQ(check_sign_digit_group(*sc.ctx), c.group) << c.name;
-        if (c.group) EXPECT_FLOAT_EQ(sc.ctx->top_line.slope, 0.0f) << c.name;
+        if (c.group) {
+            EXPECT_FLOAT_EQ(sc.ctx->top_line.slope, 0.0f) << c.name;
+        }
     }
 }
 
@@ -330,10 +334,17 @@ TEST(SignReading, DigitsInsideARingReadWithTheTrainedNetwork) {
         {"50", 36, 20, 38, 45},
         {"90", 44, 24, 44, 51},
         {"120", 36, 18, 42, 49},
+        // Digits past the height whose circle counters fill the detector
+        // (about 195 px) are searched on a reduced copy.  Their picture is
+        // four digit heights across, as in a photo: a digit may cover no
+        // more than a twentieth of the image to count as a character.
+        {"70", 200, 110, 212, 240},
+        {"80", 300, 160, 315, 350},
     };
     for (const read_case &c : cases) {
         SCOPED_TRACE(c.digits);
-        drawn_sign s(c.digits, 80, 80, c.h, c.w, c.r_in, c.r_out);
+        const int32_t size = std::max(160, 4 * c.h), mid = size / 2;
+        drawn_sign s(c.digits, mid, mid, c.h, c.w, c.r_in, c.r_out, size);
         sign_context sc(s.pic);
         sign_result sign = fresh_sign();
         ASSERT_EQ(gather(sc, sign, s.digits_box, c.h - 1), int32_t(std::strlen(c.digits)));
@@ -347,7 +358,13 @@ TEST(SignReading, DigitsInsideARingReadWithTheTrainedNetwork) {
         EXPECT_GT(sign.confidence, circle);
         EXPECT_LE(sign.confidence, 100);
         // The binarised picture is read, never written.
-        drawn_sign again(c.digits, 80, 80, c.h, c.w, c.r_in, c.r_out);
+        drawn_sign again(c.digits, mid, mid, c.h, c.w, c.r_in, c.r_out, size);
+        // The circle is the drawn ring, whatever the reduction.
+        EXPECT_LE(std::abs(sign.centre.x - mid), 2 + c.h / 100);
+        EXPECT_LE(std::abs(sign.centre.y - mid), 2 + c.h / 100);
+        const int32_t r = sign.circle_box[1] - sign.centre.x;
+        EXPECT_GE(r, c.r_in - 3);
+        EXPECT_LE(r, c.r_out + 3);
         EXPECT_EQ(s.pic.px, again.pic.px);
     }
     char_net_unload();
