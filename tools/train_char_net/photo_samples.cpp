@@ -33,12 +33,8 @@ plate_pose residual_pose(double cap, sample_rng &rng) {
 // centre.
 grey_image picture_for(const flat_plate &plate, plate_pose &pose, double margin, sample_rng &rng) {
     pose.cx = pose.cy = 0.0;
-    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (int k = 0; k < 4; ++k) {
-        double x, y;
-        flat_to_picture(plate, pose, k & 1 ? plate.img.w : 0, k & 2 ? plate.img.h : 0, x, y);
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
+    double x0, y0, x1, y1;
+    mapped_bounds(plate, pose, box{0, 0, plate.img.w - 1, plate.img.h - 1}, x0, y0, x1, y1);
     pose.cx = margin - x0;
     pose.cy = margin - y0;
     return grey_image(static_cast<int>(std::ceil(x1 - x0 + 2 * margin)),

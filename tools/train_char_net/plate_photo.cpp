@@ -102,13 +102,20 @@ void flat_to_picture(const flat_plate &p, const plate_pose &pose, double u, doub
     y = pose.cy + sa * xx + ca * yy;
 }
 
-box plate_box_in_picture(const flat_plate &p, const plate_pose &pose, const box &b, int w, int h) {
-    double bx0 = 1e9, by0 = 1e9, bx1 = -1e9, by1 = -1e9;
+void mapped_bounds(const flat_plate &p, const plate_pose &pose, const box &b, double &x0, double &y0,
+                   double &x1, double &y1) {
+    x0 = y0 = 1e9;
+    x1 = y1 = -1e9;
     for (int k = 0; k < 4; ++k) {
         double x, y;
         flat_to_picture(p, pose, k & 1 ? b.x1 + 1.0 : b.x0, k & 2 ? b.y1 + 1.0 : b.y0, x, y);
-        bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
+}
+
+box plate_box_in_picture(const flat_plate &p, const plate_pose &pose, const box &b, int w, int h) {
+    double bx0, by0, bx1, by1;
+    mapped_bounds(p, pose, b, bx0, by0, bx1, by1);
     return box{std::max(0, static_cast<int>(std::floor(bx0))), std::max(0, static_cast<int>(std::floor(by0))),
                std::min(w - 1, static_cast<int>(std::ceil(bx1)) - 1),
                std::min(h - 1, static_cast<int>(std::ceil(by1)) - 1)};

@@ -12,7 +12,8 @@
 // Drawing
 //   draw_flat_plate         paper, frame, optional side bands, text in groups
 //   draw_plate              the flat plate mapped into a picture (area-sampled)
-//   plate_box_in_picture    where a box of the flat plate lands in the picture
+//   mapped_bounds, plate_box_in_picture   where a box of the flat plate
+//                           lands in the picture
 //
 // Photographing
 //   blur3, add_sensor_noise, jpeg_encode, jpeg_round_trip
@@ -82,6 +83,10 @@ struct plate_pose {
 
 // Maps a flat-plate point (pixels from its top left corner) into the picture.
 void flat_to_picture(const flat_plate &p, const plate_pose &pose, double u, double v, double &x, double &y);
+// The bounds of the flat box `b` after mapping (picture pixels, unclipped;
+// the box covers its pixels, so its far edges are x1 + 1 and y1 + 1).
+void mapped_bounds(const flat_plate &p, const plate_pose &pose, const box &b, double &x0, double &y0,
+                   double &x1, double &y1);
 // The picture box (clipped to w x h) holding the flat box `b` after mapping.
 box plate_box_in_picture(const flat_plate &p, const plate_pose &pose, const box &b, int w, int h);
 // Draws the plate into the picture; returns the picture box it covers.
