@@ -3,7 +3,8 @@
 // pixel counts and boxes), so the flood fill's cost can be judged.
 //
 // The photo is the largest of the shared European photos (800 x 641), enlarged to about
-// 2 megapixels with the bicubic resampler and thresholded at its mean grey.
+// 2 megapixels with the bicubic resampler, then thresholded at its mean grey
+// or passed through the localisation's first background subtraction.
 // Without the shared data the benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "imgproc/float_image.h"
 #include "imgproc/labelling.h"
+#include "imgproc/threshold_local.h"
+#include "jpeg_files.h"
 
 namespace anpr {
 namespace {
@@ -29,44 +30,42 @@ struct keep_all : region_class {
     int32_t classify(region_item &) override { return 0; }
 };
 
-bool read_grey_jpeg(const std::string &path, std::vector<uint16_t> &out, int &rows, int &cols) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    rows = static_cast<int>(info.output_height);
-    cols = static_cast<int>(info.output_width);
-    out.assign(static_cast<size_t>(rows) * cols, 0);
-    std::vector<JSAMPLE> line(cols);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = line.data();
-        const int y = static_cast<int>(info.output_scanline);
-        jpeg_read_scanlines(&info, &row, 1);
-        for (int x = 0; x < cols; ++x) out[static_cast<size_t>(y) * cols + x] = line[x];
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-}
-
-// The binarised 2-megapixel test image, or empty without the shared data.
-const std::vector<uint16_t> &bench_image() {
+// The grey 2-megapixel photo, or empty without the shared data.
+const std::vector<uint16_t> &grey_image() {
     static std::vector<uint16_t> image = [] {
-        std::vector<uint16_t> grey, big;
-        int rows = 0, cols = 0;
-        if (!read_grey_jpeg(std::string(ANPR_SHARED_DATA) + "/photos/eu/eu10.jpg", grey, rows, cols))
-            return big;
+        std::vector<uint16_t> big;
+        bench::jpeg_picture photo;
+        if (!bench::read_jpeg(std::string(ANPR_SHARED_DATA) + "/photos/eu/eu10.jpg", 1, photo)) return big;
+        const int rows = photo.height, cols = photo.width;
+        const std::vector<uint16_t> grey(photo.bytes.begin(), photo.bytes.end());
         big.resize(static_cast<size_t>(bench_rows) * bench_cols);
         if (resize_image(grey.data(), rows, cols, 0, cols - 1, 0, rows - 1, big.data(), bench_rows,
                          bench_cols, resize_bicubic) != 0)
             return std::vector<uint16_t>();
+        return big;
+    }();
+    return image;
+}
+
+// The photo after the localisation's first background subtraction (a box
+// of the width's 18/640 and a threshold of 20, as localisation starts):
+// the many small, ragged components that labelling meets in practice.
+const std::vector<uint16_t> &subtracted_image() {
+    static std::vector<uint16_t> image = [] {
+        std::vector<uint16_t> out(grey_image().size());
+        if (out.empty() || subtract_background(grey_image().data(), out.data(), bench_rows, bench_cols, 255,
+                                               background_mode_box_mean, bench_cols * 18 / 640, 20) < 0)
+            return std::vector<uint16_t>();
+        return out;
+    }();
+    return image;
+}
+
+// The grey photo thresholded at its mean grey: few, large components.
+const std::vector<uint16_t> &bench_image() {
+    static std::vector<uint16_t> image = [] {
+        std::vector<uint16_t> big = grey_image();
+        if (big.empty()) return big;
         double mean = 0;
         for (uint16_t v : big) mean += v;
         mean /= static_cast<double>(big.size());
@@ -145,15 +144,15 @@ int32_t two_pass_label(const uint16_t *px, int rows, int cols, std::vector<int32
     return components;
 }
 
-void BM_label_components(benchmark::State &state) {
-    const auto &img = bench_image();
+// Labels img over and over in the given scan order.
+void run_labelling(benchmark::State &state, const std::vector<uint16_t> &img, bool column_order) {
     if (img.empty()) {
         state.SkipWithError("shared photos not found");
         return;
     }
     keep_all keep;
     label_map map;
-    map.column_order = state.range(0) != 0;
+    map.column_order = column_order;
     map.set_rectangle(0, 0, bench_cols - 1, bench_rows - 1);
     int32_t n = 0;
     for (auto _ : state) {
@@ -164,7 +163,17 @@ void BM_label_components(benchmark::State &state) {
     state.counters["Mpixel/s"] = benchmark::Counter(
         static_cast<double>(img.size()) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
+
+void BM_label_components(benchmark::State &state) {
+    run_labelling(state, bench_image(), state.range(0) != 0);
+}
 BENCHMARK(BM_label_components)->Arg(1)->Arg(0)->ArgName("column_order")->Unit(benchmark::kMillisecond);
+
+// Column order, as localisation labels.
+void BM_label_subtracted(benchmark::State &state) {
+    run_labelling(state, subtracted_image(), true);
+}
+BENCHMARK(BM_label_subtracted)->Unit(benchmark::kMillisecond);
 
 void BM_two_pass_union_find(benchmark::State &state) {
     const auto &img = bench_image();

@@ -677,8 +677,9 @@ public:
     static int32_t ThinDeleteMarked(TDIB &Work, const TDIB &Mark);
 
     /* Box means into Dest (same size and depth, made by the caller) over a
-     * (2 max(1, (HSize + 1) div 2) + 1)-wide window; background removal of
-     * an 8-bit grey image. */
+     * (2 max(1, (HSize + 1) div 2) + 1)-wide window; Dest may be this image
+     * (the means are then read from a copy).  Background removal of an 8-bit
+     * grey image. */
     void BoxMean8Bit(TDIB &Dest, int32_t HSize, int32_t VSize) const;
     void BoxMean24Bit(TDIB &Dest, int32_t HSize, int32_t VSize) const;
     void RemoveBackground();
@@ -767,7 +768,9 @@ public:
      * edge raises "Invalid crop area!". */
     void Crop(const TRect &Area);
     /* Paints BgColor outside the quadrilateral, then crops to its bounding
-     * box (checked before any painting). */
+     * box (checked before any painting).  Corners may lie far outside the
+     * image (the box's right and bottom edges must lie inside it); only the
+     * image's rows and columns are walked, so far-off corners cost nothing. */
     void CropTrapezoid(const TPoint &TL, const TPoint &TR, const TPoint &BR, const TPoint &BL,
                        int32_t BgColor);
     /* Grows the image by Size (0 or more) on every side, the new pixels
@@ -871,7 +874,14 @@ public:
     void Watermark(const TDIB &Mark, const TDIB *Mask, int32_t X, int32_t Y, double Opacity);
 
     /* Grey-level reduction (GrayLevels 2 or more), error-diffusion
-     * dithering, and a histogram drawn as bars (level k in row k). */
+     * dithering, and a histogram drawn as bars (level k in row k).  Both
+     * dithers leave an 8-bit image of LoVal and HiVal only (1 bit with
+     * Convert1Bit) whose share of HiVal follows the grey tone:
+     * DitherErrorDiffusion in one pass around the middle of the picture's
+     * range, DitherErrorDiffusion2 around its Otsu level in up to six passes
+     * of a symmetric diffusion, each kept only while it lowers the summed
+     * absolute error.  A picture of one row is thresholded without
+     * diffusion. */
     void ReduceGrayLevels(int32_t GrayLevels);
     void DitherErrorDiffusion(bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);
     void DitherErrorDiffusion2(bool Convert1Bit, uint8_t LoVal, uint8_t HiVal);

@@ -131,17 +131,11 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
                 }
                 break;
             case 24:
-                for (int32_t c = 0; c < w; ++c) {
-                    const unsigned char *p = row + 3 * c;
-                    dst[c] = grey_of_rgb(p[2], p[1], p[0]);
-                }
+                grey_row_bgr(row, 3, w, dst);
                 break;
             case 32:
                 if (compression == bi_rgb) {
-                    for (int32_t c = 0; c < w; ++c) {
-                        const unsigned char *p = row + 4 * c;
-                        dst[c] = grey_of_rgb(p[2], p[1], p[0]);
-                    }
+                    grey_row_bgr(row, 4, w, dst);
                 } else {
                     for (int32_t c = 0; c < w; ++c) {
                         uint32_t px = rd32(row + 4 * c);

@@ -5,7 +5,8 @@
 //
 // Notes
 //   1. 24 and 32 bits per pixel: 0.2989 R + 0.587 G + 0.114 B in double,
-//      red term first, truncated (pure white gives 254).  8 bits with a grey
+//      red term first, truncated (pure white gives 254): grey_of_rgb, and
+//      grey_row_bgr for whole rows (imgproc/grey_rows.h).  8 bits with a grey
 //      colour table give the stored bytes.
 //   2. Palette images (1, 4, 8 bits) go through their colour table: an entry
 //      whose three channels are equal gives that value, any other entry the
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imgproc/grey_rows.h"
 #include "platform/global_memory.h"
 
 namespace anpr {
@@ -37,10 +39,5 @@ constexpr int64_t intake_max_pixels = int64_t(1) << 27;
 // or -3 (unreadable or inconsistent bitmap) or -1 (no memory) and leaves them.
 int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width,
                   platform::gmem_handle block);
-
-// The grey value of one colour by the weighted sum of note 1.
-inline uint16_t grey_of_rgb(unsigned r, unsigned g, unsigned b) {
-    return static_cast<uint16_t>(0.2989 * r + 0.587 * g + 0.114 * b);
-}
 
 }  // namespace anpr

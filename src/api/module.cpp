@@ -70,6 +70,10 @@ int load_image_file(const char *file_name, platform::gmem_handle *block) {
 
 int free_image_block(platform::gmem_handle block) {
     if (!platform::gmem_is_valid(block)) return -1;
+    // Callers were told that a block they still hold locked is refused and
+    // stays valid: the image class would free it at the last unlock and
+    // take it from under the caller's pointer.
+    if (platform::gmem_lock_count(block) > 0) return -1;
     try {
         TDIB image;
         image.SetFreeMemory(true);

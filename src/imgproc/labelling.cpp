@@ -17,8 +17,11 @@
 //      (pop the last pushed pixel; neighbours row by row from the top,
 //      columns from the left; label on push).  Tie-breaks of the extreme
 //      points depend on it.
-//   2. The stack holds packed (row, column) pairs in one vector that grows by
-//      doubling; it is per call and reused from one component to the next.
+//   2. The labeller's stack holds 32-bit cell indexes in fixed blocks of the
+//      flood_stack (lent by the owner or made by the call) and is reused
+//      from one component to the next; a popped index is split into row
+//      and column by one multiplication.  flood_fill_step keeps its packed
+//      (row, column) pairs in the stack's items.
 //   3. Region storage grows by block_size items and is tracked by
 //      regions_capacity, so an owner that changes block_size cannot make the
 //      labeller write past the array.
@@ -32,6 +35,15 @@
 //      test of one array in place of a label and a pixel test.  Codes lie
 //      below label_rejected_cell and never meet a label.  Other labellings
 //      start from 0 as before; the outputs are the same either way.
+//   6. The column scan starts a component at each cell still unlabelled
+//      when the scan reaches it.  A cell with an equal pixel above it or in
+//      the column to its left is never such a cell: that neighbour comes
+//      first in column order, so its component, this cell's too, has been
+//      filled completely by then.  The scan therefore visits only the other
+//      cells, gathered a strip of columns at a time in row order, in column
+//      order; walking whole columns of a large labels array missed the
+//      cache at every cell.  Only a fill that ran out of memory breaks the
+//      premise, and from there on the plain scan takes over.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -49,17 +61,14 @@
 namespace anpr {
 namespace {
 
-constexpr int64_t initial_stack = 4096;
 constexpr int64_t neighbour_count = 8;
+// Entries in one block of the labeller's stack (256 KiB).
+constexpr int64_t flood_block_entries = int64_t(1) << 16;
+// Blocks a lent stack keeps from one labelling to the next (8 MiB).
+constexpr size_t flood_kept_blocks = 32;
 
 inline int64_t pack(int32_t y, int32_t x) {
     return (static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(x);
-}
-inline int32_t unpack_y(int64_t v) {
-    return static_cast<int32_t>(v >> 32);
-}
-inline int32_t unpack_x(int64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
 inline void extend_item(region_item *item, int32_t y, int32_t x) {
@@ -74,38 +83,76 @@ inline void extend_item(region_item *item, int32_t y, int32_t x) {
     if (x > item->rightmost.x) item->rightmost = int_point{x, y};
 }
 
-// The stack is used through a raw pointer and top index for speed; the
-// vector only provides the storage.  push returns false when it cannot grow.
+// The quotient by a fixed divisor below 2^32 in one multiplication, exact
+// for every 32-bit dividend: with c = ceil(2^64 / d), n / d = (c n) >> 64
+// (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
+// For d = 1 the constant does not fit, and the quotient is n itself.
+class fast_divider {
+public:
+    explicit fast_divider(uint32_t d) : magic_(d > 1 ? UINT64_MAX / d + 1 : 0), one_(d <= 1) {}
+    uint32_t quotient(uint32_t n) const {
+        if (one_) return n;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(magic_) * n) >> 64);
+    }
+
+private:
+    uint64_t magic_;
+    bool one_;
+};
+
+// The labeller's stack of cell indexes ((row - y0) * cols + column - x0),
+// kept in the blocks of a flood_stack: it grows a block at a time, so it
+// never copies what it holds and never needs room for two copies.  The
+// fill reads base, top and capacity (the current block) directly and calls
+// next_block or previous_block at the block's ends.
 struct fill_state {
     flood_stack *stack;
-    int64_t top = 0;  // number of pixels held
-    int64_t *base = nullptr;
-    int64_t capacity = 0;
+    uint32_t *base = nullptr;  // current block, null before the first push
+    int64_t top = 0;           // entries held in the current block
+    int64_t capacity = 0;      // entries the current block holds (0 before the first)
+    size_t used = 0;           // blocks in use, the current one included
 
-    explicit fill_state(flood_stack *s) : stack(s) {
-        base = s->items.data();
-        capacity = static_cast<int64_t>(s->items.size());
+    explicit fill_state(flood_stack *s) : stack(s) {}
+
+    // Empty again, at the start of the first block.
+    void rewind() {
+        used = 0;
+        base = nullptr;
+        top = capacity = 0;
     }
-
-    bool grow() {
-        std::vector<int64_t> &items = stack->items;
-        try {
-            items.resize(static_cast<size_t>(std::max<int64_t>(initial_stack, top * 2)));
-        } catch (const std::bad_alloc &) {
-            stack->failed = true;
-            return false;
-        } catch (const std::length_error &) {
-            stack->failed = true;
-            return false;
+    // Moves on to the next block, making it when needed; false (and the
+    // stack marked failed) when there is no memory for it.
+    bool next_block() {
+        if (used == stack->blocks.size()) {
+            uint32_t *block = new (std::nothrow) uint32_t[flood_block_entries];
+            if (block == nullptr) {
+                stack->failed = true;
+                return false;
+            }
+            try {
+                stack->blocks.emplace_back(block);
+            } catch (const std::bad_alloc &) {
+                delete[] block;
+                stack->failed = true;
+                return false;
+            }
         }
-        base = items.data();
-        capacity = static_cast<int64_t>(items.size());
+        base = stack->blocks[used++].get();
+        top = 0;
+        capacity = flood_block_entries;
         return true;
     }
-
-    bool push(int32_t y, int32_t x) {
-        if (__builtin_expect(top == capacity, 0) && !grow()) return false;
-        base[top++] = pack(y, x);
+    // Back to the previous block, which is full; false in the first one.
+    bool previous_block() {
+        if (used <= 1) return false;
+        --used;
+        base = stack->blocks[used - 1].get();
+        top = capacity;
+        return true;
+    }
+    bool push(uint32_t cell) {
+        if (__builtin_expect(top == capacity, 0) && !next_block()) return false;
+        base[top++] = cell;
         return true;
     }
 };
@@ -126,10 +173,12 @@ inline bool joins(int32_t c, const uint16_t *pixel, uint16_t value) {
         return c == 0 && *pixel == value;
 }
 
-// The expansion of one pixel; true when the stack could not grow.
-template <bool Coded>
-inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
-                   int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
+// The expansion of one pixel; push(row, column) stores a pixel to expand
+// later and returns false when the stack could not grow, which ends the
+// expansion with true.
+template <bool Coded, typename Push>
+inline bool expand(const label_map &map, Push &&push, const uint16_t *pixels, int32_t image_cols, int32_t y,
+                   int32_t x, uint16_t value, int32_t label, region_item *item) {
     const int32_t ya = std::max(y - 1, map.y0), yb = std::min(y + 1, map.y1);
     const int32_t xa = std::max(x - 1, map.x0), xb = std::min(x + 1, map.x1);
     for (int32_t ny = ya; ny <= yb; ++ny) {
@@ -138,12 +187,22 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
         for (int32_t nx = xa; nx <= xb; ++nx) {
             if (!joins<Coded>(lrow[nx - map.x0], prow + nx, value)) continue;
             lrow[nx - map.x0] = label;
-            if (!fill.push(ny, nx)) return true;
+            if (!push(ny, nx)) return true;
             extend_item(item, ny, nx);
         }
     }
     return false;
 }
+
+// The push of expand() onto the labeller's stack.
+struct cell_pusher {
+    fill_state &fill;
+    const label_map &map;
+    bool operator()(int32_t y, int32_t x) const {
+        return fill.push(static_cast<uint32_t>(y - map.y0) * static_cast<uint32_t>(map.cols) +
+                         static_cast<uint32_t>(x - map.x0));
+    }
+};
 
 // Fills the component started at (y, x), which is already labelled and
 // described in item.  Interior pixels take an unrolled path that visits the
@@ -153,44 +212,52 @@ inline bool expand(const label_map &map, fill_state &fill, const uint16_t *pixel
 //
 // The interior path works on three row pointers of the labels and three of
 // the pixels (fixed displacements instead of per-neighbour offsets) and keeps
-// the stack's top and base in locals; fill.top and fill.base are written back
-// before any call that grows the stack or takes the edge path.
+// the stack's top and base in locals; fill.top is written back before any
+// call that changes blocks or takes the edge path.  A popped cell index is
+// split into row and column by a multiplication (fast_divider).
 template <bool Coded>
-bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixels, int32_t image_cols,
-                    int32_t y, int32_t x, uint16_t value, int32_t label, region_item *item) {
-    fill.top = 0;
-    if (expand<Coded>(map, fill, pixels, image_cols, y, x, value, label, item)) return true;
+bool fill_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
+                    const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, uint16_t value,
+                    int32_t label, region_item *item) {
+    fill.rewind();
+    if (expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, y, x, value, label, item)) return true;
     // The extreme points stay in item: they change rarely, and keeping them
     // out of registers leaves those to the pointers of the unrolled path.
     int64_t count = item->pixel_count;
     // Locals, not map fields: label stores are int32 and could alias them.
-    const int64_t lstride = map.cols;
+    const uint32_t lstride = static_cast<uint32_t>(map.cols);
     const int64_t pstride = image_cols;
     const int32_t rx0 = map.x0, ry0 = map.y0, rx1 = map.x1, ry1 = map.y1;
     int32_t *const cells = map.labels;
     const uint32_t inner_rows = ry1 - ry0 > 1 ? static_cast<uint32_t>(ry1 - ry0 - 1) : 0;
     const uint32_t inner_cols = rx1 - rx0 > 1 ? static_cast<uint32_t>(rx1 - rx0 - 1) : 0;
-    int64_t *base = fill.base;
+    uint32_t *base = fill.base;
     int64_t sp = fill.top;
     int64_t capacity = fill.capacity;
     bool failed = false;
-    while (sp > 0 && !failed) {
-        const int64_t packed = base[--sp];
-        const int32_t py = unpack_y(packed), px = unpack_x(packed);
-        // Interior when ry0 < py < ry1 and rx0 < px < rx1 (one unsigned test per
-        // axis).  The unrolled path also needs room for all eight pushes, so
-        // that it never calls out (a call would force its pointers out of
-        // registers); when the stack is nearly full expand() pushes one by one.
-        if (static_cast<uint32_t>(py - ry0 - 1) >= inner_rows ||
-            static_cast<uint32_t>(px - rx0 - 1) >= inner_cols || capacity - sp < neighbour_count) {
+    while (!failed) {
+        if (sp == 0) {
+            fill.top = 0;
+            if (!fill.previous_block()) break;
+            base = fill.base, sp = fill.top, capacity = fill.capacity;
+        }
+        const uint32_t at = base[--sp];
+        const uint32_t row = by_cols.quotient(at), column = at - row * lstride;
+        const int32_t py = static_cast<int32_t>(row) + ry0, px = static_cast<int32_t>(column) + rx0;
+        // Interior when 0 < row < rows - 1 and likewise for the column (one
+        // unsigned test per axis).  The unrolled path also needs room for all
+        // eight pushes, so that it never calls out (a call would force its
+        // pointers out of registers); otherwise expand() pushes one by one.
+        if (row - 1 >= inner_rows || column - 1 >= inner_cols || capacity - sp < neighbour_count) {
             item->pixel_count = static_cast<int32_t>(count);
             fill.top = sp;
-            failed = expand<Coded>(map, fill, pixels, image_cols, py, px, value, label, item);
+            failed =
+                expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, py, px, value, label, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
             count = item->pixel_count;
             continue;
         }
-        int32_t *const lc = cells + static_cast<int64_t>(py - ry0) * lstride + (px - rx0);
+        int32_t *const lc = cells + at;
         int32_t *const lu = lc - lstride;
         int32_t *const ld = lc + lstride;
         const uint16_t *const pc = pixels + static_cast<int64_t>(py) * pstride + px;
@@ -198,18 +265,16 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
         const uint16_t *const pd = pc + pstride;
         // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
         // the extreme tests are resolved at compile time from the direction.
-        // Its packed position is the popped one plus a constant: py and px
-        // are at least 1 here, so neither half borrows.
-#define ANPR_NEIGHBOUR(L, P, DY, DX)                                    \
-    if (joins<Coded>((L)[DX], (P) + (DX), value)) {                     \
-        (L)[DX] = label;                                                \
-        base[sp++] = packed + ((DY) * (int64_t(1) << 32) + (DX));       \
-        ++count;                                                        \
-        const int_point q{px + (DX), py + (DY)};                        \
-        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;       \
-        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q; \
-        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q;     \
-        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q;   \
+#define ANPR_NEIGHBOUR(L, P, DY, DX)                                                          \
+    if (joins<Coded>((L)[DX], (P) + (DX), value)) {                                           \
+        (L)[DX] = label;                                                                      \
+        base[sp++] = static_cast<uint32_t>(at + (DY) * static_cast<int64_t>(lstride) + (DX)); \
+        ++count;                                                                              \
+        const int_point q{px + (DX), py + (DY)};                                              \
+        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;                             \
+        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q;                       \
+        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q;                           \
+        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q;                         \
     }
         ANPR_NEIGHBOUR(lu, pu, -1, -1)
         ANPR_NEIGHBOUR(lu, pu, -1, 0)
@@ -224,8 +289,13 @@ bool fill_component(const label_map &map, fill_state &fill, const uint16_t *pixe
     item->pixel_count = static_cast<int32_t>(count);
     item->x0 = item->leftmost.x, item->x1 = item->rightmost.x;
     item->y0 = item->topmost.y, item->y1 = item->bottommost.y;
-    fill.top = 0;
+    fill.rewind();
     return failed;
+}
+
+// A lent stack keeps a few blocks for the next labelling and frees the rest.
+void release_spare_blocks(flood_stack &stack) {
+    if (stack.blocks.size() > flood_kept_blocks) stack.blocks.resize(flood_kept_blocks);
 }
 
 bool wanted_value(int32_t wanted, uint16_t v) {
@@ -233,6 +303,46 @@ bool wanted_value(int32_t wanted, uint16_t v) {
     if (wanted == label_wanted_ink_or_paper) return v == 0 || v == 255;
     return v == wanted;
 }
+
+// Columns whose possible component starts are gathered at a time: their
+// pixels are read row by row, so the gathering walks memory in order, in
+// runs long enough (2 KiB of pixels) for the prefetcher to follow.
+constexpr int32_t column_strip = 1024;
+
+// The cells of a strip of columns that can start a component (note 6),
+// row numbers per column, top first.
+struct column_starts {
+    std::vector<std::vector<int32_t>> rows;
+
+    explicit column_starts(int32_t cols) : rows(static_cast<size_t>(std::min(cols, column_strip))) {}
+
+    void collect(const uint16_t *pixels, int32_t image_cols, const label_map &map, int32_t first,
+                 int32_t last) {
+        for (auto &r : rows) r.clear();
+        const int32_t n = last - first + 1;
+        // The column left of the rectangle does not count: from the strip's
+        // first column inside the rectangle on, cells are tested against it.
+        const int32_t k0 = first > map.x0 ? 0 : 1;
+        uint8_t start[column_strip];
+        for (int32_t y = map.y0; y <= map.y1; ++y) {
+            const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols + first;
+            // Loops of one comparison each, which the compiler vectorises.
+            for (int32_t k = 0; k < n; ++k) start[k] = 1;
+            if (y > map.y0) {
+                const uint16_t *above = row - image_cols;
+                for (int32_t k = 0; k < n; ++k) start[k] &= row[k] != above[k];
+                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != above[k - 1];
+            }
+            if (y < map.y1) {
+                const uint16_t *below = row + image_cols;
+                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != below[k - 1];
+            }
+            for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != row[k - 1];
+            for (int32_t k = 0; k < n; ++k)
+                if (start[k]) rows[k].push_back(y);
+        }
+    }
+};
 
 // Makes label_to_region hold an entry for label; false when memory failed
 // (the index is then dropped).
@@ -360,12 +470,20 @@ bool flood_fill_step(label_map *map, flood_stack *stack, const uint16_t *pixels,
     if (map == nullptr || stack == nullptr || pixels == nullptr || item == nullptr ||
         map->labels == nullptr || y < map->y0 || y > map->y1 || x < map->x0 || x > map->x1)
         return true;
-    // The public form keeps the stack's size equal to its top.
-    fill_state fill{stack};
-    fill.top = static_cast<int64_t>(stack->items.size());
-    const bool full = expand<false>(*map, fill, pixels, image_cols, y, x, value, label, item);
-    stack->items.resize(static_cast<size_t>(fill.top));
-    return full;
+    // The public form pushes packed (row, column) pairs onto items.
+    auto push_pair = [stack](int32_t ny, int32_t nx) {
+        try {
+            stack->items.push_back(pack(ny, nx));
+            return true;
+        } catch (const std::bad_alloc &) {
+            stack->failed = true;
+            return false;
+        } catch (const std::length_error &) {
+            stack->failed = true;
+            return false;
+        }
+    };
+    return expand<false>(*map, push_pair, pixels, image_cols, y, x, value, label, item);
 }
 
 int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t image_cols, label_map *map,
@@ -379,6 +497,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     if (map->cols != map->x1 - map->x0 + 1 || map->rows != map->y1 - map->y0 + 1) return imgproc_bad_argument;
     const int64_t cells = static_cast<int64_t>(map->rows) * map->cols;
     if (map->labels_capacity < cells) return imgproc_bad_argument;
+    if (cells > static_cast<int64_t>(UINT32_MAX)) return imgproc_bad_argument;  // the stack's cell indexes
 
     map->region_count = 0;
     // Every cell gets a label when any value is wanted, so the cells can
@@ -404,6 +523,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     flood_stack *stack = map->stack != nullptr ? map->stack : &own_stack;
     stack->failed = false;
     fill_state fill{stack};
+    const fast_divider by_cols(static_cast<uint32_t>(map->cols));
     int32_t next_label = 1;
     region_item item;
 
@@ -420,9 +540,9 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
         item.pixel_count = 1;
         if (coded)
-            fill_component<true>(*map, fill, pixels, image_cols, y, x, v, label, &item);
+            fill_component<true>(*map, fill, by_cols, pixels, image_cols, y, x, v, label, &item);
         else
-            fill_component<false>(*map, fill, pixels, image_cols, y, x, v, label, &item);
+            fill_component<false>(*map, fill, by_cols, pixels, image_cols, y, x, v, label, &item);
 
         const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
         if (e >= 0) {
@@ -446,21 +566,39 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     };
 
     if (map->column_order) {
-        const int64_t stride = map->cols;
-        const int32_t top = map->y0, bottom = map->y1, left = map->x0, right = map->x1;
-        for (int32_t x = left; x <= right; ++x) {
-            const int32_t *cell = map->labels + (x - left);
-            for (int32_t y = top; y <= bottom; ++y, cell += stride) {
-                // Most cells are labelled by the time the scan reaches them:
-                // skip them in a loop of its own, which keeps its values in
-                // registers.
-                while (coded ? *cell >= label_rejected_cell : *cell != 0) {
-                    if (++y > bottom) break;
-                    cell += stride;
-                }
-                if (y > bottom) break;
-                start_component(y, x);
+        // Every cell from (x, y) on in column order, as the plain scan does.
+        auto scan_columns_from = [&](int32_t from_x, int32_t from_y) {
+            const int64_t stride = map->cols;
+            for (int32_t x = from_x; x <= map->x1; ++x) {
+                int32_t y = x == from_x ? from_y : map->y0;
+                const int32_t *cell =
+                    map->labels + static_cast<int64_t>(y - map->y0) * stride + (x - map->x0);
+                for (; y <= map->y1; ++y, cell += stride)
+                    if (coded ? *cell < label_rejected_cell : *cell == 0) start_component(y, x);
             }
+        };
+        // Only cells that can start a component are looked at (note 6); a
+        // fill cut short by memory leaves cells that the plain scan must find.
+        column_starts starts(map->cols);
+        for (int32_t strip = map->x0; strip <= map->x1; strip += column_strip) {
+            const int32_t strip_end =
+                std::min<int64_t>(static_cast<int64_t>(strip) + column_strip - 1, map->x1);
+            starts.collect(pixels, image_cols, *map, strip, strip_end);
+            for (int32_t x = strip; x <= strip_end; ++x)
+                for (const int32_t y : starts.rows[x - strip]) {
+                    const int32_t c =
+                        map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)];
+                    if (coded ? c >= label_rejected_cell : c != 0) continue;
+                    start_component(y, x);
+                    if (stack->failed) {
+                        if (y < map->y1)
+                            scan_columns_from(x, y + 1);
+                        else if (x < map->x1)
+                            scan_columns_from(x + 1, map->y0);
+                        release_spare_blocks(*stack);
+                        return map->region_count;
+                    }
+                }
         }
     } else {
         for (int32_t y = map->y0; y <= map->y1; ++y) {
@@ -471,6 +609,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
             }
         }
     }
+    release_spare_blocks(*stack);
     return map->region_count;
 }
 

@@ -39,14 +39,21 @@
 //      that lets the map allocate calls set_rectangle.  labels_capacity is
 //      what the labeller checks before it writes a cell.
 //   7. Rectangles are validated against the image and the labels array
-//      before any cell is touched; bad input returns imgproc_bad_argument.
+//      before any cell is touched; bad input returns imgproc_bad_argument,
+//      and so does a rectangle of more than 2^32 - 1 cells (the stack
+//      holds 32-bit cell indexes; the labels of such a rectangle alone would
+//      take 16 GiB).
 //   8. The fill's stack grows to a good part of the largest component (the
-//      background of a photo).  An owner that labels often lends one through
-//      label_map::stack, whose storage then outlives each call; without one
-//      the call makes its own.  A lent stack serves one labelling at a time.
+//      background of a photo: up to half its pixels).  It holds 4 bytes a
+//      pixel in blocks of 64 Ki entries, so growing never copies it nor
+//      needs room for two copies.  An owner that labels often lends one
+//      through label_map::stack; its first 32 blocks (8 MiB) outlive each
+//      call, the rest is freed at the end of it.  Without one the call
+//      makes its own.  A lent stack serves one labelling at a time.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "imgproc/inline_stacks.h"
@@ -73,9 +80,12 @@ public:
     virtual int32_t classify(region_item &item) = 0;
 };
 
-// The LIFO stack of a labelling: packed (row, column) pairs.
+// The LIFO stack of a labelling.  label_components keeps 32-bit cell
+// indexes in fixed blocks (note 8); flood_fill_step pushes packed (row,
+// column) pairs onto items.
 struct flood_stack {
     std::vector<int64_t> items;
+    std::vector<std::unique_ptr<uint32_t[]>> blocks;
     bool failed = false;  // an allocation failed; the component ends early
 };
 

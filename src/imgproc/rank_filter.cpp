@@ -79,54 +79,93 @@ int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, 
     return imgproc_ok;
 }
 
-void RankFilter::filter_line(int i) const {
+void RankFilter::filter_lines(int first, int count) const {
     const rank_kernel &k = kernel_;
     const int r = k.radius;
     const double points = k.points;
     const bool always_full = r < 2;
-    // Row dy of the kernel starts at padded row i + dy (dy = 0 is the top).
-    const float *base = padded_.data() + static_cast<size_t>(i) * padded_width_ + r;
-    float *out = pixels_ + static_cast<size_t>(y0_ + i) * width_ + x0_;
-    double s1 = 0.0, s2 = 0.0;
-    bool full = true;
+    const size_t pw = static_cast<size_t>(padded_width_);
+    // Lane l is output row first + l; kernel row dy of it starts at padded
+    // row first + l + dy (dy = 0 is the top).
+    const float *base[filter_lanes];
+    float *out[filter_lanes];
+    double s1[filter_lanes], s2[filter_lanes];
+    bool full[filter_lanes];
+    for (int l = 0; l < filter_lanes; ++l) {
+        const int i = first + std::min(l, count - 1);  // unused lanes repeat the last row, never written
+        base[l] = padded_.data() + static_cast<size_t>(i) * pw + r;
+        out[l] = pixels_ + static_cast<size_t>(y0_ + i) * width_ + x0_;
+        s1[l] = s2[l] = 0.0;
+        full[l] = true;
+    }
+    // The sums of one lane over the whole kernel at column j.
+    auto sum_in_full = [&](int l, int j) {
+        s1[l] = 0.0;
+        s2[l] = 0.0;
+        for (int dy = 0; dy < k.height; ++dy) {
+            const float *line = base[l] + dy * pw + j;
+            for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
+                const double v = line[dx];
+                s1[l] += v;
+                s2[l] += v * v;
+            }
+        }
+    };
+    // One lane moved from column j - 1 to j: per kernel row, one value in and one out.
+    auto slide = [&](int l, int j) {
+        for (int dy = 0; dy < k.height; ++dy) {
+            const float *line = base[l] + dy * pw + j;
+            const double in = line[k.right[dy]];
+            const double gone = line[k.left[dy] - 1];
+            s1[l] += in;
+            s1[l] -= gone;
+            s2[l] += in * in;
+            s2[l] -= gone * gone;
+        }
+    };
     for (int j = 0; j < cols_; ++j) {
-        if (full || always_full) {
-            s1 = 0.0;
-            s2 = 0.0;
+        bool any_full = always_full || count < filter_lanes;
+        for (int l = 0; l < filter_lanes; ++l) any_full |= full[l];
+        if (!any_full) {
+            // All lanes slide together: the same steps as slide() for each
+            // lane, interleaved, so the lanes' additions overlap in time.
             for (int dy = 0; dy < k.height; ++dy) {
-                const float *line = base + static_cast<size_t>(dy) * padded_width_ + j;
-                for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
-                    const double v = line[dx];
-                    s1 += v;
-                    s2 += v * v;
+                const int right = k.right[dy], left = k.left[dy] - 1;
+                for (int l = 0; l < filter_lanes; ++l) {
+                    const float *line = base[l] + dy * pw + j;
+                    const double in = line[right];
+                    const double gone = line[left];
+                    s1[l] += in;
+                    s1[l] -= gone;
+                    s2[l] += in * in;
+                    s2[l] -= gone * gone;
                 }
             }
         } else {
-            for (int dy = 0; dy < k.height; ++dy) {
-                const float *line = base + static_cast<size_t>(dy) * padded_width_ + j;
-                const double in = line[k.right[dy]];
-                const double gone = line[k.left[dy] - 1];
-                s1 += in;
-                s1 -= gone;
-                s2 += in * in;
-                s2 -= gone * gone;
+            for (int l = 0; l < count; ++l) {
+                if (full[l] || always_full)
+                    sum_in_full(l, j);
+                else
+                    slide(l, j);
             }
         }
-        full = std::isnan(s1);
-        if (filter_type_ == rank_filter_mean) {
-            out[j] = static_cast<float>(s1 / points);
-        } else {
-            const double var = (s2 - s1 * s1 / points) / points;
-            out[j] = var < 0.0 ? 0.0f : static_cast<float>(var);
+        for (int l = 0; l < count; ++l) {
+            full[l] = std::isnan(s1[l]);
+            if (filter_type_ == rank_filter_mean) {
+                out[l][j] = static_cast<float>(s1[l] / points);
+            } else {
+                const double var = (s2[l] - s1[l] * s1[l] / points) / points;
+                out[l][j] = var < 0.0 ? 0.0f : static_cast<float>(var);
+            }
         }
     }
 }
 
 void RankFilter::filter_rows() {
     for (;;) {
-        const int i = next_row_.fetch_add(1, std::memory_order_relaxed);
+        const int i = next_row_.fetch_add(filter_lanes, std::memory_order_relaxed);
         if (i >= rows_) return;
-        filter_line(i);
+        filter_lines(i, std::min(filter_lanes, rows_ - i));
     }
 }
 

@@ -35,6 +35,11 @@
 //   5. A rectangle that is empty or not inside the image, an unknown type, or
 //      a radius that is not finite or larger than rank_filter_max_radius is
 //      refused with a status code and leaves the image untouched.
+//   6. A worker takes four rows at a time and, where all four slide, moves
+//      them along together: each row's sums take the same steps in the same
+//      order as alone (so the results are bit for bit the same), but the
+//      four rows' chains of dependent additions run side by side instead of
+//      one waiting on the last.
 #pragma once
 
 #include <atomic>
@@ -76,10 +81,14 @@ public:
     void release();
 
 private:
-    // The worker body: takes rows from the shared counter until none is left.
+    // Rows filtered together by one worker (note 6).
+    static constexpr int filter_lanes = 4;
+    // The worker body: takes groups of rows from the shared counter until
+    // none is left.
     void filter_rows();
-    // Output row i of the rectangle, from the padded copy.
-    void filter_line(int i) const;
+    // Output rows first .. first + count - 1 (count 1..filter_lanes) of the
+    // rectangle, from the padded copy.
+    void filter_lines(int first, int count) const;
 
     rank_kernel kernel_;
     std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), row-major

@@ -18,6 +18,17 @@
 //      returns false at once, and a drawn first point without an acceptable
 //      partner is redrawn.  After a very long run of unlucky draws the first
 //      acceptable index is taken, so even a generator with a short cycle ends.
+//   4. Sums of whole numbers are exact in double while they stay below 2^53,
+//      so their order does not matter there: the truncated residuals and
+//      the least-squares sums are added as 64-bit integers (which the
+//      compiler can vectorise) and converted once, giving the very value
+//      of the point-by-point double sum.  Outside the range where that holds
+//      (very many points, huge coordinates or residuals, a NaN) the sums run
+//      point by point in double as before.
+//   5. Each line of the fit is marked and measured in one pass over the
+//      points; the least-squares refit skips the error that the public
+//      fit_line_least_squares returns, since the fit measures the refitted
+//      line again anyway.
 #include "imgproc/ransac.h"
 
 #include <algorithm>
@@ -49,16 +60,64 @@ bool acceptable_pair(const ransac_line &job, int32_t t, int32_t o) {
     return true;
 }
 
-struct line_key {
-    float slope;
-    float intercept;
-};
-
 struct cached_line {
     float slope;
     float intercept;
     int32_t inliers;
     float error;
+};
+
+// Lines looked up by exact equality of slope and intercept, as == compares
+// floats: 0 and -0 are one key and a NaN never matches, so it is never
+// stored.  Open addressing in a table at least twice the entries it may
+// hold; at most `limit` entries are kept (later ones are not remembered,
+// and a NaN still takes its place in the count).
+class line_table {
+public:
+    explicit line_table(int32_t limit) : limit_(limit) {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(std::max(limit, 1))) size *= 2;
+        slots_.assign(size, empty_slot);
+        mask_ = size - 1;
+    }
+    // Index of the stored entry equal to (slope, intercept), or -1.
+    int32_t find(float slope, float intercept) const {
+        if (std::isnan(slope) || std::isnan(intercept)) return -1;
+        for (size_t i = hash(slope, intercept) & mask_;; i = (i + 1) & mask_) {
+            const int32_t e = slots_[i];
+            if (e == empty_slot) return -1;
+            if (lines_[e].slope == slope && lines_[e].intercept == intercept) return e;
+        }
+    }
+    // Stores a line not found before (while fewer than limit are held).
+    void add(const cached_line &line) {
+        if (held_ >= limit_) return;
+        ++held_;
+        if (std::isnan(line.slope) || std::isnan(line.intercept)) return;
+        size_t i = hash(line.slope, line.intercept) & mask_;
+        while (slots_[i] != empty_slot) i = (i + 1) & mask_;
+        slots_[i] = static_cast<int32_t>(lines_.size());
+        lines_.push_back(line);
+    }
+    const cached_line &at(int32_t e) const { return lines_[static_cast<size_t>(e)]; }
+
+private:
+    static constexpr int32_t empty_slot = -1;
+    static uint32_t bits(float v) {
+        if (v == 0.0f) v = 0.0f;  // -0 hashes as 0
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    static size_t hash(float slope, float intercept) {
+        const uint64_t k = (static_cast<uint64_t>(bits(slope)) << 32) | bits(intercept);
+        return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    std::vector<int32_t> slots_;
+    std::vector<cached_line> lines_;
+    size_t mask_ = 0;
+    int32_t limit_;
+    int32_t held_ = 0;
 };
 
 }  // namespace
@@ -105,63 +164,149 @@ void line_through_points(float *slope, float *intercept, int32_t *vertical, int3
     *intercept = static_cast<float>(y1) - static_cast<float>(x1) * *slope;
 }
 
-int32_t mark_inliers(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
-                     int32_t n, float distance) {
-    if (flags == nullptr || n <= 0) return 0;
-    std::memset(flags, 0, static_cast<size_t>(n) * sizeof(bool));
-    if (points == nullptr || vertical < 0) return 0;
-    const float norm = std::sqrt(slope * slope + 1.0f);
-    int32_t count = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = static_cast<float>(points[i].x);
-        const float y = static_cast<float>(points[i].y);
-        const float d =
-            vertical == 1 ? std::fabs(x - intercept) : std::fabs(y - slope * x - intercept) / norm;
-        if (d <= distance) {
-            flags[i] = true;
-            ++count;
-        }
-    }
-    return count;
+namespace {
+
+// Points up to which whole-number sums stay below 2^53 (note 4).
+constexpr int32_t max_whole_sum_points = int32_t(1) << 21;
+// Coordinates below this in magnitude keep the least-squares products and
+// their sums whole and exact in double (note 4).
+constexpr int64_t max_whole_sum_coordinate = int64_t(1) << 15;
+constexpr float truncation_limit = 2147483648.0f;  // 2^31: truncation saturates from here
+
+// The residual of a point: horizontal for a vertical line, vertical otherwise.
+inline float residual(float x, float y, float slope, float intercept, int32_t vertical) {
+    return vertical == 1 ? x - intercept : y - slope * x - intercept;
 }
 
-float mean_residual(const int_point *points, int32_t n, float slope, float intercept, int32_t vertical,
-                    const bool *flags) {
-    if (points == nullptr || n <= 0 || vertical < 0) return ransac_no_line_error;
-    int32_t used = flags == nullptr ? n : 0;
-    double sum = 0.0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (flags != nullptr) {
-            if (!flags[i]) continue;
-            ++used;
-        }
-        const float x = static_cast<float>(points[i].x);
-        const float y = static_cast<float>(points[i].y);
-        const float r = vertical == 1 ? x - intercept : y - slope * x - intercept;
-        sum += std::abs(static_cast<double>(trunc_to_int(r)));
-    }
+// The distance mark_inliers compares: the residual, perpendicular for a
+// sloped line.
+inline float distance_to_line(float x, float y, float slope, float intercept, int32_t vertical, float norm) {
+    return vertical == 1 ? std::fabs(x - intercept) : std::fabs(y - slope * x - intercept) / norm;
+}
+
+// The mean of the truncated residuals from their sum and count.
+float residual_mean(double sum, int32_t used, float slope, int32_t vertical) {
     if (vertical == 0) sum /= std::sqrt(static_cast<double>(slope) * slope + 1.0);
     if (used == 0) return ransac_no_line_error;
     return static_cast<float>(sum / used);
 }
 
-float fit_line_least_squares(const int_point *points, int32_t n, float *slope, float *intercept,
-                             int32_t *vertical, const bool *flags) {
-    if (points == nullptr || n <= 0 || slope == nullptr || intercept == nullptr || vertical == nullptr ||
-        *vertical < 0)
-        return ransac_no_line_error;
-    double sx = 0, sy = 0, sxy = 0, sxx = 0;
-    int32_t used = 0;
+// The running double sum of the truncated residuals, point by point.
+double residual_sum_in_order(const int_point *points, int32_t n, float slope, float intercept,
+                             int32_t vertical, const bool *flags) {
+    double sum = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         if (flags != nullptr && !flags[i]) continue;
-        const int64_t x = points[i].x, y = points[i].y;
-        sx += static_cast<double>(x);
-        sy += static_cast<double>(y);
-        sxy += static_cast<double>(x * y);
-        sxx += static_cast<double>(x * x);
-        ++used;
+        const float r = residual(static_cast<float>(points[i].x), static_cast<float>(points[i].y), slope,
+                                 intercept, vertical);
+        sum += std::abs(static_cast<double>(trunc_to_int(r)));
     }
-    if (used < 2) return ransac_no_line_error;
+    return sum;
+}
+
+// Marks the points within distance of a line (all flags written) and sums
+// the truncated residuals of the marked ones as whole numbers, in one pass.
+// exact is false when a residual was not finite or reached 2^31, where the
+// whole sum does not stand for the double one.
+struct marked_line {
+    int32_t count = 0;
+    int64_t whole = 0;
+    bool exact = true;
+};
+
+// Terms summed in 32-bit halves before they are carried into 64 bits: the
+// halves of 2^16 terms below 2^31 cannot overflow.
+constexpr int32_t whole_sum_chunk = int32_t(1) << 16;
+
+// The whole-number sum of the truncated residuals of at most
+// whole_sum_chunk points, in two 32-bit halves so that the loops feeding it
+// stay in 32-bit lanes, which the compiler vectorises.
+struct truncated_sum {
+    uint32_t low = 0, high = 0, out_of_range = 0, taken = 0;
+
+    // Adds |r| truncated when take; notes a term that cannot be summed whole
+    // (not finite, or 2^31 and more).
+    void add(float r, bool take) {
+        const float a = std::fabs(r);
+        const bool whole = a < truncation_limit;  // false for NaN too
+        out_of_range |= static_cast<uint32_t>(take && !whole);
+        const uint32_t t = take && whole ? static_cast<uint32_t>(static_cast<int32_t>(a)) : 0;
+        low += t & 0xffffu;
+        high += t >> 16;
+        taken += take;
+    }
+    void carry_into(int64_t &total, int32_t &count, bool &exact) const {
+        total += static_cast<int64_t>(low) + (static_cast<int64_t>(high) << 16);
+        count += static_cast<int32_t>(taken);
+        exact = exact && out_of_range == 0;
+    }
+};
+
+// mark_and_sum over points [first, first + count) of a line of one kind.
+template <bool Vertical>
+void mark_and_sum_chunk(float slope, float intercept, bool *flags, const int_point *points, int32_t first,
+                        int32_t count, float distance, float norm, marked_line &m) {
+    constexpr int32_t vertical = Vertical ? 1 : 0;
+    truncated_sum sum;
+    for (int32_t i = first; i < first + count; ++i) {
+        const float x = static_cast<float>(points[i].x);
+        const float y = static_cast<float>(points[i].y);
+        const bool in = distance_to_line(x, y, slope, intercept, vertical, norm) <= distance;
+        flags[i] = in;
+        sum.add(residual(x, y, slope, intercept, vertical), in);
+    }
+    sum.carry_into(m.whole, m.count, m.exact);
+}
+
+marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                         int32_t n, float distance) {
+    const float norm = std::sqrt(slope * slope + 1.0f);
+    marked_line m;
+    for (int32_t first = 0; first < n; first += whole_sum_chunk) {
+        const int32_t count = std::min(whole_sum_chunk, n - first);
+        if (vertical == 1)
+            mark_and_sum_chunk<true>(slope, intercept, flags, points, first, count, distance, norm, m);
+        else
+            mark_and_sum_chunk<false>(slope, intercept, flags, points, first, count, distance, norm, m);
+    }
+    return m;
+}
+
+// The least-squares line through the flagged points into slope, intercept
+// and vertical; false (outputs untouched) with fewer than two points.
+bool least_squares_line(const int_point *points, int32_t n, float *slope, float *intercept, int32_t *vertical,
+                        const bool *flags) {
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    int32_t used = 0;
+    // Whole-number sums first: exact, so equal to the running double sums
+    // whenever the coordinates are small enough (note 4).
+    // Unsigned: with huge coordinates the sums may wrap; they are not used then.
+    uint64_t wx = 0, wy = 0, wxy = 0, wxx = 0;
+    int64_t largest = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t take = flags == nullptr || flags[i] ? 1 : 0;
+        const int64_t x = points[i].x * take, y = points[i].y * take;
+        wx += static_cast<uint64_t>(x), wy += static_cast<uint64_t>(y);
+        wxy += static_cast<uint64_t>(x * y), wxx += static_cast<uint64_t>(x * x);
+        used += static_cast<int32_t>(take);
+        largest |= (x < 0 ? -x : x) | (y < 0 ? -y : y);
+    }
+    if (n <= max_whole_sum_points && largest < max_whole_sum_coordinate) {
+        sx = static_cast<double>(static_cast<int64_t>(wx)),
+        sy = static_cast<double>(static_cast<int64_t>(wy));
+        sxy = static_cast<double>(static_cast<int64_t>(wxy));
+        sxx = static_cast<double>(static_cast<int64_t>(wxx));
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            if (flags != nullptr && !flags[i]) continue;
+            const int64_t x = points[i].x, y = points[i].y;
+            sx += static_cast<double>(x);
+            sy += static_cast<double>(y);
+            sxy += static_cast<double>(x * y);
+            sxx += static_cast<double>(x * x);
+        }
+    }
+    if (used < 2) return false;
     const float mean_x = static_cast<float>(sx / used);
     const float s = static_cast<float>((sxx - sx * mean_x) * used / (used - 1));
     const double denominator = used * sxx - sx * sx;
@@ -173,6 +318,59 @@ float fit_line_least_squares(const int_point *points, int32_t n, float *slope, f
         *slope = m;
         *intercept = static_cast<float>((sy - static_cast<double>(m) * sx) / used);
     }
+    return true;
+}
+
+// mark_inliers and mean_residual of one line in one pass: the inlier count,
+// with the error in error.
+int32_t measure_line(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                     int32_t n, float distance, float &error) {
+    const marked_line m = mark_and_sum(slope, intercept, vertical, flags, points, n, distance);
+    const double sum = m.exact && n <= max_whole_sum_points
+                           ? static_cast<double>(m.whole)
+                           : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
+    error = residual_mean(sum, m.count, slope, vertical);
+    return m.count;
+}
+
+}  // namespace
+
+int32_t mark_inliers(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                     int32_t n, float distance) {
+    if (flags == nullptr || n <= 0) return 0;
+    if (points == nullptr || vertical < 0) {
+        std::memset(flags, 0, static_cast<size_t>(n) * sizeof(bool));
+        return 0;
+    }
+    return mark_and_sum(slope, intercept, vertical, flags, points, n, distance).count;
+}
+
+float mean_residual(const int_point *points, int32_t n, float slope, float intercept, int32_t vertical,
+                    const bool *flags) {
+    if (points == nullptr || n <= 0 || vertical < 0) return ransac_no_line_error;
+    int32_t used = 0;
+    int64_t whole = 0;
+    bool exact = n <= max_whole_sum_points;
+    for (int32_t first = 0; first < n; first += whole_sum_chunk) {
+        const int32_t last = first + std::min(whole_sum_chunk, n - first);
+        truncated_sum sum;
+        for (int32_t i = first; i < last; ++i)
+            sum.add(residual(static_cast<float>(points[i].x), static_cast<float>(points[i].y), slope,
+                             intercept, vertical),
+                    flags == nullptr || flags[i]);
+        sum.carry_into(whole, used, exact);
+    }
+    const double sum = exact ? static_cast<double>(whole)
+                             : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
+    return residual_mean(sum, used, slope, vertical);
+}
+
+float fit_line_least_squares(const int_point *points, int32_t n, float *slope, float *intercept,
+                             int32_t *vertical, const bool *flags) {
+    if (points == nullptr || n <= 0 || slope == nullptr || intercept == nullptr || vertical == nullptr ||
+        *vertical < 0)
+        return ransac_no_line_error;
+    if (!least_squares_line(points, n, slope, intercept, vertical, flags)) return ransac_no_line_error;
     return mean_residual(points, n, *slope, *intercept, *vertical, flags);
 }
 
@@ -223,10 +421,9 @@ bool ransac_fit_line(ransac_line *job) {
 
     array_bool flags_a(n), flags_b(n);
     if (flags_a.count != n || flags_b.count != n) return false;
-    std::vector<line_key> tried;
-    std::vector<cached_line> cache;
-    tried.reserve(ransac_work_entries);
-    cache.reserve(ransac_work_entries);
+    // No more entries than iterations can be made.
+    const int32_t table_limit = static_cast<int32_t>(std::min<int64_t>(ransac_work_entries, limit + 1));
+    line_table tried(table_limit), cache(table_limit);
 
     int32_t best_count = 0;
     float best_error = ransac_no_line_error;
@@ -282,37 +479,28 @@ bool ransac_fit_line(ransac_line *job) {
         int32_t vertical2;
         line_through_points(&slope2, &intercept2, &vertical2, job->points[t].x, job->points[t].y,
                             job->points[o].x, job->points[o].y);
-        const bool already = std::any_of(tried.begin(), tried.end(), [&](const line_key &k) {
-            return k.slope == slope2 && k.intercept == intercept2;
-        });
-        if (!already) {
-            if (static_cast<int32_t>(tried.size()) < ransac_work_entries)
-                tried.push_back({slope2, intercept2});
+        if (tried.find(slope2, intercept2) < 0) {
+            tried.add({slope2, intercept2, 0, 0.0f});
 
-            const int32_t inliers_a = mark_inliers(slope2, intercept2, vertical2, flags_a.items, job->points,
-                                                   n, job->inlier_distance);
-            const float error_a = mean_residual(job->points, n, slope2, intercept2, vertical2, flags_a.items);
+            float error_a;
+            const int32_t inliers_a = measure_line(slope2, intercept2, vertical2, flags_a.items, job->points,
+                                                   n, job->inlier_distance, error_a);
 
             std::memcpy(flags_b.items, flags_a.items, static_cast<size_t>(n));
             float slope3 = slope2, intercept3 = intercept2;
             int32_t vertical3 = vertical2;
-            // Only the refitted line is used; its error is measured again below.
-            fit_line_least_squares(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
+            // Only the refitted line is used; its error is measured below.
+            least_squares_line(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
             int32_t inliers_b;
             float error_b;
-            const auto hit = std::find_if(cache.begin(), cache.end(), [&](const cached_line &c) {
-                return c.slope == slope3 && c.intercept == intercept3;
-            });
-            if (hit != cache.end()) {
-                inliers_b = hit->inliers;
-                error_b = hit->error;
+            if (const int32_t hit = cache.find(slope3, intercept3); hit >= 0) {
+                inliers_b = cache.at(hit).inliers;
+                error_b = cache.at(hit).error;
             } else {
                 if (std::fabs(slope3) < 0.00001f) slope3 = 0.0f;
-                inliers_b = mark_inliers(slope3, intercept3, vertical3, flags_b.items, job->points, n,
-                                         job->inlier_distance);
-                error_b = mean_residual(job->points, n, slope3, intercept3, vertical3, flags_b.items);
-                if (static_cast<int32_t>(cache.size()) < ransac_work_entries)
-                    cache.push_back({slope3, intercept3, inliers_b, error_b});
+                inliers_b = measure_line(slope3, intercept3, vertical3, flags_b.items, job->points, n,
+                                         job->inlier_distance, error_b);
+                cache.add({slope3, intercept3, inliers_b, error_b});
             }
 
             const bool take_a = error_a < error_b && inliers_a >= inliers_b;

@@ -290,6 +290,20 @@ ANPR_HGLOBAL grey_block(int h, int w, uint8_t value) {
     return block;
 }
 
+// A block the caller still holds locked is refused and stays valid (its
+// bytes readable through the caller's pointer); unlocked, it is freed.
+TEST(ExportsMemory, FreeImageRefusesALockedBlock) {
+    ANPR_HGLOBAL block = grey_block(2, 4, 77);
+    const auto *p = static_cast<const uint8_t *>(anpr_global_lock(block));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ANPR_FreeImage(nullptr, block), -1);
+    EXPECT_EQ(anpr_global_size(block), 40u + 1024u + 8u);
+    EXPECT_EQ(p[40 + 1024], 77);
+    EXPECT_EQ(anpr_global_unlock(block), 0);
+    EXPECT_EQ(ANPR_FreeImage(nullptr, block), 0);
+    EXPECT_EQ(anpr_global_size(block), 0u);
+}
+
 void set_setting(const char *section, const char *key, const char *value) {
     config_store_value(config_find_entry_nocase(get_config(), section, key), value);
 }

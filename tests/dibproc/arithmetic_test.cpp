@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "tone_fixtures.h"
@@ -155,16 +156,21 @@ TEST(GreyLevels, ReduceToBands) {
     EXPECT_EQ((std::vector<uint32_t>{3, 4}), values(img));
 }
 
+// Runs the ordinary (variant 0) or the iterated (variant 1) error diffusion.
+void dither(TDIB &img, int variant, bool convert_1_bit, uint8_t lo_val, uint8_t hi_val) {
+    if (variant == 0)
+        img.DitherErrorDiffusion(convert_1_bit, lo_val, hi_val);
+    else
+        img.DitherErrorDiffusion2(convert_1_bit, lo_val, hi_val);
+}
+
 TEST(ErrorDiffusion, TwoLevelsOnly) {
     for (int variant = 0; variant < 2; ++variant) {
         TDIB img;
         make8(img, 16, 8);
         for (int32_t y = 0; y < 8; ++y)
             for (int32_t x = 0; x < 16; ++x) img.SetPixelValue(x, y, uint32_t(50 + 10 * x));
-        if (variant == 0)
-            img.DitherErrorDiffusion(false, 7, 9);
-        else
-            img.DitherErrorDiffusion2(false, 7, 9);
+        dither(img, variant, false, 7, 9);
         ASSERT_EQ(8, img.GetBitCount());
         const auto v = values(img);
         EXPECT_EQ((std::set<uint32_t>{7, 9}), std::set<uint32_t>(v.begin(), v.end())) << variant;
@@ -174,21 +180,71 @@ TEST(ErrorDiffusion, TwoLevelsOnly) {
 }
 
 // A dither keeps the tone: on a flat patch of level L between a black and a
-// white row (so the picture spans 0..255) the share of white dots is close
-// to L / 255, where a plain threshold would give none or all.
+// white row (so the picture spans 0..255) the share of HiVal dots is close
+// to L / 255, where a plain threshold would give none or all.  The output
+// values are neither 0 nor 255, so only LoVal and HiVal may appear.
 TEST(ErrorDiffusion, FlatPatchesKeepTheirShareOfWhite) {
-    for (const int level : {40, 64, 128, 192, 220}) {
-        SCOPED_TRACE(level);
+    constexpr uint8_t lo_val = 3, hi_val = 250;
+    for (int variant = 0; variant < 2; ++variant)
+        for (const int level : {16, 40, 64, 128, 192, 220, 240}) {
+            SCOPED_TRACE(testing::Message() << "variant " << variant << " level " << level);
+            TDIB img;
+            make8(img, 40, 40);
+            for (int32_t y = 0; y < 40; ++y)
+                for (int32_t x = 0; x < 40; ++x)
+                    img.SetPixelValue(x, y, y == 0 ? 0 : y == 39 ? 255 : uint32_t(level));
+            dither(img, variant, false, lo_val, hi_val);
+            for (uint32_t v : values(img)) ASSERT_TRUE(v == lo_val || v == hi_val) << v;
+            int high = 0, count = 0;
+            for (int32_t y = 4; y < 36; ++y)
+                for (int32_t x = 4; x < 36; ++x, ++count) high += img.GetPixelValue(x, y) == hi_val;
+            EXPECT_NEAR(double(high) / count, level / 255.0, 0.04);
+        }
+}
+
+// The iterated diffusion keeps a pass only while it lowers the sum of the
+// absolute errors and runs six passes at most.  Each 3 x 2 picture is
+// decided differently by one more pass: the sums per pass are given.
+TEST(ErrorDiffusion, IteratedPassesKeptWhileTheErrorFalls) {
+    struct row {
+        const char *why;
+        std::vector<uint8_t> grey, expected;
+    } rows[] = {
+        // 242, then 771: undone, although the signed sums fall (-80, -771).
+        {"second pass raises the sum", {80, 200, 200, 255, 40, 200}, {0, 255, 255, 255, 0, 255}},
+        // 407, 357 (kept, the first pass gave 0 255 0 / 0 255 0), then 375.
+        {"second pass lowers it", {80, 80, 120, 0, 200, 80}, {0, 255, 255, 0, 255, 0}},
+        // 369, 347, 319, then 319 again: undone (kept, it would give
+        // 0 0 0 / 0 255 255 after two more passes).
+        {"an equal sum ends the passes", {80, 0, 40, 120, 255, 200}, {0, 0, 0, 255, 255, 255}},
+        // 514, 476, 423, 396, 368, 340: a seventh pass (325) would give
+        // 0 255 0 / 0 255 0.
+        {"six passes at most", {80, 255, 0, 40, 80, 0}, {0, 255, 0, 255, 0, 0}},
+    };
+    for (const row &r : rows) {
         TDIB img;
-        make8(img, 40, 40);
-        for (int32_t y = 0; y < 40; ++y)
-            for (int32_t x = 0; x < 40; ++x)
-                img.SetPixelValue(x, y, y == 0 ? 0 : y == 39 ? 255 : uint32_t(level));
-        img.DitherErrorDiffusion(false, 0, 255);
-        int white = 0, count = 0;
-        for (int32_t y = 4; y < 36; ++y)
-            for (int32_t x = 4; x < 36; ++x, ++count) white += img.GetPixelValue(x, y) == 255;
-        EXPECT_NEAR(double(white) / count, level / 255.0, 0.04);
+        make8(img, 3, 2, r.grey);
+        img.DitherErrorDiffusion2(false, 0, 255);
+        const auto v = values(img);
+        EXPECT_EQ(std::vector<uint32_t>(r.expected.begin(), r.expected.end()), v) << r.why;
+    }
+}
+
+// The decisions do not depend on the output values: swapping LoVal and
+// HiVal swaps every pixel.
+TEST(ErrorDiffusion, SwappedValuesInvertTheResult) {
+    for (int variant = 0; variant < 2; ++variant) {
+        TDIB plain;
+        make8(plain, 12, 6);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 12; ++x) plain.SetPixelValue(x, y, uint32_t(20 * x + 7 * y));
+        std::unique_ptr<TDIB> inverted = plain.Duplicate();
+        dither(plain, variant, false, 0, 255);
+        dither(*inverted, variant, false, 255, 0);
+        const auto p = values(plain), i = values(*inverted);
+        ASSERT_EQ(p.size(), i.size());
+        for (size_t k = 0; k < p.size(); ++k) EXPECT_EQ(255 - p[k], i[k]) << variant << " " << k;
+        EXPECT_NE(std::set<uint32_t>(p.begin(), p.end()).size(), 1u) << variant;
     }
 }
 
@@ -201,10 +257,7 @@ TEST(ErrorDiffusion, UniformPagesAndConversions) {
         for (int variant = 0; variant < 2; ++variant) {
             TDIB img;
             fill8(img, 6, 5, r.level);
-            if (variant == 0)
-                img.DitherErrorDiffusion(true, 0, 255);
-            else
-                img.DitherErrorDiffusion2(true, 0, 255);
+            dither(img, variant, true, 0, 255);
             ASSERT_EQ(1, img.GetBitCount());
             for (uint32_t v : values(img)) ASSERT_EQ(r.expected, v) << int(r.level) << " " << variant;
         }
@@ -217,10 +270,14 @@ TEST(ErrorDiffusion, UniformPagesAndConversions) {
     EXPECT_EQ(255u, colour.GetPixelValue(0, 0));
     EXPECT_EQ(0u, colour.GetPixelValue(3, 2));
 
-    TDIB row;
-    make8(row, 3, 1, {0, 200, 100});
-    row.DitherErrorDiffusion(false, 1, 2);  // one row: decided pixel by pixel
-    EXPECT_EQ((std::vector<uint32_t>{1, 2, 1}), values(row));
+    // One row is decided pixel by pixel: diffused, the 90s would not all
+    // stay dark (both decision levels are 90 or above here).
+    for (int variant = 0; variant < 2; ++variant) {
+        TDIB row;
+        make8(row, 6, 1, {0, 90, 90, 90, 90, 255});
+        dither(row, variant, false, 1, 2);
+        EXPECT_EQ((std::vector<uint32_t>{1, 1, 1, 1, 1, 2}), values(row)) << variant;
+    }
 }
 
 TEST(HistogramPlot, BarsPerLevel) {

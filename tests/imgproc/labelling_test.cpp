@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imgproc/imgproc_status.h"
+#include "imgproc/labelling_support.h"
 
 namespace anpr {
 namespace {
@@ -189,49 +190,6 @@ TEST(Labelling, WindowInsideAnImageAndBadRectangles) {
     EXPECT_EQ(label_components(nullptr, 4, 5, &map, false, &keep), imgproc_bad_argument);
 }
 
-// A plain transcription of the fill used as a reference for the visiting
-// order: extreme points, boxes and counts must agree region by region.
-std::vector<region_item> reference_regions(const std::vector<uint16_t> &img, int rows, int cols) {
-    std::vector<int32_t> lab(img.size(), 0);
-    std::vector<region_item> out;
-    int32_t next = 1;
-    for (int x = 0; x < cols; ++x)
-        for (int y = 0; y < rows; ++y) {
-            if (lab[y * cols + x] != 0) continue;
-            const uint16_t v = img[y * cols + x];
-            region_item it;
-            it.value = v;
-            it.label = next;
-            it.x0 = it.x1 = x, it.y0 = it.y1 = y;
-            it.topmost = it.bottommost = it.leftmost = it.rightmost = int_point{x, y};
-            it.pixel_count = 1;
-            lab[y * cols + x] = next;
-            std::vector<std::pair<int, int>> st = {{y, x}};
-            bool first = true;
-            while (!st.empty()) {
-                auto [py, px] = st.back();
-                st.pop_back();
-                if (first) first = false;
-                for (int ny = std::max(py - 1, 0); ny <= std::min(py + 1, rows - 1); ++ny)
-                    for (int nx = std::max(px - 1, 0); nx <= std::min(px + 1, cols - 1); ++nx) {
-                        if (img[ny * cols + nx] != v || lab[ny * cols + nx] != 0) continue;
-                        lab[ny * cols + nx] = next;
-                        st.push_back({ny, nx});
-                        it.x0 = std::min(it.x0, nx), it.x1 = std::max(it.x1, nx);
-                        it.y0 = std::min(it.y0, ny), it.y1 = std::max(it.y1, ny);
-                        ++it.pixel_count;
-                        if (ny < it.topmost.y) it.topmost = {nx, ny};
-                        if (ny > it.bottommost.y) it.bottommost = {nx, ny};
-                        if (nx < it.leftmost.x) it.leftmost = {nx, ny};
-                        if (nx > it.rightmost.x) it.rightmost = {nx, ny};
-                    }
-            }
-            out.push_back(it);
-            ++next;
-        }
-    return out;
-}
-
 TEST(Labelling, VisitingOrderMatchesTheReferenceFill) {
     std::mt19937 gen(7);
     const int rows = 60, cols = 80;
@@ -241,7 +199,8 @@ TEST(Labelling, VisitingOrderMatchesTheReferenceFill) {
         keep_all keep;
         label_map map;
         ASSERT_GT(label_all(map, img, rows, cols, &keep), 0);
-        const auto want = reference_regions(img, rows, cols);
+        const int rect[4] = {0, 0, cols - 1, rows - 1};
+        const auto want = reference_label(img, cols, rect, label_wanted_any, true, false, keep).regions;
         ASSERT_EQ(map.region_count, static_cast<int32_t>(want.size()));
         for (int32_t i = 0; i < map.region_count; ++i) {
             const region_item &a = map.regions[i], &b = want[i];

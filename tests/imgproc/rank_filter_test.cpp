@@ -116,6 +116,91 @@ TEST(RankFilter, MeanAndVarianceMatchANaiveReference) {
     }
 }
 
+// The running sums as one row alone takes them: the padded copy with the
+// edges repeated, a full sum at the first column, after a NaN and for radii
+// below 2, otherwise one value in and one out per kernel row.
+std::vector<float> one_row_at_a_time(const std::vector<float> &img, int h, int w, int x0, int x1, int y0,
+                                     int y1, double radius, int type) {
+    const rank_kernel k = RankFilter::make_kernel(radius);
+    const int r = k.radius;
+    auto at = [&](int y, int x) {
+        return img[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
+    };
+    std::vector<float> out = img;
+    for (int y = y0; y <= y1; ++y) {
+        double s1 = 0, s2 = 0;
+        bool full = true;
+        for (int x = x0; x <= x1; ++x) {
+            if (full || r < 2) {
+                s1 = s2 = 0;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = k.left[dy + r]; dx <= k.right[dy + r]; ++dx) {
+                        const double v = at(y + dy, x + dx);
+                        s1 += v;
+                        s2 += v * v;
+                    }
+            } else {
+                for (int dy = -r; dy <= r; ++dy) {
+                    const double in = at(y + dy, x + k.right[dy + r]);
+                    const double gone = at(y + dy, x + k.left[dy + r] - 1);
+                    s1 += in;
+                    s1 -= gone;
+                    s2 += in * in;
+                    s2 -= gone * gone;
+                }
+            }
+            full = std::isnan(s1);
+            float &o = out[static_cast<size_t>(y) * w + x];
+            if (type == rank_filter_mean) {
+                o = static_cast<float>(s1 / k.points);
+            } else {
+                const double var = (s2 - s1 * s1 / k.points) / k.points;
+                o = var < 0.0 ? 0.0f : static_cast<float>(var);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(RankFilter, RowsFilteredTogetherGiveTheBitsOfOneRowAlone) {
+    struct row {
+        int h, w, x0, x1, y0, y1;
+        double radius;
+        bool with_nan;
+    };
+    const row table[] = {
+        {40, 50, 0, 49, 0, 39, 7, false},    // four-row groups, all borders
+        {23, 31, 2, 28, 1, 21, 2.5, true},   // 21 rows: a last group of one, NaNs
+        {11, 60, 0, 59, 3, 9, 4, true},      // 7 rows: one group of four, one of three
+        {9, 9, 0, 8, 0, 8, 1, false},        // full sums on every column
+        {64, 48, 5, 40, 10, 53, 12, false},  // larger kernel inside the image
+    };
+    for (const row &r : table)
+        for (int type : {rank_filter_mean, rank_filter_variance})
+            for (int threads : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << r.h << "x" << r.w << " r=" << r.radius << " type=" << type
+                                                << " threads=" << threads);
+                // A band of huge values amid small ones: once the kernel has
+                // left the band its sums have cancelled down to the small
+                // values, and the rounding of every step shows in the result.
+                std::vector<float> img = random_image(r.h, r.w, 99u + r.h, 1.0f);
+                for (size_t i = 0; i < img.size(); ++i) {
+                    const int x = static_cast<int>(i % static_cast<size_t>(r.w));
+                    if (x >= r.w / 4 && x < r.w / 3) img[i] = std::ldexp(img[i], 50);
+                }
+                if (r.with_nan) img[static_cast<size_t>(r.h / 2) * r.w + r.w / 3] = std::nanf("");
+                const std::vector<float> want =
+                    one_row_at_a_time(img, r.h, r.w, r.x0, r.x1, r.y0, r.y1, r.radius, type);
+                ASSERT_EQ(
+                    rank_filter_pixels(img.data(), r.h, r.w, r.x0, r.x1, r.y0, r.y1, r.radius, type, threads),
+                    imgproc_ok);
+                int differing = 0;
+                for (size_t i = 0; i < img.size(); ++i)
+                    differing += std::memcmp(&img[i], &want[i], sizeof(float)) != 0;
+                EXPECT_EQ(differing, 0);
+            }
+}
+
 TEST(RankFilter, ConstantImageGivesItsLevelAndNoVariance) {
     const int h = 9, w = 14;
     for (int type : {rank_filter_mean, rank_filter_variance}) {
