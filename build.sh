@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libfann-dev libinih-dev libjsmn-dev
-          libjpeg62-turbo-dev zlib1g-dev libpng-dev libgif-dev libgtest-dev libgmock-dev)
+          libjpeg62-turbo-dev zlib1g-dev libpng-dev libgif-dev libgtest-dev libgmock-dev libfreetype-dev)
 # The format check's version of clang-format is the one the tree is kept in.
 FORMAT_PACKAGES=(clang-format)
 
@@ -76,7 +76,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${PACKAGES[@]}"
-    configure_build build -DCMAKE_BUILD_TYPE=Release -DANPR_WERROR=ON
+    configure_build build -DCMAKE_BUILD_TYPE=Release -DANPR_WERROR=ON -DANPR_BUILD_TRAINER=ON
     (cd build && ctest --output-on-failure -j "$jobs")
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DANPR_SANITIZE=ON -DANPR_BUILD_TOOLS=ON -DANPR_WERROR=ON
     (cd build-asan && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")

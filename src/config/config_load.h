@@ -12,16 +12,23 @@
 // (config_net_file) and installs the network when
 // config_ocr_is_backpropagation().
 //
-//   config_add_json_schema       a client's JSON schema text into the set
+//   config_add_json_schema       a client's JSON text: a schema into the set,
+//                                settings into the table, or both
 //   config_derive_char_counts    the table from the schemas and SpeedStick
 //
 // Notes
 //   1. Callers hold the api's engine lock around every one of these: they
 //      write the process-wide table and set (see settings.h, note 2).
-//   2. config_add_json_schema is all or nothing: it returns 0 when the schema
-//      joined the set (and the text's settings were stored), else the
-//      reader's nonzero code, or schema_err_set_full when 29 schemas are
-//      held; on nonzero nothing has changed.
+//   2. config_add_json_schema is all or nothing: it returns 0 when the
+//      text's schema joined the set and its settings were stored, else the
+//      reader's nonzero code, schema_err_setting when a setting is outside
+//      the bounds ANPR_SetParameter holds it to (config_text_allowed),
+//      schema_err_no_schema when the text names neither a schema nor a
+//      setting, or schema_err_set_full when 29 schemas are held; on nonzero
+//      nothing has changed.  Settings are found by section and key (exact
+//      case) and stored as the settings file stores them; a pair that names
+//      no setting is ignored, as the file ignores it.  A text of settings
+//      alone is a way to set them.
 //   3. The table is derived after the settings file (so its schemas and a
 //      SpeedStick it sets count) and after every added schema (so a
 //      client's layout is found by localisation at once).

@@ -84,6 +84,7 @@ enum schema_code : int {
     schema_err_no_schema = 9,    // the text holds no schema
     schema_err_invalid = 10,     // the schema is incomplete or inconsistent
     schema_err_set_full = 11,    // the schema set holds its maximum
+    schema_err_setting = 12,     // a setting the text carries is outside its bounds
 };
 
 struct schema_char_slot {

@@ -29,6 +29,45 @@ bool copy_text(char *dst, size_t size, std::string_view value) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char *name_key = "name";
+constexpr const char *nation_key = "nation";
+constexpr const char *num_lines_key = "num_lines";
+const char *const schema_level_keys[] = {name_key, nation_key, num_lines_key};
+constexpr const char *chars_key = "chars";
+
+// The number fields of a line, by key.
+struct line_field {
+    const char *key;
+    int plate_schema_line::*field;
+};
+const line_field line_fields[] = {
+    {"char_height", &plate_schema_line::char_height},
+    {"char_width", &plate_schema_line::char_width},
+    {"space_width", &plate_schema_line::space_width},
+    {"top", &plate_schema_line::top},
+    {"left", &plate_schema_line::left},
+    {"length", &plate_schema_line::length},
+    {"num_chars", &plate_schema_line::num_chars},
+};
+
+const line_field *find_line_field(const std::string &k) {
+    for (const line_field &f : line_fields)
+        if (k == f.key) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+bool tokens_plate_schema_builder::takes_key(std::string_view key, bool line_level) {
+    const std::string k = ascii_lower(key);
+    if (line_level) return k == chars_key || find_line_field(k) != nullptr;
+    for (const char *known : schema_level_keys)
+        if (k == known) return true;
+    return false;
+}
+
 tokens_plate_schema_builder::tokens_plate_schema_builder() {
     schema_.reset();
 }
@@ -79,11 +118,11 @@ int tokens_plate_schema_builder::set_value(std::string_view key, std::string_vie
     current_key_ = ascii_lower(key);
     const std::string &k = current_key_;
     if (line_ < 0) {
-        if (k == "name") {
+        if (k == name_key) {
             if (!copy_text(schema_.name, sizeof schema_.name, value)) return fail(schema_err_limit);
-        } else if (k == "nation") {
+        } else if (k == nation_key) {
             if (!copy_text(schema_.nation, sizeof schema_.nation, value)) return fail(schema_err_limit);
-        } else if (k == "num_lines") {
+        } else if (k == num_lines_key) {
             int rc = parse_schema_number(value, schema_.num_lines);
             if (rc) return fail(rc);
         }
@@ -91,28 +130,14 @@ int tokens_plate_schema_builder::set_value(std::string_view key, std::string_vie
     }
     if (line_ >= schema_max_lines) return fail(schema_err_limit);
     plate_schema_line &line = schema_.lines[line_];
-    if (k == "chars") {
+    if (k == chars_key) {
         chars_[line_] = std::string(value);
         chars_given_[line_] = true;
         return 0;
     }
-    int *field = nullptr;
-    if (k == "char_height")
-        field = &line.char_height;
-    else if (k == "char_width")
-        field = &line.char_width;
-    else if (k == "space_width")
-        field = &line.space_width;
-    else if (k == "top")
-        field = &line.top;
-    else if (k == "left")
-        field = &line.left;
-    else if (k == "length")
-        field = &line.length;
-    else if (k == "num_chars")
-        field = &line.num_chars;
-    if (!field) return 0;
-    int rc = parse_schema_number(value, *field);
+    const line_field *f = find_line_field(k);
+    if (!f) return 0;
+    int rc = parse_schema_number(value, line.*(f->field));
     return rc ? fail(rc) : 0;
 }
 

@@ -71,6 +71,9 @@ public:
 
     // Lays out the lines and checks the schema: 0, or the first error.
     int finish();
+    // Whether set_value stores a value under `key` (any case) at schema
+    // level (line_level false) or line level.
+    static bool takes_key(std::string_view key, bool line_level);
     bool started() const { return started_; }
     int error() const { return error_; }
     const plate_schema &schema() const { return schema_; }

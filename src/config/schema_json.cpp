@@ -12,12 +12,22 @@
 //      must be scalars (strings or primitives) with no children.
 //   3. This is the only file that includes jsmn.h, with JSMN_STATIC, so its
 //      functions stay private to it.
+//   4. Three faults of a text's structure are told on the standard error
+//      stream, in the engine's own words, before the text is refused: a root
+//      that is not an object ("Root element must be an object."), a key that
+//      is not a string ("Object keys must be strings."), and an object or
+//      array where a value is stored ("Object values must be strings or
+//      primitives.": a key the schema or a line takes, or a member of a
+//      settings section that names a setting).  The other faults of a text are told by the
+//      result code alone.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "config/schema_builder.h"
 #include "config/schema_text.h"
+#include "config/settings.h"
 #include "config/text_case.h"
 
 #define JSMN_STATIC
@@ -27,8 +37,24 @@ namespace anpr {
 
 namespace {
 
+constexpr const char *root_not_object = "Root element must be an object.";
+constexpr const char *key_not_string = "Object keys must be strings.";
+constexpr const char *value_not_scalar = "Object values must be strings or primitives.";
+
+void tell(const char *message) {
+    std::fputs(message, stderr);
+    std::fputc('\n', stderr);
+}
+
 bool is_scalar(const jsmntok_t &t) {
     return (t.type == JSMN_STRING || t.type == JSMN_PRIMITIVE) && t.size == 0;
+}
+
+// A value that is to be stored: a scalar, or the message and a refusal.
+int stored_value(const jsmntok_t &t) {
+    if (is_scalar(t)) return schema_ok;
+    tell(value_not_scalar);
+    return schema_err_invalid;
 }
 
 struct json_walk {
@@ -58,6 +84,7 @@ struct json_walk {
     int members(int o, F &&member) const {
         int j = o + 1;
         for (int m = 0; m < tok[o].size; ++m) {
+            if (j < count && tok[j].type != JSMN_STRING) tell(key_not_string);
             if (j >= count || tok[j].type != JSMN_STRING || tok[j].size != 1 || j + 1 >= count) return -1;
             int next = skip(j + 1);
             if (next < 0) return -1;
@@ -79,7 +106,8 @@ int members_code(int r) {
 int walk_line(const json_walk &w, int o, tokens_plate_schema_builder &b) {
     b.on_object(schema_lines_key, w.tok[o].size);
     return members_code(w.members(o, [&](int k, int v) {
-        if (!is_scalar(w.tok[v])) return 0;  // unknown shapes are skipped
+        if (!tokens_plate_schema_builder::takes_key(w.str(k), true)) return 0;  // unknown members are skipped
+        if (int rc = stored_value(w.tok[v])) return rc;
         return b.set_value(w.str(k), w.str(v));
     }));
 }
@@ -105,7 +133,8 @@ int walk_schema(const json_walk &w, int o, tokens_plate_schema_builder &b) {
             b.on_end();
             return b.error();
         }
-        if (!is_scalar(w.tok[v])) return 0;
+        if (!tokens_plate_schema_builder::takes_key(key, false)) return 0;  // unknown members are skipped
+        if (int rc = stored_value(w.tok[v])) return rc;
         b.set_value(key, w.str(v));
         return b.error();
     }));
@@ -113,8 +142,13 @@ int walk_schema(const json_walk &w, int o, tokens_plate_schema_builder &b) {
 
 int walk_settings(const json_walk &w, int o, std::string_view section, std::vector<pending_setting> &out) {
     return members_code(w.members(o, [&](int k, int v) {
-        if (is_scalar(w.tok[v]))
-            out.push_back({std::string(section), std::string(w.str(k)), std::string(w.str(v))});
+        if (!is_scalar(w.tok[v])) {
+            // Only a value that would be stored is a fault; a pair that names
+            // no setting is ignored whatever its value.
+            if (!config_find_entry(get_config(), section, w.str(k))) return 0;
+            return stored_value(w.tok[v]);
+        }
+        out.push_back({std::string(section), std::string(w.str(k)), std::string(w.str(v))});
         return 0;
     }));
 }
@@ -135,7 +169,11 @@ int json_scan_plate_schema(const char *text, schema_text_result &out) {
     if (n <= 0) return schema_err_syntax;
     json_walk w{text, tokens, n};
     // One object and nothing after it.
-    if (tokens[0].type != JSMN_OBJECT || w.skip(0) != n) return schema_err_syntax;
+    if (tokens[0].type != JSMN_OBJECT) {
+        tell(root_not_object);
+        return schema_err_syntax;
+    }
+    if (w.skip(0) != n) return schema_err_syntax;
 
     tokens_plate_schema_builder b;
     std::vector<pending_setting> settings;
@@ -151,9 +189,14 @@ int json_scan_plate_schema(const char *text, schema_text_result &out) {
         return 0;
     }));
     if (rc) return rc;
-    rc = b.finish();
-    if (rc) return rc;
-    plate_schema_copy(b.schema(), out.schema);
+    if (b.started()) {
+        rc = b.finish();
+        if (rc) return rc;
+    } else if (settings.empty()) {
+        return schema_err_no_schema;
+    }
+    out.has_schema = b.started();
+    if (out.has_schema) plate_schema_copy(b.schema(), out.schema);
     out.settings = std::move(settings);
     return schema_ok;
 }
@@ -161,6 +204,7 @@ int json_scan_plate_schema(const char *text, schema_text_result &out) {
 int load_schema_json(plate_schema &schema, const char *text) {
     schema_text_result r;
     int rc = json_scan_plate_schema(text, r);
+    if (rc == schema_ok && !r.has_schema) rc = schema_err_no_schema;
     if (rc == schema_ok) plate_schema_copy(r.schema, schema);
     return rc;
 }

@@ -4,6 +4,7 @@
 //   get_config, config_set_defaults
 //   config_find_entry, config_find_entry_nocase, config_int (by name)
 //   config_store_value, config_set_int, config_ocr_is_backpropagation
+//   config_value_allowed, config_text_allowed
 //
 // Notes
 //   1. get_config builds the table in a function-local static, so its first
@@ -131,6 +132,26 @@ void config_store_value(config_entry *entry, std::string_view text) {
             break;
         }
     }
+}
+
+bool config_value_allowed(config_index i, int value) {
+    switch (i) {
+        case cfg_max_plate_x_img:
+        case cfg_min_chr_height:
+            return value >= 0;
+        case cfg_max_char_alternatives:
+            return value >= 0 && value <= max_char_alternatives;
+        default:
+            return true;
+    }
+}
+
+bool config_text_allowed(const config_par &cfg, const config_entry &entry, std::string_view text) {
+    if (entry.type != config_type_int) return true;
+    for (int i = 0; i < config_entry_count; ++i)
+        if (&cfg.entries[i] == &entry)
+            return config_value_allowed(static_cast<config_index>(i), read_int(text));
+    return true;
 }
 
 void config_set_int(config_index i, int value) {

@@ -12,6 +12,8 @@
 //   config_find_entry      by section and key, exact case (JSON texts)
 //   config_find_entry_nocase   the same, ASCII case ignored (the settings file)
 //   config_store_value     stores a text by the entry's type (cut, saturated)
+//   config_value_allowed   the bounds of the settings a client sets (note 6)
+//   config_text_allowed    the same for a text meant for an entry
 //
 // Fast access for the stages (by place, no name lookup)
 //   config_int(i), config_string(i), config_set_int(i, v)
@@ -41,6 +43,13 @@
 //      instead of overflowing.  Strings are cut to 255 characters.
 //   5. No entry has the float type; its path (strtof, int form truncated
 //      toward zero and saturated) exists for entries that would.
+//   6. The settings a client can set with ANPR_SetParameter have bounds
+//      there: WorkSettings/maxPlateXImg and WorkSettings/minChrHeight at
+//      least 0, WorkSettings/maxCharAlternatives 0 to 8.  A client's JSON
+//      text that sets them is held to the same bounds (config_load.h); every
+//      other setting takes any value.  The settings file stays lenient (it
+//      cannot report a refusal): what it stores is bounded where it is used
+//      (note 3).
 #pragma once
 
 #include <cstddef>
@@ -134,6 +143,11 @@ config_entry *config_find_entry(config_par &cfg, std::string_view section, std::
 config_entry *config_find_entry_nocase(config_par &cfg, std::string_view section, std::string_view key);
 // Stores text into the entry by its type; a null entry is ignored.
 void config_store_value(config_entry *entry, std::string_view text);
+// Whether setting i may take the value (note 6).
+bool config_value_allowed(config_index i, int value);
+// Whether the text, stored into the entry of cfg, would give a value the
+// entry may take (note 6); texts for other entries always may.
+bool config_text_allowed(const config_par &cfg, const config_entry &entry, std::string_view text);
 
 // Integer form of a setting, read atomically (see note 2).
 inline int config_int(config_index i) {

@@ -7,6 +7,8 @@
 //   score_subset_regularity    50..100 from the count, height spread and shapes
 //   text_angle                 angle of the fitted lines, deriving missing ones
 //   collect_char_regions       character-like regions of one value and height
+//   median_item_height         the typical height of a subset's items
+//   near_height                an item about as high as a text line's characters
 //
 // Notes
 //   1. text_angle leaves a missing line unset when no item qualifies (no
@@ -14,6 +16,7 @@
 //   2. The regularity score of an empty subset is 0 and nothing is divided.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
@@ -137,6 +140,19 @@ void collect_char_regions(plate_extractor &extractor, label_map &store, region_s
         if (extractor.max_region_height >= 0 && h > extractor.max_region_height) continue;
         subset.append(it);
     }
+}
+
+int32_t median_item_height(const region_subset &subset) {
+    std::vector<int32_t> h;
+    for (int32_t k = 0; k < subset.count; ++k) h.push_back(subset.items[k].y1 - subset.items[k].y0 + 1);
+    if (h.empty()) return 0;
+    std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+    return h[h.size() / 2];
+}
+
+bool near_height(const region_item &item, int32_t height) {
+    const float h = static_cast<float>(item.y1 - item.y0 + 1);
+    return std::fabs(h - static_cast<float>(height)) <= text_line_height_share * static_cast<float>(height);
 }
 
 }  // namespace anpr

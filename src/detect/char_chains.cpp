@@ -325,10 +325,7 @@ int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
     }
     agg.output_slot_ = out.count;
 
-    int32_t max_lines = 0;
-    for (int32_t r = 0; r < std::min(ex.schema_set.row_count, char_count_max_rows); ++r)
-        max_lines = std::max(max_lines, ex.schema_set.rows[r].line_count);
-    const bool multi_line = max_lines > 1;
+    const bool multi_line = multi_line_table(ex.schema_set);
 
     int32_t i = 0;
     while (i < agg.region_count_) {

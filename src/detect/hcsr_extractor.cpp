@@ -34,6 +34,13 @@
 //      entries; anything larger is freed when the call ends.  An extraction
 //      never runs inside another on the same thread, so one scratch per
 //      thread serves.
+//   7. When the merge of passes meets a two-line and a one-line candidate
+//      of the same place, both are kept: neither is dropped or replaced by
+//      the other.  A two-line candidate that took over the one-line plate
+//      below a mark could otherwise cost that plate its reading, and the
+//      pairing itself keeps such a line as a candidate of its own
+//      (two_line_candidates.cpp, note 6).  Without two-line layouts no
+//      candidate is of type 2 and the merge is as it was.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -392,17 +399,9 @@ void plate_extractor_hcsr::merge_passes() {
             update_extremes(O);
             if (!boxes_overlap(N.x_min, N.x_max, N.y_min, N.y_max, O.x_min, O.x_max, O.y_min, O.y_max))
                 continue;
-            if (N.type != O.type) {
-                if (O.type == candidate_two_line) {
-                    handled = true;
-                    break;
-                }
-                if (N.type == candidate_two_line) {
-                    N.copy_to(O);
-                    handled = true;
-                    break;
-                }
-            }
+            // A two-line candidate and a one-line candidate of the same
+            // place are both kept (note 7).
+            if (N.type != O.type && (N.type == candidate_two_line || O.type == candidate_two_line)) continue;
             handled = merge_candidate(O, N);
         }
         if (!handled && !result_set.append_copy(N)) failed = true;
@@ -439,6 +438,7 @@ bool plate_extractor_hcsr::run_passes() {
         go = decide_next_pass();
         ++pass;
     }
+    if (multi_line_table(schema_set) && !failed) pair_lines_of_passes(*this, result_set);
     labels.release();
     return go;
 }

@@ -18,6 +18,14 @@
 //   3. The flags grow with the subset (no 400-item limit).
 //   4. search_missing_chars walks at least one column or reports false; an
 //      end column outside the image is clamped.
+//   5. A line of two or three items (the short line of a two-line plate) is
+//      fitted through points a few columns apart: the lowest point of an
+//      "M" is its right leg, that of an "A" its left leg, four columns on.
+//      A point's row is only good to a pixel or so, and over four columns
+//      that tilts the line by a quarter radian, three times the 0.085 the
+//      top and bottom lines may differ by.  For such lines the limit grows
+//      by the angle that jitter makes over the points' distances; longer
+//      lines keep 0.085.
 #include <algorithm>
 #include <cmath>
 
@@ -36,6 +44,18 @@ constexpr float max_width_factor = 1.25f;
 constexpr double vertical_angle_slope = 1.8;  // |mean slope| taken as a vertical text line
 constexpr double widen_tilt = 0.17;           // radians
 constexpr double missing_char_width = 1.75;
+// Lines of at most this many items may bend by the jitter of their points
+// (note 5); a point's row is off by up to this many pixels.
+constexpr int32_t short_line_items = 3;
+constexpr float point_jitter = 1.5f;
+
+// The largest angle between a pair's top and bottom lines (note 5).
+float parallel_limit(const region_item &a, const region_item &b, int32_t n) {
+    if (n > short_line_items) return max_line_angle_diff;
+    const float dt = static_cast<float>(std::max(std::abs(a.topmost.x - b.topmost.x), 1));
+    const float db = static_cast<float>(std::max(std::abs(a.bottommost.x - b.bottommost.x), 1));
+    return std::max(max_line_angle_diff, std::atan(point_jitter / dt) + std::atan(point_jitter / db));
+}
 
 float point_line_distance(const plate_line &line, const int_point &p) {
     return std::fabs(static_cast<float>(p.y) - (line.slope * static_cast<float>(p.x) + line.intercept)) /
@@ -130,7 +150,7 @@ void fit_char_lines(plate_extractor &extractor, const region_subset &source, reg
             const plate_line bottom =
                 line_through(a.bottommost.x, a.bottommost.y, b.bottommost.x, b.bottommost.y);
             const float diff = std::fabs(std::atan(top.slope) - std::atan(bottom.slope));
-            if (diff > max_line_angle_diff) continue;
+            if (diff > parallel_limit(a, b, n)) continue;
 
             int32_t count = 0, first = n, last = -1;
             float cost = 0.0f;

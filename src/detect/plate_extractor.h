@@ -14,13 +14,15 @@
 // Candidate measures (candidate_measures.cpp)
 //   ensure_fill_percent, is_filled_square
 //   score_subset_regularity, score_candidate, text_angle, collect_char_regions
+//   median_item_height, near_height
 //
 // Validation and line fitting (hcsr_validation.cpp)
 //   update_extremes, find_schema_row, fit_char_lines, validate_hcsr,
 //   widen_candidate, search_missing_chars, line_y
 //
 // Two-line candidates (two_line_candidates.cpp)
-//   merge_collinear_subsets, merge_into, remove_subset
+//   merge_collinear_subsets, pair_lines_of_passes, merge_into, remove_subset
+//   multi_line_table
 //
 // Character chains (char_chains.cpp)
 //   aggregate_hcsr
@@ -190,6 +192,16 @@ inline int32_t score_candidate(region_subset &subset, const char_count_table &ta
 }
 float text_angle(plate_extractor &extractor, region_subset &subset);
 void collect_char_regions(plate_extractor &extractor, label_map &store, region_subset &subset, int32_t value);
+// The median height of a subset's items (the upper median for an even
+// count); 0 for an empty subset.
+int32_t median_item_height(const region_subset &subset);
+// The characters of one plate's text lines are about as high as each other:
+// a region within this share of a line's character height belongs with
+// them, a region further off is a mark of the plate (a national band, an
+// emblem, a sticker) or something beside it.
+constexpr float text_line_height_share = 0.25f;
+// Whether an item's height lies within text_line_height_share of `height`.
+bool near_height(const region_item &item, int32_t height);
 
 // ---- validation and line fitting ----
 
@@ -209,6 +221,10 @@ bool search_missing_chars(plate_extractor_hcsr &extractor, int32_t xa, int32_t t
 // ---- two-line candidates ----
 
 int32_t merge_collinear_subsets(plate_extractor &extractor, region_subset_set &set);
+// Pairs lines that different passes found, adding the pairs to the set.
+int32_t pair_lines_of_passes(plate_extractor &extractor, region_subset_set &set);
+// Whether the table has a row of more than one line (two-line layouts).
+bool multi_line_table(const char_count_table &table);
 void merge_into(region_subset &target, const region_subset &source);
 void remove_subset(region_subset_set &set, int32_t index);
 

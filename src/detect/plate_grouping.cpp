@@ -21,6 +21,19 @@
 
 namespace anpr {
 
+namespace {
+
+// Whether a region may belong to the row a guide leads to (header note 5).
+bool fits_guide(const region_item &it, const row_guide &g) {
+    if (!near_height(it, g.char_height)) return false;
+    if (!g.top.fitted || !g.bottom.fitted) return true;
+    const int32_t cx = (it.x0 + it.x1) / 2, cy = (it.y0 + it.y1) / 2;
+    const int32_t top = line_y(g.top, cx), bottom = line_y(g.bottom, cx);
+    return cy < std::min(top, bottom) || cy > std::max(top, bottom);
+}
+
+}  // namespace
+
 int32_t count_row_marks(const plate_extractor &extractor, int32_t row) {
     int32_t n = 0;
     for (int16_t m : extractor.region_flags) {
@@ -30,12 +43,17 @@ int32_t count_row_marks(const plate_extractor &extractor, int32_t row) {
 }
 
 bool group_char_regions(region_subset &out, label_map &labels, plate_extractor &extractor, float char_height,
-                        int32_t value, int32_t row) {
+                        int32_t value, int32_t row, const row_guide *guide) {
     out.reset();
     region_subset gathered;
     collect_char_regions(extractor, labels, gathered, value);
     const int32_t n_min = extractor.schema_min_chars();
     if (gathered.count < 1 || gathered.count > grouping_max_regions) return false;
+    if (guide != nullptr && guide->char_height > 0) {
+        for (int32_t k = 0; k < gathered.count; ++k)
+            if (extractor.flag(k) < 0 && !fits_guide(gathered.items[k], *guide))
+                extractor.set_flag(k, off_row_mark);
+    }
 
     const float tol = subset_tilt_tolerance(gathered, grouping_tolerance_lo, grouping_tolerance_hi,
                                             grouping_size_lo, grouping_size_hi, char_height);
@@ -85,8 +103,15 @@ int32_t collect_plate_regions(region_subset &out, plate_result &slot, label_map 
     int32_t largest_row = 0;
     bool row_kept[2] = {false, false};
     region_subset row_subset;
+    row_guide guide;  // note 5 of the header
     for (int32_t r = 0; r < rows; ++r) {
-        group_char_regions(row_subset, labels, extractor, static_cast<float>(H), 0, r);
+        group_char_regions(row_subset, labels, extractor, static_cast<float>(H), 0, r,
+                           r > 0 ? &guide : nullptr);
+        if (r == 0) {
+            guide.char_height = median_item_height(row_subset);
+            guide.top = extractor.top_line;
+            guide.bottom = extractor.bottom_line;
+        }
         float angle = not_computed_angle;
         plate_line top, bottom;
         if (count_row_marks(extractor, r) >= m) {

@@ -20,6 +20,15 @@
 //      among the gathered regions; every row gathers the same regions in the
 //      same order (label-map order), so the marks of an earlier row keep its
 //      regions out of the fit of a later row.
+//   5. The second row of a two-line candidate is fitted through the regions
+//      about as high as the characters of the first (near_height of the
+//      first row's median height) whose centre lies off the first row's
+//      band; the others are marked off_row_mark first.  The short row of
+//      such a plate carries the plate's marks at its ends (a national band,
+//      an emblem), and pieces of the first row the fit left over (a bolt, a
+//      stroke of the frame) lie across the first row: a fit through two such
+//      regions held as many as a fit through two letters, the first pair
+//      tried won, and the row was read from the marks.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +58,8 @@ constexpr float grouping_size_lo = 30.0f;
 constexpr float grouping_size_hi = 200.0f;
 // A row whose fit kept fewer regions than min(3, smallest count) gets no lines.
 constexpr int32_t grouping_min_line_regions = 3;
+// The mark of regions kept out of a row's fit (note 5).
+constexpr int16_t off_row_mark = 2;
 
 // Fills `out` with the character regions of every text row of the slot's
 // candidate (plate_type rows, char_height H), writes the slot's top and
@@ -58,10 +69,20 @@ constexpr int32_t grouping_min_line_regions = 3;
 int32_t collect_plate_regions(region_subset &out, plate_result &slot, label_map &labels,
                               const char_count_table &table);
 
+// What the first row of a two-line candidate tells the fit of the second
+// (note 5): the height of its characters and its lines.
+struct row_guide {
+    int32_t char_height = 0;  // 0: no guide
+    plate_line top;
+    plate_line bottom;
+};
+
 // The regions of value `value` of one row: true when the row holds at least
-// the smallest character count of the extractor's table.
+// the smallest character count of the extractor's table.  With a guide only
+// regions near its height (near_height) and off its band take part in the
+// row's fit (note 5).
 bool group_char_regions(region_subset &out, label_map &labels, plate_extractor &extractor, float char_height,
-                        int32_t value, int32_t row);
+                        int32_t value, int32_t row, const row_guide *guide = nullptr);
 
 // Marks equal to row (row >= 0), or marks >= 0 (row < 0).
 int32_t count_row_marks(const plate_extractor &extractor, int32_t row);

@@ -24,6 +24,11 @@
 //   4. Pixels whose label names no kept region (0 outside the label map,
 //      negative for rejected components) never join a character unless
 //      they carry the own label.
+//   5. A box wider than a tenth of the image is not a character, unless the
+//      plate fills enough of the picture: up to half the candidate's width
+//      is a character too.  With the tenth alone, a close view of a plate
+//      read nothing, and a two-line plate (five characters across its
+//      width) read nothing once it filled half the picture.
 #include "reading/char_localisation.h"
 
 #include <algorithm>
@@ -38,6 +43,12 @@
 namespace anpr {
 
 namespace {
+
+// The widest character box (note 5).
+int32_t widest_char(const plate_recognizer &reader) {
+    const int32_t slot_width = reader.slot != nullptr ? reader.slot->x_max - reader.slot->x_min + 1 : 0;
+    return std::max(reader.width / 10, slot_width / 2);
+}
 
 constexpr int32_t class_own = 1;
 constexpr int32_t class_attached = 2;
@@ -426,8 +437,8 @@ void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const regio
     const int32_t own_x0 = own_reg ? own_reg->x0 : fx0, own_x1 = own_reg ? own_reg->x1 : fx1;
     const int32_t own_y0 = own_reg ? own_reg->y0 : fy0, own_y1 = own_reg ? own_reg->y1 : fy1;
 
-    // 4. Degenerate or over-wide boxes are left as they are.
-    if (H < 1 || W < 1 || W > reader.width / 10) return;
+    // 4. Degenerate or over-wide boxes are left as they are (note 5).
+    if (H < 1 || W < 1 || W > widest_char(reader)) return;
 
     // 5. Run histogram and row arrays.
     const int32_t G = std::max(W, static_cast<int32_t>(std::min(st.width, static_cast<float>(reader.width))));

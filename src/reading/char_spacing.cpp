@@ -15,6 +15,12 @@
 //   3. The join tolerance C narrows from 1.2 to 0.8 of the small gap as the
 //      plate turns to 0.51 rad.
 //   4. Integer divisions round towards zero, as the grades were tuned with.
+//   5. The positions of a two-line plate are held in one table, ordered by
+//      left edge across both lines.  Judged as one row, a letter of the
+//      upper line and the digit under it were neighbours: their overlap read
+//      as a character broken in two, and they were joined into one position
+//      two lines high.  Each line is judged on its own, its positions taken
+//      in table order; a one-line plate is judged exactly as before.
 #include "reading/char_spacing.h"
 
 #include <algorithm>
@@ -213,12 +219,34 @@ bool judge_char_spacing(const plate_recognizer &reader, char_loc *p, int32_t *co
 
 int32_t analyse_char_spacing(plate_recognizer &reader) {
     const int32_t count = std::min(std::max(reader.char_count, 0), max_char_locs);
-    const int32_t n = std::min(count, spacing_copies);
-    if (n <= 0) return reader.char_count;
-    std::vector<char_loc> copies(reader.chars.begin(), reader.chars.begin() + n);
-    int32_t codes[spacing_copies] = {};
+    if (count <= 0) return reader.char_count;
+    // Each text line is judged on its own (note 5): copies[i] and codes[i]
+    // belong to position i, next[i] is the following position of its line.
+    std::vector<char_loc> copies(reader.chars.begin(), reader.chars.begin() + count);
+    std::vector<int32_t> codes(static_cast<size_t>(count), spacing_keep);
+    std::vector<int32_t> next(static_cast<size_t>(count), -1);
+    std::vector<char> inner(static_cast<size_t>(count), 0);  // neither first nor last of its line
     const float a = std::fabs(slot_angle(reader));
-    if (!judge_char_spacing(reader, copies.data(), codes, n, a, true)) return reader.char_count;
+    bool any = false;
+    for (int32_t line = 0; line < 2; ++line) {
+        std::vector<int32_t> at;  // the positions of this line, in order
+        for (int32_t i = 0; i < count && static_cast<int32_t>(at.size()) < spacing_copies; ++i)
+            if (clamp_text_line(reader.chars[i].line_index, 2) == line) at.push_back(i);
+        const int32_t n = static_cast<int32_t>(at.size());
+        if (n == 0) continue;
+        std::vector<char_loc> line_copies;
+        for (int32_t i : at) line_copies.push_back(reader.chars[i]);
+        int32_t line_codes[spacing_copies] = {};
+        if (!judge_char_spacing(reader, line_copies.data(), line_codes, n, a, true)) continue;
+        any = true;
+        for (int32_t k = 0; k < n; ++k) {
+            copies[at[k]] = line_copies[k];
+            codes[at[k]] = line_codes[k];
+            if (k + 1 < n) next[at[k]] = at[k + 1];
+            inner[at[k]] = k > 0 && k < n - 1;
+        }
+    }
+    if (!any) return reader.char_count;
 
     std::vector<char_loc> out;
     out.reserve(static_cast<size_t>(count));
@@ -233,9 +261,9 @@ int32_t analyse_char_spacing(plate_recognizer &reader) {
     };
     for (int32_t i = 0; i < count; ++i) {
         char_loc c = reader.chars[i];
-        const int32_t code = i < n ? codes[i] : spacing_keep;
+        const int32_t code = codes[i];
         if (code == spacing_absorbed) continue;
-        const char_loc &w = copies[static_cast<size_t>(std::min(i, n - 1))];
+        const char_loc &w = copies[static_cast<size_t>(i)];
         switch (code) {
             case spacing_too_wide:
                 c.confidence = w.confidence * rescale_percent / 100;
@@ -243,13 +271,14 @@ int32_t analyse_char_spacing(plate_recognizer &reader) {
                 c.region_index = -1;
                 break;
             case spacing_joined: {
-                const char_loc &next = copies[static_cast<size_t>(std::min(i + 1, n - 1))];
+                const int32_t j = next[i] >= 0 ? next[i] : i;  // judged pairs always have one
+                const char_loc &partner = copies[static_cast<size_t>(j)];
                 to_list3(c.region_index);
-                to_list3(i + 1 < count ? reader.chars[i + 1].region_index : -1);
+                to_list3(next[i] >= 0 ? reader.chars[j].region_index : -1);
                 take_box(c, w);
-                if (i > 0 && i < count - 1) {
-                    c.confidence = (w.confidence + next.confidence) / 3;
-                    c.accepted_pixels += next.accepted_pixels;
+                if (inner[i]) {
+                    c.confidence = (w.confidence + partner.confidence) / 3;
+                    c.accepted_pixels += partner.accepted_pixels;
                 } else {
                     c.confidence = w.confidence * rescale_percent / 100;
                 }

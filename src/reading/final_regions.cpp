@@ -138,7 +138,7 @@ void measure_char_heights(plate_recognizer &reader, region_subset &subset) {
 int32_t build_final_regions(plate_recognizer &reader, region_subset &out) {
     out.reset();
     for (int32_t &f : reader.final_of) f = -1;
-    reader.best_count = std::max(0, std::min(reader.best_count, best_match_capacity));
+    reader.best_count = std::max(0, std::min(reader.best_count, best_match_slots));
     if (reader.best_count == 0) return 0;
     const plate_schema_set &set = reader_schema_set(reader);
     const int32_t positions = std::max(0, std::min(reader.char_count, max_char_locs));
@@ -165,7 +165,7 @@ int32_t build_final_regions(plate_recognizer &reader, region_subset &out) {
     // Owned positions, the best placement first, never more than 12.
     bool owned[max_char_locs] = {};
     int32_t owned_count = 0;
-    int32_t order[best_match_capacity];
+    int32_t order[best_match_slots];
     int32_t order_n = 0;
     order[order_n++] = b;
     for (int32_t i = 0; i < reader.best_count; ++i)

@@ -9,14 +9,16 @@
 //   network_char_reader::read_chars
 //
 // Notes
-//   1. The reader's view of the plate (crop, size, angle, labels, the first
-//      text line's lines, the positions, the final regions) is handed to
-//      the driver as a plate_image; nothing of the reader is written.
+//   1. The reader's view of the plate (crop, size, angle, labels, a text
+//      line's lines, the positions, the final regions) is handed to the
+//      driver as a plate_image; nothing of the reader is written.
 //   2. The driver numbers its readings by final region; the reading stages
 //      need the position a character came from, so each reading's position
 //      index is set to the owner position of its final region.
 //   3. The candidates, processor and render buffer live as long as the
 //      reader and are reused by every read of a recognition.
+//   4. A two-line plate is read one text line at a time, each with its own
+//      lines (network_char_reader.cpp, note 2).
 #pragma once
 
 #include <memory>
@@ -35,6 +37,11 @@ public:
                        int32_t &mean_height) override;
 
 private:
+    // Runs the driver over `regions` with the given text lines.
+    int32_t read_line(plate_recognizer &reader, const region_subset &regions, const plate_line &top,
+                      const plate_line &bottom, char_result *results, int32_t &mean_width,
+                      int32_t &mean_height);
+
     std::unique_ptr<char_candidate[]> candidates_;
     char_processor processor_;
     grey16_buffer render_;

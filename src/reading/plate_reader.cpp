@@ -46,7 +46,7 @@ void init_plate_reader(plate_recognizer &reader, anpr_session *session, uint16_t
 
 int32_t best_schema_match(const plate_recognizer &reader) {
     int32_t best = -1;
-    const int32_t n = reader.best_count < best_match_capacity ? reader.best_count : best_match_capacity;
+    const int32_t n = reader.best_count < best_match_slots ? reader.best_count : best_match_slots;
     for (int32_t i = 0; i < n; ++i) {
         const float s = reader.best[i].score;
         if (!(s > 0.0f)) continue;

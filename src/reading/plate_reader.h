@@ -58,6 +58,10 @@
 //   6. The character recogniser is reached through plate_char_reader.  With
 //      none set, the read makes (once per context) and runs the network
 //      recogniser of network_char_reader.h; tests stand their own in.
+//   7. The best-match table keeps five placements, or one per layout of
+//      the set when it holds more (best_match_limit): with a client's
+//      layouts added, the windows of a few of them crowded the one that
+//      fitted the plate out of five entries, and the plate went unread.
 #pragma once
 
 #include <cstdint>
@@ -86,7 +90,8 @@ constexpr float pass2_fit_threshold = 50.0f;
 constexpr int32_t max_char_locs = 400;
 constexpr int32_t index_list_count = 5;
 constexpr int32_t index_list_capacity = 400;
-constexpr int32_t best_match_capacity = 5;
+constexpr int32_t best_match_capacity = 5;  // entries kept with up to five layouts (note 7)
+constexpr int32_t best_match_slots = schema_set_slots;
 constexpr int32_t ocr_char_slots = 24;
 constexpr int32_t max_final_regions = max_plate_chars;  // the recogniser reads at most 12
 
@@ -117,6 +122,8 @@ struct schema_match {
     int32_t schema = -1;
     int32_t start[2] = {-1, -1};  // first position of the window on each line
     float score = 0.0f;
+    int32_t left_out = 0;  // characters of its text lines the placement leaves out
+    float rank = 0.0f;     // the score scaled by the share of the line's characters read
     int32_t used = 0;
 
     void reset() { *this = schema_match{}; }
@@ -162,7 +169,7 @@ public:
     reusable_REG_LABLES *label_holder = nullptr;
     plate_result *slot = nullptr;  // the session's scratch slot
     float char_tolerance = 0.0f;
-    schema_match best[best_match_capacity];
+    schema_match best[best_match_slots];
     int32_t best_count = 0;
     // Character statistics (-1 when not measured).
     float char_width = -1.0f;   // typical character width W
@@ -227,10 +234,14 @@ int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas,
 // Pass 2: edges turned by the angle (radians), one-line schemas of the
 // reader's schema set.  Returns 1.
 int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle);
-// Keeps a placement among the five best; the table index used, or -1.
-// starts holds one start per line of the schema.
+// The number of placements the table keeps for a set (note 7).
+int32_t best_match_limit(const plate_schema_set &set);
+// Keeps a placement among the best by rank; the table index used, or
+// -1.  starts holds one start per line of the schema; left_out counts the
+// characters of its lines that the placement of `placed` characters leaves
+// out.  The rank is score x placed / (placed + left_out).
 int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
-                               const int32_t *starts, float score);
+                               const int32_t *starts, float score, int32_t left_out = 0, int32_t placed = 0);
 // First and last position whose line index is `line` (-1, -1 when none);
 // returns the position count.
 int32_t find_line_char_range(const plate_recognizer &reader, int32_t &first, int32_t &last, int32_t line);

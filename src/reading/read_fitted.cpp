@@ -13,8 +13,8 @@
 //   2. A placement is skipped when its score is 0 or below, when its schema
 //      is not in the set, when its characters over both lines exceed the 12 a
 //      reading holds, or when one of its positions has no final region.
-//   3. The slot's reading is replaced only by a strictly more confident
-//      reading, so of equally confident placements the first in table order
+//   3. The slot's reading is replaced only by a preferred reading
+//      (reading_choice.h), so of equal placements the first in table order
 //      stays.
 //   4. The acceptance level is taken as a whole number (55): a confidence
 //      of 55.0 passes, 54.99 does not.
@@ -26,6 +26,7 @@
 #include "detect/plate_extractor.h"
 #include "reading/network_char_reader.h"
 #include "reading/plate_reader.h"
+#include "reading/reading_choice.h"
 
 namespace anpr {
 
@@ -87,7 +88,7 @@ bool read_plate(plate_recognizer &reader) {
     const char_count_table table = char_count_table_from(set);
     region_subset local;
     plate_reading R;
-    const int32_t entries = std::max(0, std::min(reader.best_count, best_match_capacity));
+    const int32_t entries = std::max(0, std::min(reader.best_count, best_match_slots));
     for (int32_t i = 0; i < entries; ++i) {
         const schema_match &e = reader.best[i];
         if (!e.used || !(e.score > 0.0f)) continue;
@@ -99,8 +100,8 @@ bool read_plate(plate_recognizer &reader) {
         int32_t m = 0;
         apply_schema(set, R, m);
         const float q = m > 0 ? static_cast<float>(total - m) / (10.0f * total) : no_fit_penalty;
-        const float c = compute_plate_confidence(q, R);
-        if (c > slot->reading.confidence) R.copy_to(slot->reading);
+        compute_plate_confidence(q, R);
+        if (reading_preferred(R, slot->reading, set)) R.copy_to(slot->reading);
     }
     return slot->reading.confidence >= static_cast<float>(static_cast<int32_t>(confidence_keep));
 }

@@ -3,6 +3,7 @@
 // Driver
 //   prepare_candidate_labels   clip, label map on the holder's buffer, label
 //   retry_after_read           strong singles and a weak merged blob
+//   partial_placement_read     a weak read of a placement that left characters out
 //   drop_empty_positions       inverted or ungraded positions out
 //   reread_without_emblems     a weak read again without an emblem position
 //   read_plate_candidate       the two passes
@@ -29,6 +30,7 @@
 #include "reading/char_spacing.h"
 #include "reading/detached_pieces.h"
 #include "reading/projection_resegment.h"
+#include "reading/reading_choice.h"
 #include "reading/region_analysis.h"
 #include "reading/region_positions.h"
 
@@ -102,23 +104,41 @@ int32_t drop_empty_positions(plate_recognizer &reader) {
     return n - k;
 }
 
+bool emblem_like(int32_t kind, int32_t width, float W) {
+    return kind == char_loc_assembled && static_cast<float>(width) < emblem_width_share * W;
+}
+
+std::vector<int32_t> emblem_suspects(const plate_recognizer &reader) {
+    std::vector<int32_t> suspects;
+    const int32_t n = std::min(reader.char_count, max_char_locs);
+    const float W = reader.char_width;
+    if (n < 3 || !(W > 0.0f)) return suspects;
+    for (int32_t i = 1; i + 1 < n; ++i) {
+        const char_loc &c = reader.chars[static_cast<size_t>(i)];
+        if (emblem_like(c.kind, c.x_max - c.x_min + 1, W)) suspects.push_back(i);
+    }
+    return suspects;
+}
+
+bool reads_positions(const plate_reading &reading, const std::vector<int32_t> &positions) {
+    const int32_t n = std::max(0, std::min(reading.char_count, max_plate_chars));
+    for (int32_t j = 0; j < n; ++j)
+        if (std::find(positions.begin(), positions.end(), reading.chars[j].value3) != positions.end())
+            return true;
+    return false;
+}
+
 int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score) {
     plate_result *S = reader.slot;
     const int32_t n = reader.char_count;
-    const float W = reader.char_width;
-    if (S == nullptr || n < 3 || n > max_char_locs || !(W > 0.0f)) return -1;
-    std::vector<int32_t> suspects;
-    for (int32_t i = 1; i + 1 < n; ++i) {
-        const char_loc &c = reader.chars[static_cast<size_t>(i)];
-        if (c.kind == char_loc_assembled &&
-            static_cast<float>(c.x_max - c.x_min + 1) < emblem_width_share * W)
-            suspects.push_back(i);
-    }
+    if (S == nullptr || n < 3 || n > max_char_locs) return -1;
+    const std::vector<int32_t> suspects = emblem_suspects(reader);
     if (suspects.empty() || static_cast<int32_t>(suspects.size()) > emblem_max_suspects) return -1;
 
     const std::vector<char_loc> saved(reader.chars.begin(), reader.chars.begin() + n);
     plate_reading best;
     S->reading.copy_to(best);
+    std::vector<int32_t> held_suspects = suspects;  // best's emblem-like positions
     int32_t best_drop = -1;
     int32_t best_extra = extra_score;
     for (int32_t drop : suspects) {
@@ -128,8 +148,14 @@ int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set 
         if (b < 0 || reader.best[b].score < pass1_fit_threshold) continue;
         build_final_regions(reader, reader.final_regions);
         read_plate(reader);
-        if (S->reading.confidence > best.confidence) {
+        // The other suspects, as positions of the table without `drop`.
+        std::vector<int32_t> others;
+        for (int32_t s : suspects)
+            if (s != drop) others.push_back(s < drop ? s : s - 1);
+        if (reading_preferred(weigh_reading(S->reading, set, &others),
+                              weigh_reading(best, set, &held_suspects))) {
             S->reading.copy_to(best);
+            held_suspects = others;
             best_drop = drop;
             best_extra = score_plate_candidate(reader);
         }
@@ -208,6 +234,11 @@ bool retry_after_read(const plate_recognizer &reader, float c, int32_t e) {
     return 2 * J > n && K > 0;
 }
 
+bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c) {
+    if (b < 0 || b >= std::min(reader.best_count, best_match_slots)) return false;
+    return c < static_cast<float>(static_cast<int32_t>(confidence_keep)) && reader.best[b].left_out > 0;
+}
+
 float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
     int32_t kept_score = 0;
     bool read_any = false;
@@ -267,15 +298,17 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
         build_final_regions(reader, reader.final_regions);
         read_plate(reader);
         const int32_t e = score_plate_candidate(reader);
-        if (read_any && !(S->reading.confidence > pass1_reading.confidence)) {
+        if (read_any && !reading_preferred(S->reading, pass1_reading, set)) {
             pass1_reading.copy_to(S->reading);
         } else {
             kept_score = e;
         }
-        if (pass == 1 && S->reading.confidence < static_cast<float>(static_cast<int32_t>(confidence_keep)))
+        if (pass == 1 && (S->reading.confidence < static_cast<float>(static_cast<int32_t>(confidence_keep)) ||
+                          reads_positions(S->reading, emblem_suspects(reader))))
             reread_without_emblems(reader, set, kept_score);
         const float c = S->reading.confidence;
         if (!read_any && retry_after_read(reader, c, kept_score)) stop = false;
+        if (pass == 1 && partial_placement_read(reader, b, c)) stop = false;
         read_any = true;
     }
     if (!read_any) kept_score = score_plate_candidate(reader);

@@ -39,11 +39,22 @@
 //      positions then matches the layout.  When pass 1 reads below the
 //      acceptance level, each such position is left out in turn and the fit
 //      and read repeated; only a strictly more confident reading replaces
-//      the first, so a plate without emblem reads as before.
+//      the first, so a plate without emblem reads as before.  An accepted
+//      reading that reads such a place as a character is tried the same
+//      way: a layout with a slot for it would otherwise keep the badge as a
+//      letter or a digit.
+//   9. A pass-1 placement that leaves characters of its line out (a merged
+//      blob or a character the layout has no slot for beside it) reads a
+//      part of the plate.  When that read is not accepted, pass 2 follows:
+//      its re-segmentation may part the blob, and a layout that fits the
+//      whole line gets its chance.  Without this, a shorter layout that fits
+//      a part of the line ends the call before the layout that fits it all
+//      is tried.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "reading/plate_reader.h"
 #include "reading/recognize_plates.h"
@@ -81,14 +92,31 @@ int32_t drop_empty_positions(plate_recognizer &reader);
 constexpr float emblem_width_share = 0.75f;
 constexpr int32_t emblem_max_suspects = 2;
 
+// A place of kind `kind` and `width` pixels looks like an emblem rather than
+// a character when it is assembled from pieces and narrower than
+// emblem_width_share of the typical width W.
+bool emblem_like(int32_t kind, int32_t width, float W);
+// The positions of the context (neither the first nor the last) that look
+// like an emblem with W the typical character width; none while W is not
+// measured.
+std::vector<int32_t> emblem_suspects(const plate_recognizer &reader);
+// Whether one of a reading's characters was read at one of the positions.
+bool reads_positions(const plate_reading &reading, const std::vector<int32_t> &positions);
+
 // Leaves out each emblem-like position in turn, fits and reads again, and
-// keeps the most confident reading in the slot (with its extra score and
-// the position table it was read from).  Returns the position left out,
+// keeps the preferred reading in the slot (reading_preferred, with the
+// characters read at emblem-like positions adding no weight), with its extra
+// score and the position table it was read from.  Returns the position left out,
 // or -1 when the first reading stays.
 int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score);
 
 // Whether the read in the slot (confidence c, extra score e) asks for pass 2.
 bool retry_after_read(const plate_recognizer &reader, float c, int32_t e);
+
+// Whether a read that stayed under the acceptance level (confidence c) came
+// from a placement (best-match entry b) that left characters of its text
+// line out (note 9).
+bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c);
 
 // Reads the candidate in the context's slot.  Returns the slot's confidence
 // after the call (0 when nothing was read); extra_score (may be null)

@@ -17,15 +17,20 @@
 //   3. The rectangle, character height, candidate index and plate type of
 //      the slot are those of the candidate, the same on every attempt; the
 //      reading is the best attempt's, and its time is the whole candidate's.
+//   4. A later attempt's reading replaces the best so far when it is
+//      preferred (reading_preferred): the attempts choose among readings by
+//      the rule the read itself uses among placements.
 #include "reading/recognize_plates.h"
 
 #include <memory>
 
+#include "config/settings.h"
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
 #include "platform/stopwatch.h"
 #include "reading/plate_reader.h"
 #include "reading/reader_driver.h"
+#include "reading/reading_choice.h"
 
 namespace anpr {
 
@@ -131,7 +136,7 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
             slot.reading.next_level = reader->extra_score();
 
             slot.reading.copy_to(current);
-            if (slot.reading.confidence > best.confidence) slot.reading.copy_to(best);
+            if (reading_preferred(slot.reading, best, get_config().schema_set)) slot.reading.copy_to(best);
             if (!(static_cast<float>(static_cast<int32_t>(confidence_stop)) > slot.reading.confidence)) break;
         }
         best.copy_to(slot.reading);

@@ -2,7 +2,8 @@
 // sit on each plate schema, and the table of the five best placements.
 //
 // Table
-//   keep_best_schema_match     keeps a placement among the five best
+//   best_match_limit           five entries, or one per layout of a larger set
+//   keep_best_schema_match     keeps a placement among the best
 //
 // Schema measures
 //   schema_char_centres        centre of each character of a line (schema units)
@@ -33,8 +34,9 @@
 //      centre off by less whose expected point lies outside a narrow box
 //      scores lower (|2t - dev| is not monotonic in dev); and the pass-2
 //      tolerance is W k / n / 3, which depends on the schema's units rather
-//      than on the character width.  Both feed the confidence thresholds the
-//      engine was tuned with.
+//      than on the character width (it suits layouts written, as the
+//      built-in ones are, in sevenths of a character's width).  Both feed
+//      the confidence thresholds the engine was tuned with.
 //   6. Scores may fall below 0 for badly placed characters; the table keeps
 //      the raw values and the later stages never use an entry of 0 or below.
 #include <algorithm>
@@ -85,9 +87,86 @@ float height_factor(float s, float H) {
     return 1.0f - s / H;
 }
 
+// A position carries a window's text line on when it looks like a character
+// (its confidence at least carry_on_min_confidence), is about as high as the
+// window's characters (within carry_on_height_share of their mean height),
+// at least carry_on_min_width of their mean width wide (a plate's border, a
+// screw or a bar beside the text is narrower) and when its nearest character
+// centre lies within carry_on_pitches character pitches of the window's end.
+// A position wider than carry_on_max_width mean widths is characters run
+// together: it counts as as many characters as fit its width at the pitch.
+constexpr int32_t carry_on_min_confidence = 50;
+constexpr float carry_on_pitches = 1.6f;
+constexpr float carry_on_height_share = 0.25f;
+constexpr float carry_on_min_width = 0.5f;
+constexpr float carry_on_max_width = 1.5f;
+
+float centre_x(const char_loc &c) {
+    return (c.x_min + c.x_max) * 0.5f;
+}
+
+// The characters of positions[first..last] beside the window of n starting
+// at `start` that carry its text line on: characters of the plate that the
+// placement leaves out.
+int32_t left_out_chars(const plate_recognizer &reader, int32_t first, int32_t last, int32_t start,
+                       int32_t n) {
+    if (n < 2) return 0;
+    const float pitch = (centre_x(reader.chars[start + n - 1]) - centre_x(reader.chars[start])) / (n - 1);
+    if (!(pitch > 0.0f)) return 0;
+    float height_sum = 0.0f, width_sum = 0.0f;
+    for (int32_t j = 0; j < n; ++j) {
+        const char_loc &c = reader.chars[start + j];
+        height_sum += c.y_max - c.y_min;
+        width_sum += c.x_max - c.x_min + 1;
+    }
+    const float H = height_sum / n;
+    const float W = width_sum / n;
+    // Characters in position c when it carries the line on from the
+    // character centre `from` in direction d (+1 right, -1 left), else 0;
+    // `from` moves to c's farthest character centre.
+    auto carried = [&](const char_loc &c, float &from, int32_t d) -> int32_t {
+        const float w = static_cast<float>(c.x_max - c.x_min + 1);
+        const float h = static_cast<float>(c.y_max - c.y_min);
+        if (c.confidence < carry_on_min_confidence || std::fabs(h - H) > carry_on_height_share * H ||
+            w < carry_on_min_width * W)
+            return 0;
+        const float near_edge = d > 0 ? static_cast<float>(c.x_min) : static_cast<float>(c.x_max);
+        const float far_edge = d > 0 ? static_cast<float>(c.x_max) : static_cast<float>(c.x_min);
+        const float near_centre = w > carry_on_max_width * W ? near_edge + d * W * 0.5f : centre_x(c);
+        if (std::fabs(near_centre - from) > carry_on_pitches * pitch) return 0;
+        if (w <= carry_on_max_width * W) {
+            from = near_centre;
+            return 1;
+        }
+        from = far_edge - d * W * 0.5f;
+        return std::max(1, static_cast<int32_t>(std::lround((w + pitch - W) / pitch)));
+    };
+    int32_t k = 0;
+    float from = centre_x(reader.chars[start]);
+    for (int32_t p = start - 1; p >= first; --p) {
+        const int32_t c = carried(reader.chars[p], from, -1);
+        if (c == 0) break;
+        k += c;
+    }
+    from = centre_x(reader.chars[start + n - 1]);
+    for (int32_t p = start + n; p <= last; ++p) {
+        const int32_t c = carried(reader.chars[p], from, 1);
+        if (c == 0) break;
+        k += c;
+    }
+    return k;
+}
+
+// The share of a text line's characters that a placement of n reads when it
+// leaves `left_out` of them out.
+float read_share(int32_t n, int32_t left_out) {
+    return static_cast<float>(n) / static_cast<float>(n + left_out);
+}
+
 struct line_window {
     int32_t start;
     float score;
+    int32_t left_out;
 };
 
 // Pass-1 windows of schema line h over the positions of text line h.
@@ -149,31 +228,40 @@ void score_line_windows(const plate_recognizer &reader, const plate_schema &sche
         const float s = std::sqrt(D / n);
         score *= height_factor(s, H);
         score = score * count_factor * 0.01f;
-        out.push_back({i, score});
+        out.push_back({i, score, left_out_chars(reader, first, last, i, n)});
     }
 }
 
 }  // namespace
 
+int32_t best_match_limit(const plate_schema_set &set) {
+    return std::max(best_match_capacity, std::min(set.count, best_match_slots));
+}
+
 int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
-                               const int32_t *starts, float score) {
+                               const int32_t *starts, float score, int32_t left_out, int32_t placed) {
     if (starts == nullptr || std::isnan(score)) return -1;
     if (reader.best_count < 0) reader.best_count = 0;
+    const float rank = left_out > 0 && placed > 0 ? score * read_share(placed, left_out) : score;
+    const int32_t limit = best_match_limit(reader_schema_set(reader));
+    if (reader.best_count > limit) reader.best_count = limit;
     int32_t idx;
-    if (reader.best_count < best_match_capacity) {
+    if (reader.best_count < limit) {
         idx = reader.best_count++;
     } else {
         idx = 0;
-        for (int32_t i = 1; i < best_match_capacity; ++i)
-            if (reader.best[i].score < reader.best[idx].score) idx = i;
-        if (!(score > reader.best[idx].score)) return -1;
+        for (int32_t i = 1; i < limit; ++i)
+            if (reader.best[i].rank < reader.best[idx].rank) idx = i;
+        if (!(rank > reader.best[idx].rank)) return -1;
     }
     schema_match &e = reader.best[idx];
     e.reset();
     e.schema = schema;
     e.score = score;
+    e.rank = rank;
     const int32_t lines = std::max(0, std::min(schema_lines, schema_max_lines));
     for (int32_t k = 0; k < lines; ++k) e.start[k] = starts[k];
+    e.left_out = left_out;
     e.used = 1;
     return idx;
 }
@@ -227,7 +315,8 @@ int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas,
         if (schema.num_lines != lines) continue;
         for (int32_t h = 0; h < lines; ++h) score_line_windows(reader, schema, h, windows[h]);
         if (lines == 1) {
-            for (const line_window &w : windows[0]) keep_best_schema_match(reader, s, 1, &w.start, w.score);
+            for (const line_window &w : windows[0])
+                keep_best_schema_match(reader, s, 1, &w.start, w.score, w.left_out, line_chars(schema, 0));
             continue;
         }
         const plate_schema_line &l0 = schema.lines[0];
@@ -253,7 +342,8 @@ int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas,
                 const float e = g * combined;
                 if (e > two_line_keep) {
                     const int32_t starts[2] = {a.start, b.start};
-                    keep_best_schema_match(reader, s, 2, starts, e);
+                    keep_best_schema_match(reader, s, 2, starts, e, a.left_out + b.left_out,
+                                           line_chars(schema, 0) + line_chars(schema, 1));
                 }
             }
         }
@@ -333,7 +423,8 @@ int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle) {
             for (int32_t i = 0; i < n; ++i) sq += (heights[i] - H) * (heights[i] - H);
             const float spread = std::sqrt(sq / n);
             const int32_t start = e;
-            keep_best_schema_match(reader, s, 1, &start, score * height_factor(spread, H));
+            keep_best_schema_match(reader, s, 1, &start, score * height_factor(spread, H),
+                                   left_out_chars(reader, 0, total - 1, e, n), n);
         }
     }
     return 1;

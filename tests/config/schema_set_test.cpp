@@ -125,6 +125,60 @@ TEST_F(SchemaSet, AddingIsAllOrNothing) {
     EXPECT_EQ(set().count, 4);
 }
 
+// A client's JSON text may carry settings with or without a schema; the
+// settings ANPR_SetParameter bounds are held to the same bounds, and a text
+// with a value outside them changes nothing.
+TEST_F(SchemaSet, SettingsTravelInJsonThroughTheBounds) {
+    const std::string schema =
+        R"j("plate_schema":{"name":"X","lines":[{"chars":"(A#w5,h5)(_#w1)(A#w5,h5)"}]})j";
+    struct tc {
+        const char *what;
+        std::string text;
+        int code;
+        int schemas;  // after the call
+        config_index entry;
+        int value;  // of the entry after the call
+    };
+    const tc cases[] = {
+        {"settings only", R"({"WorkSettings":{"DrawRoi":"1"}})", schema_ok, 3, cfg_draw_roi, 1},
+        {"number unquoted", R"({"WorkSettings":{"maxCharAlternatives":8}})", schema_ok, 3,
+         cfg_max_char_alternatives, 8},
+        {"lowest bound", R"({"WorkSettings":{"maxPlateXImg":"0"}})", schema_ok, 3, cfg_max_plate_x_img, 0},
+        {"alternatives over 8", R"({"WorkSettings":{"maxCharAlternatives":"9"}})", schema_err_setting, 3,
+         cfg_max_char_alternatives, 4},
+        {"negative plates", R"({"WorkSettings":{"maxPlateXImg":-1,"DrawRoi":1}})", schema_err_setting, 3,
+         cfg_draw_roi, 0},
+        {"negative height", R"({"WorkSettings":{"minChrHeight":"-5"}})", schema_err_setting, 3,
+         cfg_min_chr_height, 12},
+        {"out of range with a schema", "{" + schema + R"(,"WorkSettings":{"maxCharAlternatives":"-1"}})",
+         schema_err_setting, 3, cfg_max_char_alternatives, 4},
+        {"in range with a schema", "{" + schema + R"(,"WorkSettings":{"maxCharAlternatives":"2"}})",
+         schema_ok, 4, cfg_max_char_alternatives, 2},
+        {"names no setting", R"({"WorkSettings":{"NoSuchKey":"1"}})", schema_err_no_schema, 3, cfg_draw_roi,
+         0},
+        {"section in another case", R"({"worksettings":{"DrawRoi":"1"}})", schema_err_no_schema, 3,
+         cfg_draw_roi, 0},
+        {"a value that is an object", R"({"WorkSettings":{"DrawRoi":{"on":1}}})", schema_err_invalid, 3,
+         cfg_draw_roi, 0},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        config_load_settings(nullptr);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(config_add_json_schema(c.text.c_str()), c.code);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(set().count, c.schemas);
+        EXPECT_EQ(config_int(c.entry), c.value);
+    }
+
+    // A setting that changes the table (the round-sign row) takes effect at once.
+    config_load_settings(nullptr);
+    ASSERT_EQ(set().row_count, 1);
+    ASSERT_EQ(config_add_json_schema(R"({"WorkSettings":{"SpeedStick":"1"}})"), schema_ok);
+    ASSERT_EQ(set().row_count, 2);
+    expect_row(set().char_count_rows[1], {char_count_row_sign, 1, 2, 3, 0, 0});
+}
+
 TEST_F(SchemaSet, TableFollowsClientSchemasAndReloadsForgetThem) {
     ASSERT_EQ(config_add_json_schema(json_schema("TWELVE", 12).c_str()), 0);
     expect_bounds(set(), 5, 12, -1, -1);

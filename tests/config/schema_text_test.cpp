@@ -175,6 +175,46 @@ TEST(SchemaText, HostileJsonIsRefusedAndChangesNothing) {
     EXPECT_NE(load_schema_json(s, nullptr), 0);
 }
 
+// The three structural faults the reader tells on the standard error stream,
+// each where it is met; other refusals are silent.
+TEST(SchemaText, StructuralFaultsAreToldOnStandardError) {
+    const std::string line = R"j({"chars":"(A)(A)","char_width":7,"space_width":2,"char_height":9})j";
+    struct tc {
+        const char *what;
+        std::string text;
+        const char *message;  // null: nothing is told
+    };
+    const tc cases[] = {
+        {"root is an array", "[1,2]", "Root element must be an object.\n"},
+        {"root is a number", "7", "Root element must be an object.\n"},
+        {"key that is not a string", R"({"plate_schema":{name:"X","lines":[)" + line + "]}}",
+         "Object keys must be strings.\n"},
+        {"schema value that is an array", R"({"plate_schema":{"name":["X"],"lines":[)" + line + "]}}",
+         "Object values must be strings or primitives.\n"},
+        {"line value that is an object",
+         R"({"plate_schema":{"name":"X","lines":[{"chars":{"a":1},"char_width":7,"char_height":9}]}})",
+         "Object values must be strings or primitives.\n"},
+        {"setting that is an array", R"({"WorkSettings":{"DrawRoi":[1]}})",
+         "Object values must be strings or primitives.\n"},
+        {"unbalanced text", R"({"plate_schema":{)", nullptr},
+        {"unknown member that is an object",
+         R"({"plate_schema":{"name":"X","x":{"y":1},"lines":[)" + line + "]}}", nullptr},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        schema_text_result r;
+        ::testing::internal::CaptureStderr();
+        const int rc = json_scan_plate_schema(c.text.c_str(), r);
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        if (c.message) {
+            EXPECT_NE(rc, schema_ok);
+            EXPECT_EQ(told, c.message);
+        } else {
+            EXPECT_EQ(told, "");
+        }
+    }
+}
+
 TEST(SchemaText, IniLineSectionsMustNameTheSchema) {
     struct tc {
         const char *what;

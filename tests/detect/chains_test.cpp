@@ -209,7 +209,7 @@ TEST(Chains, LevelPercentHint) {
         EXPECT_EQ(anpr::chain_level_percent(r.count, cc, 5), r.want) << r.count << "/" << r.c0;
     }
     // A three-character line of a two-line table is accepted by the two-line
-    // bounds and carries 150.
+    // bounds and carries 150; alone, it is no plate of its own (type 4).
     anpr::char_count_table t = anpr::builtin_char_count_table();
     t.rows[0].line_count = 2;
     t.min_chars_2 = 2;
@@ -218,7 +218,7 @@ TEST(Chains, LevelPercentHint) {
     img.glyph_row(3, 50, 40, 10, 20, 4, 0);
     chain_run r(img, t);
     ASSERT_EQ(r.run(), 1);
-    EXPECT_EQ(r.candidate(0).type, anpr::candidate_text_line);
+    EXPECT_EQ(r.candidate(0).type, anpr::candidate_digit_group);
     EXPECT_EQ(r.candidate(0).level_percent, 150);
 }
 

@@ -80,10 +80,10 @@ TEST(Extractor, MergeOfPasses) {
         int32_t want_type, want_x_min, want_x_max;
         const char *what;
     } rows[] = {
-        {candidate(5, 100, 10, 10, 20, 14, 0, 100), candidate(6, 100, 10, 10, 20, 14, 2, 60), 1, 2, 100, 179,
-         "a two-line candidate replaces a one-line one"},
-        {candidate(5, 100, 10, 10, 20, 14, 2, 60), candidate(6, 100, 10, 10, 20, 14, 0, 100), 1, 2, 100, 165,
-         "a one-line candidate never replaces a two-line one"},
+        {candidate(5, 100, 10, 10, 20, 14, 0, 100), candidate(6, 100, 10, 10, 20, 14, 2, 60), 2, 0, 100, 165,
+         "a two-line candidate does not replace a one-line one: both are kept"},
+        {candidate(5, 100, 10, 10, 20, 14, 2, 60), candidate(6, 100, 10, 10, 20, 14, 0, 100), 2, 2, 100, 165,
+         "a one-line candidate does not replace a two-line one: both are kept"},
         {candidate(5, 100, 10, 10, 20, 14, 0, 70), candidate(7, 96, 8, 10, 24, 14, 0, 95), 1, 0, 96, 189,
          "containing and strong: replaces"},
         {candidate(5, 100, 10, 20, 40, 22, 0, 70), candidate(1, 150, 12, 18, 36, 20, 0, 95), 1, 0, 100, 207,

@@ -1,6 +1,9 @@
 // Two-line candidates: pairing a text line with the line below it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "detect/detect_support.h"
 #include "detect/plate_extractor.h"
 
@@ -52,10 +55,11 @@ TEST(TwoLine, StackedLinesBecomeOneCandidate) {
     const region_subset &s = set.subsets[0];
     EXPECT_EQ(s.type, anpr::candidate_two_line);
     EXPECT_EQ(s.count, 6);
-    EXPECT_EQ(s.x_min, 100);
-    EXPECT_EQ(s.x_max, 100 + 3 * 14 + 9);
-    EXPECT_EQ(s.y_min, 10);
-    EXPECT_EQ(s.y_max, 53);
+    // The union of both lines with a margin of a quarter of the mean height.
+    EXPECT_EQ(s.x_min, 100 - 5);
+    EXPECT_EQ(s.x_max, 100 + 3 * 14 + 9 + 5);
+    EXPECT_EQ(s.y_min, 10 - 5);
+    EXPECT_EQ(s.y_max, 53 + 5);
     EXPECT_EQ(s.regularity, 64);  // the larger of the two
 }
 
@@ -70,7 +74,7 @@ TEST(TwoLine, PartnerBeforeTheLineIsRemovedAndTheWalkGoesOn) {
     EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
     EXPECT_EQ(set.subsets[0].count, 6);
     EXPECT_EQ(set.subsets[0].items[0].index, 0);               // the upper line's own items first
-    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);  // row 0 without a partner
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);  // row 0 without a partner
     EXPECT_EQ(set.subsets[1].count, 7);
     EXPECT_EQ(set.subsets[1].candidate_index, 1);
 }
@@ -83,34 +87,37 @@ TEST(TwoLine, LinesWithoutAPartner) {
         int32_t want_type;   // of the first
         const char *what;
     } rows[] = {
-        {5, 0, 2, anpr::candidate_text_line, "5 over 4 fails the row: stays a text line, 5 fits one line"},
-        {4, 1, 1, anpr::candidate_digit_group, "4 over 4 fails the row and 4 fits no plate: removed"},
+        {5, 0, 2, anpr::candidate_one_line, "5 over 4 fails the row: the upper line, of row 0, is a plate"},
+        {4, 1, 2, anpr::candidate_digit_group, "4 over 4 fails the row: kept, typed by its row"},
     };
     for (const row &r : rows) {
         anpr::plate_extractor ex;
         ex.set_schema_set(two_line_table());
         region_subset_set set;
-        add(set, line(r.upper_count, 100, 10, 1, 0));
-        add(set, line(4, 100, 34, r.schema_row, 10));
+        add(set, line(r.upper_count, 100, 10, r.schema_row, 0));
+        add(set, line(4, 100, 34, 1, 10));
         EXPECT_EQ(anpr::merge_collinear_subsets(ex, set), r.want_count) << r.what;
         EXPECT_EQ(set.subsets[0].type, r.want_type) << r.what;
     }
 
-    // Apart (no horizontal overlap): each line is typed by its schema row.
+    // Apart (no horizontal overlap): each line is typed by its schema row, a
+    // line of the one-line row as a one-line plate (it is read as one row).
     anpr::plate_extractor ex;
     ex.set_schema_set(two_line_table());
     region_subset_set set;
     add(set, line(7, 10, 10, 0, 0));
     add(set, line(3, 400, 10, 1, 10));
     ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
-    EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_one_line);
     EXPECT_EQ(set.subsets[1].type, anpr::candidate_digit_group);
 
-    // One candidate: nothing to pair, nothing is done.
-    region_subset_set single;
-    add(single, line(7, 10, 10, 0, 0));
-    EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
-    EXPECT_EQ(single.subsets[0].type, anpr::candidate_text_line);
+    // A line alone in the pass is typed the same way.
+    for (int32_t r = 0; r < 2; ++r) {
+        region_subset_set single;
+        add(single, line(r == 0 ? 7 : 3, 10, 10, r, 0));
+        EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
+        EXPECT_EQ(single.subsets[0].type, r == 0 ? anpr::candidate_one_line : anpr::candidate_digit_group);
+    }
 }
 
 TEST(TwoLine, FarBelowIsNoPartner) {
@@ -121,7 +128,95 @@ TEST(TwoLine, FarBelowIsNoPartner) {
     add(set, line(4, 100, 45, 0, 10));  // gap of 16 rows: more than half a height + 1
     ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), 2);
     EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
-    EXPECT_EQ(set.subsets[1].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+}
+
+// A line of items given as {x0, x1, y0, y1}, region indices from first_index.
+region_subset line_of(const std::vector<std::array<int32_t, 4>> &boxes, int32_t schema_row,
+                      int32_t first_index) {
+    region_subset s;
+    for (const auto &b : boxes) {
+        anpr::region_item it = make_item(b[0], b[2], b[1], b[3]);
+        it.index = first_index++;
+        s.append(it);
+    }
+    s.type = anpr::candidate_text_line;
+    s.schema_row = schema_row;
+    return s;
+}
+
+// The short line of a two-line plate carries the plate's marks at its ends
+// (a national band on the left, an emblem on the right), half as high as the
+// letters and reaching past the lower line; the lower line may have run
+// together at a small size, or fit a one-line plate of its own.
+TEST(TwoLine, LinesArePairedByTheirCharacters) {
+    const std::vector<std::array<int32_t, 4>> letters_with_marks = {
+        {80, 95, 14, 23}, {114, 123, 10, 29}, {128, 137, 10, 29}, {166, 180, 13, 24}};
+    struct tc {
+        const char *what;
+        std::vector<std::array<int32_t, 4>> lower;
+        int32_t lower_row;
+        int32_t want_count;  // candidates after the pairing
+        bool lower_kept;     // the lower line stays a one-line candidate
+    } cases[] = {
+        {"marks at the ends of the upper line",
+         {{100, 109, 34, 53}, {114, 123, 34, 53}, {128, 137, 34, 53}, {142, 151, 34, 53}},
+         1,
+         1,
+         false},
+        {"a lower line run together into two items", {{100, 123, 34, 53}, {128, 151, 34, 53}}, 1, 1, false},
+        {"a lower line that fits a one-line plate stays one",
+         {{100, 109, 34, 53}, {114, 123, 34, 53}, {128, 137, 34, 53}, {142, 151, 34, 53}, {156, 165, 34, 53}},
+         0,
+         2,
+         true},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        add(set, line_of(letters_with_marks, 1, 0));
+        add(set, line_of(c.lower, c.lower_row, 10));
+        ASSERT_EQ(anpr::merge_collinear_subsets(ex, set), c.want_count);
+        EXPECT_EQ(set.subsets[0].type, anpr::candidate_two_line);
+        EXPECT_EQ(set.subsets[0].count, 4 + static_cast<int32_t>(c.lower.size()));
+        if (c.lower_kept) {
+            EXPECT_EQ(set.subsets[1].type, anpr::candidate_one_line);
+        }
+    }
+}
+
+// Lines that different passes found are paired once the passes are merged;
+// the pair is added beside them, and a second call adds no other.
+TEST(TwoLine, LinesOfDifferentPassesArePairedOnce) {
+    anpr::plate_extractor ex;
+    ex.set_schema_set(two_line_table());
+    region_subset_set set;
+    region_subset upper = line(2, 114, 10, 1, 0);
+    upper.type = anpr::candidate_digit_group;  // typed alone in its pass
+    region_subset lower = line(4, 100, 34, 1, 10);
+    lower.type = anpr::candidate_digit_group;
+    add(set, upper);
+    add(set, lower);
+    ASSERT_EQ(anpr::pair_lines_of_passes(ex, set), 3);
+    EXPECT_EQ(set.subsets[0].type, anpr::candidate_digit_group);
+    EXPECT_EQ(set.subsets[1].type, anpr::candidate_digit_group);
+    EXPECT_EQ(set.subsets[2].type, anpr::candidate_two_line);
+    EXPECT_EQ(set.subsets[2].count, 6);
+    EXPECT_EQ(anpr::pair_lines_of_passes(ex, set), 3);
+
+    // A digit group of the round-sign row never takes part in a pair.
+    anpr::char_count_table t = two_line_table();
+    t.rows[2].kind = anpr::char_count_row_sign;
+    t.rows[2].line_count = 1;
+    t.row_count = 3;
+    ex.set_schema_set(t);
+    region_subset_set signs;
+    upper.schema_row = 2;
+    add(signs, upper);
+    add(signs, lower);
+    EXPECT_EQ(anpr::pair_lines_of_passes(ex, signs), 2);
 }
 
 TEST(TwoLine, MergeIntoSkipsItemsAlreadyHeld) {

@@ -163,6 +163,37 @@ TEST(SearchMissingChars, CharactersBarAndBlank) {
                                             0));  // nothing to walk right of the last column
 }
 
+// The lowest points of an "M" (its right leg) and an "A" (its left leg) lie
+// a few columns apart, and a pixel between them tilts their line by a
+// quarter radian.  A line of two or three items may bend by that jitter
+// (the 0.085 allowed between top and bottom lines alone refused it); a real
+// slant of the bottom points is still refused.
+TEST(FitCharLines, ShortLinesMayBendByTheJitterOfTheirPoints) {
+    struct tc {
+        int32_t items;
+        int32_t step;  // rows the bottom points rise from item to item
+        bool fitted;
+    } cases[] = {{2, 1, true}, {3, 1, true}, {2, 5, false}};
+    for (const tc &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.items << " items, step " << c.step);
+        region_subset s;
+        for (int32_t k = 0; k < c.items; ++k) {
+            region_item it = make_item(100 + 14 * k, 10, 109 + 14 * k, 29);
+            it.topmost = {100 + 14 * k, 10};
+            // The first item's lowest point at its right edge, the others'
+            // at their left edges: five columns between the first two.
+            it.bottommost = {k == 0 ? 109 : 100 + 14 * k, 29 - c.step * k};
+            s.append(it);
+        }
+        anpr::plate_extractor ex;
+        ex.reset_flags(s.count);
+        region_subset kept;
+        anpr::fit_char_lines(ex, s, kept, 6.0f, 0);
+        EXPECT_EQ(ex.top_line.fitted, c.fitted);
+        EXPECT_EQ(kept.count, c.fitted ? c.items : 0);
+    }
+}
+
 TEST(ValidateHcsr, LongChainsStayInBounds) {
     // 450 items: far more than the 400 marks a fixed array would hold.
     bench_extractor b(7000, 60);

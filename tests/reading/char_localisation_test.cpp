@@ -28,6 +28,16 @@ int ink_in(const plate_fixture &f, int x0, int x1, int y0, int y1) {
     return n;
 }
 
+// A "0" at (60, 20) whose position's box is widened to `columns` columns.
+char_loc wide_glyph_position(plate_fixture &f, int columns) {
+    f.glyph('0', 60, 20);
+    f.label();
+    f.take(60, 20);
+    char_loc c = f.position_of(60, 20);
+    c.x_max = c.x_min + columns - 1;
+    return c;
+}
+
 TEST(LocatePlateChars, PositionsOnDrawnCrops) {
     struct expected {
         int kind;
@@ -77,16 +87,14 @@ TEST(LocatePlateChars, PositionsOnDrawnCrops) {
              return f.position_of(60, 20, 1);
          },
          {char_loc_outreaching, 95, {60, 69, 16, 39}}},
-        {"a box wider than a tenth of the image is left alone",
-         [](plate_fixture &f) {
-             f.glyph('0', 60, 20);
-             f.label();
-             f.take(60, 20);
-             char_loc c = f.position_of(60, 20);
-             c.x_max = c.x_min + 45;
-             return c;
-         },
-         {char_loc_single, 0, {60, 105, 20, 39}}},
+        // 61 columns: over 40 (a tenth of 400) and over half of the 121 of the box.
+        {"a box wider than a tenth of the image and half the candidate is left alone",
+         [](plate_fixture &f) { return wide_glyph_position(f, 61); },
+         {char_loc_single, 0, {60, 120, 20, 39}}},
+        // 46 columns: over 40, within 60.
+        {"a box wider than a tenth of the image but within half the candidate is a character",
+         [](plate_fixture &f) { return wide_glyph_position(f, 46); },
+         {char_loc_single, 100, {60, 69, 20, 39}}},
         {"a box reaching far outside the image is left alone",
          [](plate_fixture &f) {
              f.glyph('0', 60, 20);

@@ -229,3 +229,35 @@ TEST(AnalyseCharSpacing, RewritesPositionsFromTheCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-line plate's positions sit in one table ordered by left edge across
+// both lines (two letters over five digits, the narrow "1" under the second
+// letter): judged as one row, the letter and the digit under it read as a
+// character broken in two and were joined two lines high.  Each line is
+// judged on its own.
+TEST(CharSpacing, EachTextLineIsJudgedOnItsOwn) {
+    struct place {
+        int x0, x1, y0, y1, line;
+    };
+    const place places[] = {{169, 181, 200, 224, 1}, {183, 196, 200, 224, 1}, {187, 199, 168, 192, 0},
+                            {202, 207, 199, 224, 1}, {203, 215, 167, 192, 0}, {213, 226, 199, 223, 1},
+                            {229, 241, 199, 223, 1}};
+    std::vector<pos> in;
+    for (const place &p : places) in.push_back({p.x0, p.x1});
+    auto r = reader_with(in);
+    for (size_t i = 0; i < in.size(); ++i) {
+        r->chars[i].y_min = places[i].y0;
+        r->chars[i].y_max = places[i].y1;
+        r->chars[i].line_index = places[i].line;
+    }
+    analyse_char_spacing(*r);
+    ASSERT_EQ(r->char_count, 7);
+    for (int32_t i = 0; i < r->char_count; ++i) {
+        const char_loc &c = r->chars[i];
+        EXPECT_TRUE(c.y_max < 196 || c.y_min > 195) << "position " << i << " spans both lines";
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/config_load.h"
 #include "config/settings.h"
 #include "evaluation.h"
 
@@ -27,6 +28,18 @@ TEST(ApiReader, FilesThatDoNotLoadAreReportedNotFatal) {
         EXPECT_FALSE(r.candidates_known) << path;
     }
     fs::remove(junk);
+}
+
+TEST(ApiReader, AddsLayoutsThroughTheLibrary) {
+    api_reader reader;
+    const int before = anpr::get_config().schema_set.count;
+    EXPECT_EQ(reader.add_schema(R"j({"plate_schema":{"name":"X","lines":[{"char_width":7,"space_width":2,)j"
+                                R"j("char_height":14,"chars":"(A)(A)(N)(N)(N)"}]}})j"),
+              0);
+    EXPECT_EQ(anpr::get_config().schema_set.count, before + 1);
+    EXPECT_EQ(reader.add_schema("{\"plate_schema\":"), -8);
+    EXPECT_EQ(anpr::get_config().schema_set.count, before + 1);
+    anpr::config_load_settings(nullptr);
 }
 
 TEST(ApiReader, ReadsTheTwoLineFolder) {

@@ -38,7 +38,15 @@ public:
         std::ofstream(overlay_path) << "BM";
         return true;
     }
+    // Takes every layout but one that says "refuse" (code -8).
+    int add_schema(const std::string &json_text) override {
+        if (!asked.empty()) return -100;  // layouts come before the first photo
+        if (json_text.find("refuse") != std::string::npos) return -8;
+        schemas.push_back(json_text);
+        return 0;
+    }
     std::vector<std::string> drawn;
+    std::vector<std::string> schemas;
 };
 
 photo_read plates_read(std::vector<read_plate> plates, std::vector<box> candidates, double load_ms,
@@ -314,6 +322,65 @@ TEST_F(TinyFolder, RunPrintsFiguresAndWritesCsv) {
     EXPECT_EQ(overlay_name("day2/eu1.jpg"), "day2_eu1.jpg.bmp");
 }
 
+TEST_F(TinyFolder, LayoutsAreAddedBeforeTheRunAndFiguresGivenPerLayout) {
+    dir.write("one.json", "{\"plate_schema\":1}");
+    dir.write("two.json", "{\"plate_schema\":2}");
+    dir.write("bad.json", "refuse");
+    struct tc {
+        const char *what;
+        std::vector<std::string> files;
+        int code;
+        size_t added;
+        const char *message;  // in err, "" for none
+    } cases[] = {
+        {"two layouts, in order", {"one.json", "two.json"}, exit_ok, 2, ""},
+        {"a refused layout stops the run",
+         {"one.json", "bad.json"},
+         exit_input_fault,
+         1,
+         "refused the layout in"},
+        {"a missing file stops the run", {"none.json"}, exit_input_fault, 0, "cannot read"},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_reader fresh = reader;
+        fresh.asked.clear();
+        options opt;
+        opt.dir = dir.path.string();
+        for (const std::string &f : c.files) opt.schema_files.push_back((dir.path / f).string());
+        std::ostringstream out, err;
+        EXPECT_EQ(run_evaluation(opt, fresh, out, err), c.code);
+        ASSERT_EQ(fresh.schemas.size(), c.added);
+        if (c.added == 2) {
+            EXPECT_EQ(fresh.schemas[1], "{\"plate_schema\":2}");
+        }
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        if (c.code != exit_ok) {
+            EXPECT_TRUE(fresh.asked.empty()) << "no photo is read";
+            continue;
+        }
+        // One row per layout of the labels, in order of first use.
+        const std::string text = out.str();
+        EXPECT_NE(text.find("layout added: " + (dir.path / "two.json").string()), std::string::npos);
+        const struct {
+            const char *layout, *labels, *exact, *accuracy, *false_plates;
+        } rows[] = {{"AA999AA", "3", "1 (33.3%)", "61.9%", "1"}, {"other", "1", "0 (0.0%)", "0.0%", "0"}};
+        std::istringstream lines(text.substr(text.find("by layout")));
+        std::string line;
+        std::getline(lines, line);
+        for (const auto &row : rows) {
+            ASSERT_TRUE(std::getline(lines, line));
+            const std::vector<std::string> cells = cells_of(line);
+            ASSERT_EQ(cells.size(), 5u) << line;
+            EXPECT_EQ(cells[0], row.layout);
+            EXPECT_EQ(cells[1], row.labels);
+            EXPECT_EQ(cells[2], row.exact);
+            EXPECT_EQ(cells[3], row.accuracy);
+            EXPECT_EQ(cells[4], row.false_plates);
+        }
+    }
+}
+
 TEST_F(TinyFolder, CoverageIsNotAvailableWithoutCandidates) {
     for (auto &entry : reader.answers) entry.second.candidates_known = false;
     options opt;
@@ -376,6 +443,8 @@ TEST(Evaluation, ParsesArguments) {
     } cases[] = {
         {{"photos"}, true, "photos", "", ""},
         {{"--csv", "o.csv", "photos", "--failures", "f"}, true, "photos", "o.csv", "f"},
+        {{"photos", "--schema", "a.json", "--schema", "b.json"}, true, "photos", "", ""},
+        {{"photos", "--schema"}, false, "", "", ""},
         {{}, false, "", "", ""},
         {{"photos", "--csv"}, false, "", "", ""},
         {{"photos", "more"}, false, "", "", ""},
@@ -395,6 +464,8 @@ TEST(Evaluation, ParsesArguments) {
     }
     options opt;
     std::string error;
+    ASSERT_TRUE(parse_arguments({"photos", "--schema", "a.json", "--schema", "b.json"}, opt, error));
+    EXPECT_EQ(opt.schema_files, (std::vector<std::string>{"a.json", "b.json"}));
     EXPECT_TRUE(parse_arguments({"--help"}, opt, error));
     EXPECT_TRUE(opt.help);
 }

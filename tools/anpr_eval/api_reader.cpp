@@ -84,6 +84,11 @@ photo_read api_reader::read(const std::string &path) {
     return r;
 }
 
+int api_reader::add_schema(const std::string &json_text) {
+    if (!handle_) return init_code_;
+    return ANPR_SetParameter(handle_, ANPR_PARAM_PLATE_SCHEMA, const_cast<char *>(json_text.c_str()));
+}
+
 namespace {
 
 // The three drawing settings, set for one recognition and put back after it.

@@ -5,6 +5,7 @@
 //   api_reader::read      ANPR_LoadImage, ANPR_Recognize, the plate getters,
 //                         ANPR_FreeImage, timed
 //   api_reader::draw_overlay   one recognition with the settings' drawing on
+//   api_reader::add_schema     ANPR_SetParameter with the layout's JSON text
 //
 // Notes
 //   1. One handle serves every photo, as a client that reads a stream of
@@ -40,6 +41,7 @@ public:
 
     photo_read read(const std::string &path) override;
     bool draw_overlay(const std::string &path, const std::string &overlay_path) override;
+    int add_schema(const std::string &json_text) override;
 
 private:
     void *handle_ = nullptr;

@@ -5,16 +5,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "report.h"
 
 namespace anpr::eval {
 
 const char *const usage_text =
-    "usage: anpr-eval DIR [--csv FILE] [--failures DIR]\n"
+    "usage: anpr-eval DIR [--csv FILE] [--failures DIR] [--schema FILE]...\n"
     "  DIR             folder holding labels.csv and the photos it names\n"
     "  --csv FILE      write one row per labelled plate to FILE\n"
-    "  --failures DIR  keep the debug overlay of every photo not read right\n";
+    "  --failures DIR  keep the debug overlay of every photo not read right\n"
+    "  --schema FILE   add the plate layout (JSON) in FILE before reading;\n"
+    "                  may be given more than once\n";
 
 bool parse_arguments(const std::vector<std::string> &args, options &opt, std::string &error) {
     opt = options();
@@ -22,12 +25,16 @@ bool parse_arguments(const std::vector<std::string> &args, options &opt, std::st
         const std::string &a = args[i];
         if (a == "-h" || a == "--help") {
             opt.help = true;
-        } else if (a == "--csv" || a == "--failures") {
+        } else if (a == "--csv" || a == "--failures" || a == "--schema") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a path";
                 return false;
             }
-            (a == "--csv" ? opt.csv_path : opt.failures_dir) = args[++i];
+            const std::string &path = args[++i];
+            if (a == "--schema")
+                opt.schema_files.push_back(path);
+            else
+                (a == "--csv" ? opt.csv_path : opt.failures_dir) = path;
         } else if (!a.empty() && a[0] == '-') {
             error = "unknown option " + a;
             return false;
@@ -82,12 +89,29 @@ int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, 
         }
     }
 
+    for (const std::string &file : opt.schema_files) {  // note 4
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            err << "anpr-eval: cannot read " << file << "\n";
+            return exit_input_fault;
+        }
+        const int code = reader.add_schema(text.str());
+        if (code != 0) {
+            err << "anpr-eval: the library refused the layout in " << file << " (code " << code << ")\n";
+            return exit_input_fault;
+        }
+    }
+
     std::vector<photo_labels> photos = group_by_photo(labels);
     std::vector<photo_outcome> outcomes = evaluate(opt.dir, photos, reader, progress);
 
     out << "anpr-eval: " << opt.dir << " (" << photos.size() << " photos, " << labels.size()
         << " labelled plates)\n";
+    for (const std::string &file : opt.schema_files) out << "layout added: " << file << "\n";
     write_summary(out, summarise(outcomes), summarise(outcomes, main_layout), main_layout, peak_memory_kib());
+    write_layout_table(out, outcomes);
     bool coverage_unknown = false;
     for (const photo_outcome &p : outcomes)
         if (p.status == read_status::ok && !p.candidates_known) coverage_unknown = true;

@@ -1,8 +1,9 @@
 // The anpr-eval command: arguments, the run over a folder, progress.
 //
 // Operations
-//   parse_arguments    DIR [--csv FILE] [--failures DIR]
-//   run_evaluation     labels.csv -> reader -> figures, CSV, failure folder
+//   parse_arguments    DIR [--csv FILE] [--failures DIR] [--schema FILE]...
+//   run_evaluation     layouts added, labels.csv -> reader -> figures, CSV,
+//                      failure folder
 //   progress_printer   one progress line on a terminal, sparse lines elsewhere
 //   peak_memory_kib    the process's peak resident size
 //
@@ -18,6 +19,12 @@
 //      read, or a false plate), named after the photo file with ".bmp"
 //      added ("eu1.jpg.bmp"; a "/" in the name becomes "_").  They are
 //      drawn after the measured run (plate_reader.h, note 3).
+//   4. Each --schema file holds one plate layout in the library's JSON form
+//      (docs/layouts.md); they are added in the order given, before the
+//      first photo is read.  A file that cannot be read or that the library
+//      refuses stops the run before any photo (exit 1): figures measured
+//      without a layout the user asked for would be mistaken for figures
+//      with it.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +39,9 @@ namespace anpr::eval {
 
 struct options {
     std::string dir;
-    std::string csv_path;      // empty: no CSV
-    std::string failures_dir;  // empty: no overlays
+    std::string csv_path;                   // empty: no CSV
+    std::string failures_dir;               // empty: no overlays
+    std::vector<std::string> schema_files;  // layouts to add (note 4)
     bool help = false;
 };
 

@@ -75,14 +75,17 @@ std::vector<photo_outcome> evaluate(const std::string &dir, const std::vector<ph
     return out;
 }
 
-summary summarise(const std::vector<photo_outcome> &photos, const std::string &layout) {
+namespace {
+
+template <class Wanted>
+summary summarise_if(const std::vector<photo_outcome> &photos, Wanted wanted) {
     summary s;
     double accuracy_sum = 0.0;
     bool any_ran = false, all_known = true;
     for (const photo_outcome &p : photos) {
         size_t counted = 0;
         for (const label_outcome &o : p.labels) {
-            if (!layout.empty() && o.labelled.layout != layout) continue;
+            if (!wanted(o.labelled)) continue;
             ++counted;
             if (o.exact) ++s.exact;
             if (o.covered) ++s.covered;
@@ -104,6 +107,16 @@ summary summarise(const std::vector<photo_outcome> &photos, const std::string &l
     s.accuracy = s.labels ? accuracy_sum / double(s.labels) : 0.0;
     s.coverage_known = any_ran && all_known;
     return s;
+}
+
+}  // namespace
+
+summary summarise(const std::vector<photo_outcome> &photos, const std::string &layout) {
+    return summarise_if(photos, [&](const label &l) { return layout.empty() || l.layout == layout; });
+}
+
+summary summarise_layout(const std::vector<photo_outcome> &photos, const std::string &layout) {
+    return summarise_if(photos, [&](const label &l) { return l.layout == layout; });
 }
 
 }  // namespace anpr::eval

@@ -6,6 +6,7 @@
 //     evaluate           read and judge every photo of a folder
 //   Summing
 //     summarise          totals over all labels or over one layout
+//     summarise_layout   totals over one layout, an empty one included
 //
 // Notes
 //   1. A plate answers a label when its text equals the label's (compared as
@@ -87,5 +88,7 @@ std::vector<photo_outcome> evaluate(const std::string &dir, const std::vector<ph
 // Totals over all labels (`layout` empty) or over the labels of one layout;
 // a photo counts when at least one of its labels does.
 summary summarise(const std::vector<photo_outcome> &photos, const std::string &layout = "");
+// Totals over the labels whose layout is exactly `layout` ("" included).
+summary summarise_layout(const std::vector<photo_outcome> &photos, const std::string &layout);
 
 }  // namespace anpr::eval

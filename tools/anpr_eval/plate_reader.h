@@ -4,6 +4,7 @@
 // Operations
 //   plate_reader::read           load, recognise and collect the plates of a file
 //   plate_reader::draw_overlay   the library's debug picture of one photo
+//   plate_reader::add_schema     one more plate layout for the reads to come
 //
 // Notes
 //   1. The tool uses the reader over the library's C interface
@@ -59,6 +60,13 @@ public:
         (void)path;
         (void)overlay_path;
         return false;
+    }
+    // Adds a plate layout in the library's JSON form to the reads that
+    // follow.  0 when added, else the library's code; a reader that cannot
+    // take layouts keeps this default (-1).
+    virtual int add_schema(const std::string &json_text) {
+        (void)json_text;
+        return -1;
     }
 };
 

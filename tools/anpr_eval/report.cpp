@@ -1,6 +1,7 @@
 // What the evaluation prints and writes (see report.h for the notes).
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -11,6 +12,7 @@ namespace {
 
 constexpr int name_width = 30;
 constexpr int column_width = 18;
+constexpr int layout_column_width = 8;
 
 std::string fixed(double v, int decimals) {
     char buf[64];
@@ -73,6 +75,31 @@ void write_summary(std::ostream &out, const summary &all, const summary &sub, co
     both("recognition alone, median", [](const summary &s) { return ms(percentile(s.recognise_ms, 50)); });
     both("recognition alone, 95th pct", [](const summary &s) { return ms(percentile(s.recognise_ms, 95)); });
     row(out, "peak memory", peak_kib < 0 ? "n/a" : fixed(double(peak_kib) / 1024.0, 1) + " MiB", "");
+}
+
+std::vector<std::string> layouts_of(const std::vector<photo_outcome> &photos) {
+    std::vector<std::string> names;
+    for (const photo_outcome &p : photos)
+        for (const label_outcome &o : p.labels)
+            if (std::find(names.begin(), names.end(), o.labelled.layout) == names.end())
+                names.push_back(o.labelled.layout);
+    return names;
+}
+
+void write_layout_table(std::ostream &out, const std::vector<photo_outcome> &photos) {
+    auto line = [&](const std::string &name, const std::string &labels, const std::string &exact,
+                    const std::string &accuracy, const std::string &false_plates) {
+        out << std::left << std::setw(name_width) << name << std::right << std::setw(layout_column_width)
+            << labels << std::setw(column_width) << exact << std::setw(column_width) << accuracy
+            << std::setw(column_width) << false_plates << '\n';
+    };
+    out << '\n';
+    line("by layout", "labels", "exact reads", "char accuracy", "false plates");
+    for (const std::string &layout : layouts_of(photos)) {
+        const summary s = summarise_layout(photos, layout);
+        line(layout.empty() ? "(none)" : layout, std::to_string(s.labels), count_of(s.exact, s.labels),
+             s.labels ? format_percent(s.accuracy) : std::string("n/a"), std::to_string(s.false_plates));
+    }
 }
 
 std::string csv_field(const std::string &value) {

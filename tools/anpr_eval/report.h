@@ -4,6 +4,9 @@
 //   Text
 //     format_percent      "12.5%"
 //     write_summary       the table of figures for all labels and a layout
+//     layouts_of          the layouts of the labels, in order of first use
+//     write_layout_table  labels, exact reads, accuracy and false plates
+//                         per layout
 //   Files
 //     csv_field           one field, quoted when it must be
 //     write_csv           one row per labelled plate
@@ -31,6 +34,14 @@ std::string format_percent(double share);
 // `peak_kib` is the process's peak resident size; negative when unknown.
 void write_summary(std::ostream &out, const summary &all, const summary &layout_subset,
                    const std::string &layout, long peak_kib);
+
+// The distinct layout names of the labels, in the order they first appear;
+// a label without one counts under "".
+std::vector<std::string> layouts_of(const std::vector<photo_outcome> &photos);
+
+// One row per layout (layouts_of); a label without a layout is listed as
+// "(none)".
+void write_layout_table(std::ostream &out, const std::vector<photo_outcome> &photos);
 
 // `value` as a CSV field: quoted (with doubled quotes) when it holds a comma,
 // a quote, a line break or outer blanks.

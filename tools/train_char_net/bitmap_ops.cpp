@@ -56,9 +56,6 @@ bitmap erode(const bitmap &b) {
     return out;
 }
 
-namespace {
-
-// Labels 8-connected components; returns their sizes.
 std::vector<int> label_components(const bitmap &b, std::vector<int> &label) {
     label.assign(b.px.size(), -1);
     std::vector<int> sizes;
@@ -89,8 +86,6 @@ std::vector<int> label_components(const bitmap &b, std::vector<int> &label) {
     }
     return sizes;
 }
-
-}  // namespace
 
 int count_components(const bitmap &b, int min_size) {
     std::vector<int> label;
@@ -154,7 +149,7 @@ void add_spurs(bitmap &b, sample_rng &rng, int count) {
 
 void break_strokes(bitmap &b, sample_rng &rng) {
     // A thin background line across the glyph, mostly horizontal or vertical.
-    const double angle = rng.uniform(0.0, 3.14159265);
+    const double angle = rng.uniform(0.0, pi);
     const double cx = rng.uniform(0.25, 0.75) * b.w, cy = rng.uniform(0.2, 0.8) * b.h;
     const double ux = std::cos(angle), uy = std::sin(angle);
     const int reach = std::max(b.w, b.h);
@@ -174,6 +169,13 @@ void flip_speckles(bitmap &b, sample_rng &rng, double rate) {
             if (b.at(x - 1, y) != v || b.at(x + 1, y) != v || b.at(x, y - 1) != v || b.at(x, y + 1) != v)
                 b.set(x, y, !v);
         }
+}
+
+bitmap column_window(const bitmap &b, int x0, int width) {
+    if (width <= 0) return bitmap();
+    const bitmap w = crop(b, box{x0, 0, x0 + width - 1, b.h - 1});
+    const box ink = ink_bounds(w);
+    return ink.empty() ? bitmap() : crop(w, box{0, ink.y0, w.w - 1, ink.y1});
 }
 
 bitmap clip_edges(const bitmap &b, sample_rng &rng, int max_rows, int max_cols) {
@@ -215,6 +217,15 @@ bitmap pad_narrow(const bitmap &glyph, int width) {
     for (int y = 0; y < glyph.h; ++y)
         for (int x = 0; x < glyph.w; ++x) out.set(x + shift, y, glyph.at(x, y));
     return out;
+}
+
+double middle_half_mean(std::vector<double> values, double fallback) {
+    if (values.empty()) return fallback;
+    std::sort(values.begin(), values.end());
+    double sum = 0.0;
+    int n = 0;
+    for (size_t i = values.size() / 4; i < values.size() * 3 / 4; ++i, ++n) sum += values[i];
+    return n ? sum / n : values[values.size() / 2];
 }
 
 std::vector<uint16_t> to_grey(const bitmap &b) {

@@ -54,6 +54,9 @@ box ink_bounds(const bitmap &b);
 bitmap crop(const bitmap &b, const box &r);
 bitmap dilate(const bitmap &b);
 bitmap erode(const bitmap &b);
+// Labels the 8-connected components: label[i] is the component of pixel i
+// (-1 for background); returns the components' pixel counts.
+std::vector<int> label_components(const bitmap &b, std::vector<int> &label);
 // Keeps the 8-connected components holding at least `fraction` of the
 // largest one's pixels.
 bitmap keep_main_components(const bitmap &b, double fraction);
@@ -65,6 +68,9 @@ bitmap scale_area(const bitmap &b, int nw, int nh, double level);
 void add_spurs(bitmap &b, sample_rng &rng, int count);
 void break_strokes(bitmap &b, sample_rng &rng);
 void flip_speckles(bitmap &b, sample_rng &rng, double rate);
+// Columns [x0, x0 + width) (blank outside the bitmap), tight vertically on
+// their ink: the window the reading road classifies when it splits a blob.
+bitmap column_window(const bitmap &b, int x0, int width);
 // Removes up to the given number of rows/columns from each side.
 bitmap clip_edges(const bitmap &b, sample_rng &rng, int max_rows, int max_cols);
 
@@ -72,6 +78,11 @@ bitmap clip_edges(const bitmap &b, sample_rng &rng, int max_rows, int max_cols);
 // `width` columns; returns the glyph unchanged otherwise.
 bitmap pad_narrow(const bitmap &glyph, int width);
 bool is_narrow(const bitmap &glyph, int width);
+
+// Mean of the middle half of the sorted values (the median for fewer than
+// four, `fallback` for none): the width of a plate's ordinary characters,
+// whatever its narrow and wide ones.
+double middle_half_mean(std::vector<double> values, double fallback);
 
 // Grey image of the bitmap: ink 0, background 255.
 std::vector<uint16_t> to_grey(const bitmap &b);

@@ -1,12 +1,13 @@
 // char_net_eval: measures a character network through classify_char.
 //
 // Reports top-1 accuracy on held-out renders of the Italian plate font
-// (heights 12 to 60 px, with the training degradations) and on the held-out
+// (heights 12 to 60 px, with the training degradations), on characters cut
+// from held-out photographed plate lines (10 to 80 px) and on the held-out
 // split of the real crops (one crop in five, chosen by a hash of the file
-// name), the confusion pairs, and the mean top-1 confidence of correct
-// readings and of junk windows.  Without --net it measures the network
-// embedded in the library.  --harvest (repeatable) adds the held-out grids
-// of a harvest_crops file.
+// name), by box height, the confusion pairs, and the mean top-1 confidence
+// of correct readings and of junk windows.  Without --net it measures the
+// network embedded in the library.  --harvest (repeatable) adds the grids
+// of harvest_crops files.
 #include <floatfann.h>
 
 #include <cstdio>
@@ -31,7 +32,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr,
                          "usage: char_net_eval [--net FILE] [--data DIR] [--harvest FILE]... [--failures "
                          "FILE.pgm] [--seed N] "
-                         "[--renders N] [--junk N] "
+                         "[--renders N] [--photo-lines N] [--junk N] "
                          "[--threads N]\n");
             return 2;
         }
@@ -53,6 +54,8 @@ int main(int argc, char **argv) {
             mc.seed = std::strtoull(v, nullptr, 10);
         else if (a == "--renders")
             mc.renders_per_symbol = std::atoi(v);
+        else if (a == "--photo-lines")
+            mc.photo_lines = std::atoi(v);
         else if (a == "--junk")
             mc.junk = std::atoi(v);
         else if (a == "--threads")
@@ -79,7 +82,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::vector<real_crop> crops = load_real_crops(data + "/chars");
-    const measure_result m = measure_char_net(classifier, renderer, fonts[0], fonts, crops, mc, harvest);
+    measure_result m = measure_char_net(classifier, renderer, fonts, crops, mc);
+    if (!harvest.empty()) measure_grids(classifier, harvest, mc, m);
     std::fputs(measure_report(m, mc).c_str(), stdout);
     // The Italian plate font and DIN 1451, the two plate faces of the table.
     std::fputs(clean_render_check(classifier, renderer, {fonts[0], fonts.size() > 1 ? fonts[1] : -1}).c_str(),

@@ -9,6 +9,7 @@
 
 #include "config/results.h"
 #include "ocr/char_grid.h"
+#include "photo_samples.h"
 
 namespace train {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr uint64_t stream_eval_renders = 21;
 constexpr uint64_t stream_eval_junk = 23;
+constexpr uint64_t stream_eval_photos = 25;
+constexpr uint64_t stream_eval_photo_fonts = 26;
 
 constexpr size_t max_failures = 160;
 
@@ -92,17 +95,17 @@ void add(measure_set &s, char truth, const reading &r, int height) {
 
 }  // namespace
 
-measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
+measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r,
                                 const std::vector<int> &fonts, const std::vector<real_crop> &crops,
-                                const measure_config &cfg, const std::vector<harvested_grid> &harvest) {
+                                const measure_config &cfg) {
     measure_result m;
     m.renders.name = "held-out renders, Italian plate font";
+    m.photos.name = "held-out photographed characters";
     m.crops.name = "held-out real crops";
-    m.harvest.name = "held-out harvested grids";
-    m.harvest.has_heights = false;
+    const int italian_font = fonts.empty() ? -1 : fonts[0];
 
     // FreeType faces are not shared between threads: one renderer per thread
-    // would be needed, so renders are made first, in order, then classified
+    // would be needed, so samples are made first, in order, then classified
     // in parallel.
     const int n_renders = cfg.renders_per_symbol * symbol_count;
     std::vector<bitmap> renders(n_renders);
@@ -112,6 +115,14 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
     for (int i = 0; i < n_renders && italian_font >= 0; ++i) {
         sample_rng rng(cfg.seed, stream_eval_renders, static_cast<uint64_t>(i));
         renders[i] = render_char_sample(r, italian_font, i % symbol_count, rng, opt);
+    }
+    std::vector<photo_char> photos;
+    for (int i = 0; i < cfg.photo_lines && italian_font >= 0; ++i) {
+        sample_rng pick(cfg.seed, stream_eval_photo_fonts, static_cast<uint64_t>(i));
+        sample_rng rng(cfg.seed, stream_eval_photos, static_cast<uint64_t>(i));
+        for (photo_char &c :
+             photo_char_samples(r, pick_plate_font(pick, fonts, -1.0, true), rng, photo_options()))
+            photos.push_back(std::move(c));
     }
     std::vector<bitmap> junk(cfg.junk);
     std::vector<int> usable;
@@ -128,8 +139,11 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
     for (const auto &c : crops)
         if (!ratios.count(c.group)) ratios[c.group] = group_width_ratio(crops, c.group);
 
-    std::vector<reading> render_reads(n_renders), junk_reads(cfg.junk), crop_reads(held.size());
+    std::vector<reading> render_reads(n_renders), photo_reads(photos.size()), junk_reads(cfg.junk),
+        crop_reads(held.size());
     parallel_for(n_renders, cfg.threads, [&](int i) { render_reads[i] = classify(classifier, renders[i]); });
+    parallel_for(static_cast<int>(photos.size()), cfg.threads,
+                 [&](int i) { photo_reads[i] = classify(classifier, photos[i].glyph); });
     parallel_for(cfg.junk, cfg.threads, [&](int i) { junk_reads[i] = classify(classifier, junk[i]); });
     parallel_for(static_cast<int>(held.size()), cfg.threads, [&](int i) {
         sample_rng rng(cfg.seed, 0, 0);
@@ -139,22 +153,27 @@ measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_
 
     for (int i = 0; i < n_renders; ++i)
         if (!renders[i].empty()) add(m.renders, symbol_text[i % symbol_count], render_reads[i], renders[i].h);
+    for (size_t i = 0; i < photos.size(); ++i)
+        add(m.photos, symbol_text[photos[i].label], photo_reads[i], photos[i].height);
     for (size_t i = 0; i < held.size(); ++i)
         add(m.crops, symbol_text[held[i]->label], crop_reads[i], held[i]->glyph.h);
-    std::vector<const harvested_grid *> held_grids;
-    for (const auto &g : harvest)
-        if (g.held_out) held_grids.push_back(&g);
-    std::vector<reading> grid_reads(held_grids.size());
-    parallel_for(static_cast<int>(held_grids.size()), cfg.threads,
-                 [&](int i) { grid_reads[i] = classify_grid(classifier, held_grids[i]->grid); });
-    for (size_t i = 0; i < held_grids.size(); ++i)
-        add(m.harvest, symbol_text[held_grids[i]->label], grid_reads[i], 0);
     for (int i = 0; i < cfg.junk; ++i) {
         if (junk[i].empty()) continue;
         ++m.junk_total;
         m.junk_conf_sum += junk_reads[i].read ? junk_reads[i].confidence : 0.0;
     }
     return m;
+}
+
+void measure_grids(const anpr::fann_nnocr &classifier, const std::vector<harvested_grid> &grids,
+                   const measure_config &cfg, measure_result &m) {
+    m.harvest = measure_set();
+    m.harvest.name = "grids harvested through the reading road";
+    m.harvest.has_heights = false;
+    std::vector<reading> reads(grids.size());
+    parallel_for(static_cast<int>(grids.size()), cfg.threads,
+                 [&](int i) { reads[i] = classify_grid(classifier, grids[i].grid); });
+    for (size_t i = 0; i < grids.size(); ++i) add(m.harvest, symbol_text[grids[i].label], reads[i], 0);
 }
 
 std::string measure_report(const measure_result &m, const measure_config &cfg) {
@@ -189,10 +208,13 @@ std::string measure_report(const measure_result &m, const measure_config &cfg) {
         out << "\n";
     };
     std::snprintf(line, sizeof line,
-                  "heights %d..%d px, seed %llu, through classify_char with 4 alternatives\n", cfg.min_height,
-                  cfg.max_height, static_cast<unsigned long long>(cfg.seed));
+                  "renders %d..%d px, photographed plates %d..%d px, seed %llu, through classify_char with 4 "
+                  "alternatives\n",
+                  cfg.min_height, cfg.max_height, photo_options().min_height, photo_options().max_height,
+                  static_cast<unsigned long long>(cfg.seed));
     out << line;
     set_lines(m.renders);
+    set_lines(m.photos);
     set_lines(m.crops);
     if (m.harvest.total > 0) set_lines(m.harvest);
     std::snprintf(line, sizeof line, "junk windows: %d; mean top-1 confidence %.1f\n", m.junk_total,
@@ -208,6 +230,7 @@ namespace train {
 void write_failure_sheet(const std::string &path, const measure_result &m) {
     std::vector<const float *> grids;
     for (const auto &g : m.renders.failures) grids.push_back(g.data());
+    for (const auto &g : m.photos.failures) grids.push_back(g.data());
     for (const auto &g : m.crops.failures) grids.push_back(g.data());
     for (const auto &g : m.harvest.failures) grids.push_back(g.data());
     write_contact_sheet(path, grids, 32);

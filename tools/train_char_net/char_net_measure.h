@@ -2,19 +2,25 @@
 //
 // Measuring
 //   measure_char_net     top-1 accuracy on held-out renders of the Italian
-//                        plate font and on the held-out real crops, the
-//                        confusion pairs, and the mean top-1 confidence of
-//                        correct readings and of junk windows
-//   write_measure_report the figures as text
+//                        plate font, on held-out photographed characters
+//                        and on the held-out real crops, the confusion
+//                        pairs, and the mean top-1 confidence of correct
+//                        readings and of junk windows
+//   measure_grids        the same for grids harvested through the reading
+//                        road (harvest_crops), every grid of the file
+//   measure_report       the figures as text
 //
 // Notes
 //   1. Every sample goes through classify_char with four alternatives, the
 //      library's default, exactly as the reading road calls it; a box that
 //      yields no alternative counts as an error.
-//   2. The held-out renders use random streams the trainer never draws from.
+//   2. The held-out renders and photographed lines use random streams the
+//      trainer never draws from; the real crops are the split the trainer
+//      leaves out (char_samples.h).
 //   3. Harvested grids are already the classifier's input: they go through
 //      the network and the same ranking classify_char applies, without a
-//      second sampling.  Only their held-out part is measured.
+//      second sampling.  They come from evaluation photographs or scenes
+//      and are never trained on.
 #pragma once
 
 #include <array>
@@ -46,8 +52,9 @@ struct measure_set {
 
 struct measure_result {
     measure_set renders;
+    measure_set photos;
     measure_set crops;
-    measure_set harvest;  // held-out harvested grids; empty when none were given
+    measure_set harvest;  // harvested grids; empty when none were given
     int junk_total = 0;
     double junk_conf_sum = 0.0;
     double mean_junk_conf() const { return junk_total ? junk_conf_sum / junk_total : 0.0; }
@@ -56,18 +63,21 @@ struct measure_result {
 struct measure_config {
     uint64_t seed = 7;
     int renders_per_symbol = 300;
+    int photo_lines = 1500;
     int junk = 3000;
     int min_height = 12;
     int max_height = 60;
     int threads = 4;
 };
 
-// Measures `classifier` with the renderer's Italian font (`italian_font`),
-// the junk fonts `fonts`, the held-out crops of `crops` and the held-out
-// grids of `harvest`.
-measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r, int italian_font,
+// Measures `classifier` with the renderer's fonts `fonts` (load_plate_fonts:
+// the Italian plate font first) and the held-out crops of `crops`.
+measure_result measure_char_net(const anpr::fann_nnocr &classifier, const glyph_renderer &r,
                                 const std::vector<int> &fonts, const std::vector<real_crop> &crops,
-                                const measure_config &cfg, const std::vector<harvested_grid> &harvest = {});
+                                const measure_config &cfg);
+// Measures `classifier` on every grid of `grids` into m.harvest.
+void measure_grids(const anpr::fann_nnocr &classifier, const std::vector<harvested_grid> &grids,
+                   const measure_config &cfg, measure_result &m);
 
 std::string measure_report(const measure_result &m, const measure_config &cfg);
 

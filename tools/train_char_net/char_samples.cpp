@@ -25,12 +25,6 @@ namespace train {
 
 namespace {
 
-constexpr double pi = 3.14159265358979;
-
-double log_uniform(sample_rng &rng, double lo, double hi) {
-    return std::exp(rng.uniform(std::log(lo), std::log(hi)));
-}
-
 uint32_t fnv1a(const std::string &s) {
     uint32_t h = 2166136261u;
     for (unsigned char c : s) {
@@ -72,8 +66,8 @@ render_params draw_params(sample_rng &rng, double height, double d) {
     render_params p;
     p.cap_height = height;
     p.width_scale = 1.0 + d * rng.uniform(-0.15, 0.15);
-    p.rotation = d * std::clamp(rng.normal() * 1.8, -4.5, 4.5) * pi / 180.0;
-    p.shear = d * std::clamp(rng.normal() * 0.04, -0.09, 0.09);
+    p.rotation = d * rng.clamped_normal(1.8, 4.5) * pi / 180.0;
+    p.shear = d * rng.clamped_normal(0.04, 0.09);
     // Real binarised plates are mostly bolder than the font.
     p.embolden = d * rng.uniform(-0.03, 0.07);
     p.threshold = 0.5 + d * rng.uniform(-0.13, 0.13);
@@ -124,13 +118,6 @@ double fill_ratio(const bitmap &b) {
     return b.empty() ? 0.0 : static_cast<double>(b.ink()) / (static_cast<double>(b.w) * b.h);
 }
 
-bitmap box_for_plate(const bitmap &g, int mean_width, sample_rng &rng, double d) {
-    if (g.empty()) return g;
-    // Some narrow glyphs fail the road's narrow test and stay tight.
-    if (is_narrow(g, mean_width) && !rng.chance(0.15 * d)) return pad_narrow(g, mean_width);
-    return g;
-}
-
 void fill_disc(bitmap &b, double cx, double cy, double r, double hole) {
     for (int y = 0; y < b.h; ++y)
         for (int x = 0; x < b.w; ++x) {
@@ -152,21 +139,44 @@ int symbol_index(char c) {
 }
 
 const std::vector<font_entry> &plate_fonts() {
+    // Photographed lines use the plate faces alone, the DIN styles more
+    // than their renders do: their wide M and W are the characters the road
+    // reads through windows (an Italian plate's are no wider than its
+    // other letters).
     static const std::vector<font_entry> fonts = {
-        {"italian-plates-1999.ttf", 20.0},
-        {"din1451-alt.ttf", 1.5},
-        {"fe-font.ttf", 1.5},
-        {"din1451-alt-embossed.ttf", 0.7},
-        {"debian/OSP-DIN.ttf", 1.0},
-        {"debian/BebasNeue-Regular.otf", 0.6},
-        {"debian/LiberationSansNarrow-Regular.ttf", 0.25},
-        {"debian/LiberationSansNarrow-Bold.ttf", 0.4},
-        {"debian/NimbusSansNarrow-Regular.otf", 0.25},
-        {"debian/NimbusSansNarrow-Bold.otf", 0.4},
-        {"debian/DejaVuSansCondensed.ttf", 0.2},
-        {"debian/DejaVuSansCondensed-Bold.ttf", 0.3},
+        {"italian-plates-1999.ttf", 20.0, 3.0},
+        {"din1451-alt.ttf", 1.5, 1.0},
+        {"fe-font.ttf", 1.5, 1.0},
+        {"din1451-alt-embossed.ttf", 0.7, 0.5},
+        {"debian/OSP-DIN.ttf", 1.0, 1.0},
+        {"debian/BebasNeue-Regular.otf", 0.6, 0.0},
+        {"debian/LiberationSansNarrow-Regular.ttf", 0.25, 0.0},
+        {"debian/LiberationSansNarrow-Bold.ttf", 0.4, 0.0},
+        {"debian/NimbusSansNarrow-Regular.otf", 0.25, 0.0},
+        {"debian/NimbusSansNarrow-Bold.otf", 0.4, 0.0},
+        {"debian/DejaVuSansCondensed.ttf", 0.2, 0.0},
+        {"debian/DejaVuSansCondensed-Bold.ttf", 0.3, 0.0},
     };
     return fonts;
+}
+
+int pick_plate_font(sample_rng &rng, const std::vector<int> &ids, double first_weight, bool photographed) {
+    auto weight = [&](size_t k) {
+        if (k == 0 && first_weight >= 0.0) return first_weight;
+        return photographed ? plate_fonts()[k].photo_weight : plate_fonts()[k].weight;
+    };
+    double total = 0.0;
+    for (size_t k = 0; k < ids.size(); ++k)
+        if (ids[k] >= 0) total += weight(k);
+    double x = rng.unit() * total;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        if (ids[k] < 0 || weight(k) <= 0.0) continue;
+        x -= weight(k);
+        if (x < 0.0) return ids[k];
+    }
+    for (int id : ids)
+        if (id >= 0) return id;
+    return -1;
 }
 
 std::vector<int> load_plate_fonts(glyph_renderer &r, const std::string &fonts_dir) {
@@ -204,18 +214,33 @@ double group_width_ratio(const std::vector<real_crop> &crops, const std::string 
     for (const auto &c : crops)
         if (c.group == group && c.glyph.h > 0 && symbol_text[c.label] != '1')
             r.push_back(static_cast<double>(c.glyph.w) / c.glyph.h);
-    if (r.empty()) return 0.55;
-    std::sort(r.begin(), r.end());
-    double sum = 0.0;
-    int n = 0;
-    for (size_t i = r.size() / 4; i < r.size() * 3 / 4; ++i, ++n) sum += r[i];
-    return n ? sum / n : r[r.size() / 2];
+    return middle_half_mean(r, 0.55);
+}
+
+bool is_wide(const bitmap &glyph, int mean_width) {
+    return mean_width > 0 && glyph.w >= mean_width + (mean_width + 1) / 3;
+}
+
+bitmap box_for_plate(const bitmap &g, int mean_width, sample_rng &rng, double d, double wide_window) {
+    if (g.empty()) return g;
+    if (wide_window > 0.0 && is_wide(g, mean_width) && rng.chance(wide_window)) {
+        // The split reads a window at every offset and keeps the one read
+        // most confidently, which may be any of them; the end windows (an M
+        // without one stem, a W showing one V and a piece of the other) are
+        // the ones most like another symbol, so half the windows are ends.
+        const int spare = g.w - mean_width;
+        const int x0 = rng.chance(0.5) ? (rng.chance(0.5) ? 0 : spare) : rng.range(0, spare);
+        return column_window(g, x0, mean_width);
+    }
+    // Some narrow glyphs fail the road's narrow test and stay tight.
+    if (is_narrow(g, mean_width) && !rng.chance(0.15 * d)) return pad_narrow(g, mean_width);
+    return g;
 }
 
 bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_rng &rng,
                           const sample_options &opt) {
     if (label < 0 || label >= symbol_count) return bitmap();
-    const double height = log_uniform(rng, opt.min_height, opt.max_height);
+    const double height = rng.log_uniform(opt.min_height, opt.max_height);
     // A degradation that tears the glyph apart, eats most of it or floods
     // its counters leaves something no reader could name; such draws are
     // retried milder, and the last attempt is clean.
@@ -235,16 +260,7 @@ bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_r
         const double jitter = 1.0 + d * rng.uniform(-0.1, 0.1);
         const int mean_width =
             static_cast<int>(std::lround(r.mean_width_ratio(font) * height * p.width_scale * jitter));
-        if (opt.wide_trim > 0.0 && k.w > mean_width && rng.chance(opt.wide_trim)) {
-            const int most = std::min(k.w / 4, k.w - static_cast<int>(0.8 * mean_width));
-            if (most >= 1) {
-                const int cut = rng.range(1, most);
-                const bool left = rng.chance(0.5);
-                const bitmap t = crop(k, box{left ? cut : 0, 0, left ? k.w - 1 : k.w - 1 - cut, k.h - 1});
-                return crop(t, ink_bounds(t));
-            }
-        }
-        return box_for_plate(k, mean_width, rng, d);
+        return box_for_plate(k, mean_width, rng, d, opt.wide_window);
     }
     return bitmap();
 }
@@ -253,7 +269,7 @@ bitmap real_crop_sample(const real_crop &c, double width_ratio, sample_rng &rng,
     bitmap g = c.glyph;
     if (g.empty()) return g;
     if (augment) {
-        const int nh = static_cast<int>(std::lround(log_uniform(rng, 12.0, 60.0)));
+        const int nh = static_cast<int>(std::lround(rng.log_uniform(12.0, 60.0)));
         const double xs = rng.uniform(0.85, 1.15);
         const int nw = std::max(1, static_cast<int>(std::lround(g.w * xs * nh / g.h)));
         const bitmap scaled = scale_area(g, nw, nh, rng.uniform(0.4, 0.6));
@@ -262,11 +278,11 @@ bitmap real_crop_sample(const real_crop &c, double width_ratio, sample_rng &rng,
         if (g.empty()) return g;
     }
     const int mean_width = static_cast<int>(std::lround(width_ratio * g.h));
-    return augment ? box_for_plate(g, mean_width, rng, 1.0) : pad_narrow(g, mean_width);
+    return augment ? box_for_plate(g, mean_width, rng, 1.0, 0.0) : pad_narrow(g, mean_width);
 }
 
 bitmap junk_sample(const glyph_renderer &r, int font, sample_rng &rng, const sample_options &opt) {
-    const double height = log_uniform(rng, std::max(12, opt.min_height), opt.max_height);
+    const double height = rng.log_uniform(std::max(12, opt.min_height), opt.max_height);
     const int mean_width = std::max(3, static_cast<int>(std::lround(r.mean_width_ratio(font) * height)));
     const int kind = rng.range(0, 9);
     switch (kind) {
@@ -287,11 +303,7 @@ bitmap junk_sample(const glyph_renderer &r, int font, sample_rng &rng, const sam
             for (int y = 0; y < b.h; ++y)
                 for (int x = 0; x < b.w; ++x) pair.set(x + a.w + gap, y + h - b.h, b.at(x, y));
             const int start = static_cast<int>(std::lround((a.w + gap) * rng.uniform(0.3, 0.72)));
-            box win{start, 0, start + mean_width - 1, h - 1};
-            bitmap piece = crop(pair, win);
-            const box ink = ink_bounds(piece);
-            if (ink.empty()) return bitmap();
-            return crop(piece, box{0, ink.y0, piece.w - 1, ink.y1});
+            return column_window(pair, start, mean_width);
         }
         case 4: {
             // A vertical slice of one glyph, as a broken character leaves it.

@@ -34,14 +34,20 @@ constexpr int junk_label = -1;
 int symbol_index(char c);
 
 struct font_entry {
-    std::string file;  // relative to the fonts folder
-    double weight;     // share of the rendered samples
+    std::string file;     // relative to the fonts folder
+    double weight;        // share of the rendered samples
+    double photo_weight;  // share of the photographed plate lines (plate faces only)
 };
 // Fonts in the order they are used; the Italian plate font first.
 const std::vector<font_entry> &plate_fonts();
 // Loads the fonts found under `fonts_dir`; returns the renderer indices of
 // plate_fonts() entries (-1 for a missing file).
 std::vector<int> load_plate_fonts(glyph_renderer &r, const std::string &fonts_dir);
+// A font of `ids` (load_plate_fonts) drawn by the weights of plate_fonts()
+// (the photo weights when `photographed`); `first_weight` >= 0 replaces the
+// Italian plate font's weight.  -1 when no font is loaded.
+int pick_plate_font(sample_rng &rng, const std::vector<int> &ids, double first_weight = -1.0,
+                    bool photographed = false);
 
 struct real_crop {
     std::string group;  // the folder (country) of the crop
@@ -58,12 +64,21 @@ struct sample_options {
     int min_height = 10;
     int max_height = 80;
     double degrade = 1.0;  // 0: clean renders; 1: the full set of degradations
-    // Chance that a glyph wider than the plate's mean character loses up to
-    // a quarter of its columns on one side, as the reading road's boxes of
-    // wide characters do (an M or W without its outer stem).  The training
-    // data only: measurements keep 0, so their renders stay as they were.
-    double wide_trim = 0.0;
+    // Chance that a glyph a third wider than the plate's mean character is
+    // read through a window of the mean width, as the reading road reads it
+    // when it takes the glyph for two merged characters (an M or a W
+    // without its outer stems).
+    double wide_window = 0.0;
 };
+
+// Boxes a tight glyph as the reading road boxes a character of a plate whose
+// mean character width is `mean_width`: a wide glyph (is_wide), with chance
+// `wide_window`, becomes a window of the mean width at a random offset, as
+// the road splits it when it takes it for merged characters; a narrow one is
+// centred in the mean width (left tight with chance 0.15 d).
+bitmap box_for_plate(const bitmap &glyph, int mean_width, sample_rng &rng, double d, double wide_window);
+// At least a third wider than the mean width: the road's merged-blob width.
+bool is_wide(const bitmap &glyph, int mean_width);
 
 // A boxed bitmap of one symbol of one font; empty when it cannot be made.
 bitmap render_char_sample(const glyph_renderer &r, int font, int label, sample_rng &rng,

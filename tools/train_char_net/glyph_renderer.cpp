@@ -72,14 +72,8 @@ int glyph_renderer::load(const std::string &path) {
     std::vector<double> widths;
     for (const char *s = symbols; *s; ++s)
         if (*s != '1' && cbox(*s, bb)) widths.push_back((bb.xMax - bb.xMin) / 64.0 / cap);
-    if (!widths.empty()) {
-        std::sort(widths.begin(), widths.end());
-        // Mean of the middle half: the majority width cluster of the font.
-        double sum = 0.0;
-        int n = 0;
-        for (size_t i = widths.size() / 4; i < widths.size() * 3 / 4; ++i, ++n) sum += widths[i];
-        f.width_ratio = n ? sum / n : widths[widths.size() / 2];
-    }
+    // The majority width cluster of the font.
+    f.width_ratio = middle_half_mean(widths, f.width_ratio);
     d_->fonts.push_back(f);
     return static_cast<int>(d_->fonts.size()) - 1;
 }
@@ -120,6 +114,31 @@ bitmap glyph_renderer::render(int font, char symbol, const render_params &p, sam
         }
     }
     return crop(out, ink_bounds(out));
+}
+
+glyph_coverage glyph_renderer::coverage(int font, char symbol, double cap_height, double embolden) const {
+    glyph_coverage out;
+    const impl::font &f = d_->fonts.at(font);
+    const double em = cap_height / f.cap_ratio;
+    FT_Set_Transform(f.face, nullptr, nullptr);
+    if (FT_Set_Char_Size(f.face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64.0)), 72, 72) ||
+        FT_Load_Char(f.face, static_cast<unsigned char>(symbol), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+        f.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return out;
+    FT_Outline_Embolden(&f.face->glyph->outline, static_cast<FT_Pos>(std::lround(embolden * 64.0)));
+    out.advance = f.face->glyph->advance.x / 64.0 + embolden;
+    if (FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_NORMAL)) return out;
+    const FT_Bitmap &bm = f.face->glyph->bitmap;
+    out.w = static_cast<int>(bm.width);
+    out.h = static_cast<int>(bm.rows);
+    out.left = f.face->glyph->bitmap_left;
+    out.top = f.face->glyph->bitmap_top;
+    out.a.resize(static_cast<size_t>(out.w) * out.h);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x)
+            out.a[static_cast<size_t>(y) * out.w + x] =
+                bm.buffer[static_cast<long>(y) * bm.pitch + x] / 255.0f;
+    return out;
 }
 
 }  // namespace train

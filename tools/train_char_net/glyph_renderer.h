@@ -4,6 +4,9 @@
 //   glyph_renderer::load      open a font file (kept open for the run)
 //   glyph_renderer::render    one symbol at a given cap height, transformed,
 //                             emboldened or thinned, binarised
+//   glyph_renderer::coverage  one symbol's anti-aliased coverage, upright,
+//                             with its place on the pen line (for drawing
+//                             whole plates)
 //   glyph_renderer::mean_width_ratio   mean glyph width / cap height of a font
 //
 // Notes
@@ -35,6 +38,14 @@ struct render_params {
     double offset_x = 0.0, offset_y = 0.0;  // sub-pixel placement, pixels
 };
 
+// Anti-aliased coverage of one glyph: 0 (paper) .. 1 (ink), rows top first.
+struct glyph_coverage {
+    int w = 0, h = 0;
+    int left = 0, top = 0;  // bitmap origin from the pen position on the baseline (top is upwards)
+    double advance = 0.0;   // pen advance, pixels
+    std::vector<float> a;
+};
+
 class glyph_renderer {
 public:
     glyph_renderer();
@@ -50,6 +61,10 @@ public:
     // Binary glyph cropped to its ink; empty when the symbol is missing.
     // Not thread-safe per font: give each thread its own renderer.
     bitmap render(int font, char symbol, const render_params &p, sample_rng &rng) const;
+    // Upright coverage of a symbol with the capital H `cap_height` pixels
+    // high, its outline emboldened by `embolden` pixels (negative thins);
+    // empty (w = 0) when the symbol is missing.  Not thread-safe per font.
+    glyph_coverage coverage(int font, char symbol, double cap_height, double embolden) const;
     double mean_width_ratio(int font) const;
 
 private:

@@ -1,5 +1,7 @@
 // harvest_crops: collects the grids the reading road really hands the
-// character classifier, labelled with the true symbols.
+// character classifier, labelled with the true symbols, to measure a
+// network on them (char_net_eval --harvest).  Evaluation only: the trainer
+// takes no harvest, so no photograph read here is ever trained on.
 //
 //   harvest_crops [--photos DIR]... [--synthetic N] [--seed N] [--net FILE]
 //                 [--out FILE] [--misreads]
@@ -23,13 +25,9 @@
 //      its characters is left out: such a reading is more likely shifted by
 //      a lost or an extra character than misread, and its grids would carry
 //      the wrong symbols.
-//   2. Photos are split by name (photo_held_out); synthetic scenes by index
-//      (one in five held out).  The split travels with every grid, so the
-//      trainer never sees a held-out photo and the measuring tool reads the
-//      two sets apart.
-//   3. --net installs a FANN network file in place of the embedded one, so a
+//   2. --net installs a FANN network file in place of the embedded one, so a
 //      candidate network can be measured end to end before it is compiled in.
-//   4. Recognitions run one at a time (the engine's lock), and the scenes
+//   3. Recognitions run one at a time (the engine's lock), and the scenes
 //      are drawn from their own seeded generators: the same command gives the
 //      same file.
 #include <floatfann.h>
@@ -105,7 +103,6 @@ struct job {
     std::string text;    // label, without spaces
     std::string layout;
     int x0, y0, x1, y1;  // labelled plate box, inclusive
-    bool held_out;
 };
 
 std::string clean_text(const std::string &t) {
@@ -169,7 +166,6 @@ void run_job(ANPR_HANDLE handle, const job &j, std::vector<observed> &seen, tall
         }
         harvested_grid g;
         g.label = label;
-        g.held_out = j.held_out;
         g.source = j.source;
         std::copy(o->grid, o->grid + grid_cells, g.grid);
         out.push_back(std::move(g));
@@ -256,7 +252,7 @@ int main(int argc, char **argv) {
     anpr::set_char_grid_observer(&observer);
 
     std::vector<harvested_grid> grids;
-    tally photos_train, photos_held, layout_train, layout_held, synth_train, synth_held;
+    tally photos, layout, synth;
     for (const std::string &dir : photo_dirs) {
         std::ifstream in(dir + "/labels.csv");
         std::vector<anpr::eval::label> labels;
@@ -266,21 +262,14 @@ int main(int argc, char **argv) {
             continue;
         }
         for (const auto &l : labels) {
-            job j{dir + "/" + l.file,
-                  l.file,
-                  clean_text(l.text),
-                  l.layout,
-                  l.where.x,
-                  l.where.y,
-                  l.where.x + l.where.w - 1,
-                  l.where.y + l.where.h - 1,
-                  photo_held_out(l.file)};
-            tally &t = j.held_out ? photos_held : photos_train;
+            job j{dir + "/" + l.file, l.file,    clean_text(l.text),        l.layout,
+                  l.where.x,          l.where.y, l.where.x + l.where.w - 1, l.where.y + l.where.h - 1};
+            tally &t = photos;
             std::vector<harvested_grid> mine;
             tally before = t;
             run_job(handle, j, seen, t, mine, list_misreads);
             if (l.layout == "AA999AA") {
-                tally &lt = j.held_out ? layout_held : layout_train;
+                tally &lt = layout;
                 ++lt.images;
                 lt.located += t.located - before.located;
                 lt.right_count += t.right_count - before.right_count;
@@ -312,9 +301,8 @@ int main(int argc, char **argv) {
                 job j{jpg,        "scene" + std::to_string(i) + ":" + scene.font,
                       scene.text, "AA999AA",
                       scene.x0,   scene.y0,
-                      scene.x1,   scene.y1,
-                      i % 5 == 0};
-                run_job(handle, j, seen, j.held_out ? synth_held : synth_train, grids, list_misreads);
+                      scene.x1,   scene.y1};
+                run_job(handle, j, seen, synth, grids, list_misreads);
             }
             std::remove(jpg.c_str());
             rmdir(dir);
@@ -324,15 +312,10 @@ int main(int argc, char **argv) {
     ANPR_Done(handle);
 
     if (!photo_dirs.empty()) {
-        print_tally("photos kept for training", photos_train);
-        print_tally("held-out photos", photos_held);
-        print_tally("  of which AA999AA, training", layout_train);
-        print_tally("  of which AA999AA, held out", layout_held);
+        print_tally("photos", photos);
+        print_tally("  of which AA999AA", layout);
     }
-    if (synthetic > 0) {
-        print_tally("synthetic scenes for training", synth_train);
-        print_tally("held-out synthetic scenes", synth_held);
-    }
+    if (synthetic > 0) print_tally("synthetic scenes", synth);
     if (!out_path.empty()) {
         if (!write_harvest(out_path, grids)) {
             std::fprintf(stderr, "harvest_crops: cannot write %s\n", out_path.c_str());

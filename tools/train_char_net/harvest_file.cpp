@@ -10,16 +10,7 @@ namespace train {
 
 namespace {
 
-constexpr char magic[] = "anpr-harvest 1\n";
-
-uint32_t fnv1a(const std::string &s) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
+constexpr char magic[] = "anpr-harvest 2\n";
 
 struct file_closer {
     void operator()(std::FILE *f) const {
@@ -29,21 +20,16 @@ struct file_closer {
 
 }  // namespace
 
-bool photo_held_out(const std::string &file_name) {
-    return fnv1a(file_name) % 3 == 0;
-}
-
 bool write_harvest(const std::string &path, const std::vector<harvested_grid> &grids) {
     std::unique_ptr<std::FILE, file_closer> f(std::fopen(path.c_str(), "wb"));
     if (!f) return false;
     bool ok = std::fwrite(magic, 1, sizeof magic - 1, f.get()) == sizeof magic - 1;
     for (const harvested_grid &g : grids) {
         if (!ok) break;
-        const uint8_t head[2] = {static_cast<uint8_t>(g.label), static_cast<uint8_t>(g.held_out ? 1 : 0)};
         const size_t n = std::min<size_t>(g.source.size(), 65535);
-        const uint8_t len[2] = {static_cast<uint8_t>(n & 0xff), static_cast<uint8_t>(n >> 8)};
-        ok = std::fwrite(head, 1, 2, f.get()) == 2 && std::fwrite(len, 1, 2, f.get()) == 2 &&
-             std::fwrite(g.source.data(), 1, n, f.get()) == n &&
+        const uint8_t head[3] = {static_cast<uint8_t>(g.label), static_cast<uint8_t>(n & 0xff),
+                                 static_cast<uint8_t>(n >> 8)};
+        ok = std::fwrite(head, 1, 3, f.get()) == 3 && std::fwrite(g.source.data(), 1, n, f.get()) == n &&
              std::fwrite(g.grid, sizeof(float), grid_cells, f.get()) == static_cast<size_t>(grid_cells);
     }
     return ok && std::fclose(f.release()) == 0;
@@ -58,14 +44,13 @@ bool read_harvest(const std::string &path, std::vector<harvested_grid> &grids) {
         return false;
     grids.clear();
     for (;;) {
-        uint8_t b[4];
-        const size_t got = std::fread(b, 1, 4, f.get());
+        uint8_t b[3];
+        const size_t got = std::fread(b, 1, 3, f.get());
         if (got == 0) return true;
-        if (got != 4 || b[0] >= symbol_count || b[1] > 1) return false;
+        if (got != 3 || b[0] >= symbol_count) return false;
         harvested_grid g;
         g.label = b[0];
-        g.held_out = b[1] != 0;
-        g.source.resize(static_cast<size_t>(b[2]) | (static_cast<size_t>(b[3]) << 8));
+        g.source.resize(static_cast<size_t>(b[1]) | (static_cast<size_t>(b[2]) << 8));
         if (std::fread(&g.source[0], 1, g.source.size(), f.get()) != g.source.size() ||
             std::fread(g.grid, sizeof(float), grid_cells, f.get()) != static_cast<size_t>(grid_cells))
             return false;

@@ -1,20 +1,18 @@
 // Harvested classifier inputs: grids the reading road really classified,
-// with the true symbol taken from the photo's label.
+// with the true symbol taken from the photo's label.  They measure the
+// network on what the road cuts from evaluation photographs and scenes;
+// the trainer never reads them.
 //
 // Records
-//   harvested_grid        one grid, its true symbol, its split and its source
+//   harvested_grid        one grid, its true symbol and its source
 //
 // Files
 //   write_harvest, read_harvest   a small binary file of records
-//   photo_held_out               the fixed split of labelled photos by name
 //
 // Notes
-//   1. The file starts with "anpr-harvest 1\n"; each record is the symbol
-//      index (one byte), the held-out flag (one byte), the source name
-//      (two-byte length, then the bytes) and 242 little-endian floats.
-//   2. Photos are split by a hash of their file name: one photo in three
-//      (hash % 3 == 0) is held out.  Its grids are only ever measured, and
-//      the photos kept for training are reported apart from it.
+//   1. The file starts with "anpr-harvest 2\n"; each record is the symbol
+//      index (one byte), the source name (two-byte length, then the bytes)
+//      and 242 little-endian floats.
 #pragma once
 
 #include <string>
@@ -25,8 +23,7 @@
 namespace train {
 
 struct harvested_grid {
-    int label = -1;  // alphabet index
-    bool held_out = false;
+    int label = -1;      // alphabet index
     std::string source;  // photo file name or synthetic scene name
     float grid[grid_cells];
 };
@@ -34,7 +31,5 @@ struct harvested_grid {
 bool write_harvest(const std::string &path, const std::vector<harvested_grid> &grids);
 // False when the file cannot be read or is not a harvest file.
 bool read_harvest(const std::string &path, std::vector<harvested_grid> &grids);
-
-bool photo_held_out(const std::string &file_name);
 
 }  // namespace train

@@ -7,12 +7,12 @@
 //   write_grey_jpeg           the scene as a JPEG file (what the road loads)
 //
 // Notes
-//   1. The plate is drawn flat (white, dark frame, text in one face, spaced
-//      into groups as plates space them), anti-aliased from the outline,
-//      then mapped into a cluttered scene with a random scale, rotation,
-//      shear and a mild perspective, blurred, given sensor noise, and saved
-//      as a JPEG of random quality: the degradations of a photograph, not
-//      of a binarised glyph.
+//   1. The plate is drawn flat (plate_photo.h: light paper, dark frame, text
+//      in one face, spaced into groups as plates space them), then mapped
+//      into a cluttered scene with a random scale, rotation, shear and a
+//      mild perspective, blurred, given sensor noise, and saved as a JPEG of
+//      random quality: the degradations of a photograph, not of a binarised
+//      glyph.
 //   2. Everything is drawn from the scene's own generator, so a scene index
 //      always gives the same picture.
 #pragma once

@@ -10,11 +10,14 @@
 //      the data set stays the same.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 
 namespace train {
+
+constexpr double pi = 3.14159265358979323846;
 
 class sample_rng {
 public:
@@ -33,14 +36,20 @@ public:
         if (hi <= lo) return lo;
         return lo + static_cast<int>(next() % static_cast<uint32_t>(hi - lo + 1));
     }
+    // Log-uniform in [lo, hi): sizes, where small ones need as many draws as
+    // large ones.
+    double log_uniform(double lo, double hi) { return std::exp(uniform(std::log(lo), std::log(hi))); }
     bool chance(double p) { return unit() < p; }
     // Standard normal by Box-Muller.
     double normal() {
         double u1 = unit();
         if (u1 < 1e-12) u1 = 1e-12;
         const double u2 = unit();
-        return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * pi * u2);
     }
+
+    // Normal with standard deviation `sd`, clamped to [-limit, limit].
+    double clamped_normal(double sd, double limit) { return std::clamp(normal() * sd, -limit, limit); }
 
 private:
     std::mt19937 gen_;
