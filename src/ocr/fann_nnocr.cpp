@@ -91,11 +91,11 @@ int32_t fann_nnocr::install(struct fann *net, const char *date, const char *desc
         fann_get_num_output(net) != static_cast<unsigned>(alphabet_size))
         return -1;
     std::lock_guard<std::mutex> hold(lock_);
-    if (network_ != net) {
-        free_idle_copies();
-        ++generation_;
-        if (network_ != nullptr) fann_destroy(network_);
-    }
+    // Even the same network installed again may carry new weights: no copy
+    // made before counts.
+    free_idle_copies();
+    ++generation_;
+    if (network_ != nullptr && network_ != net) fann_destroy(network_);
     network_ = net;
     copy_text(date_, date);
     copy_text(description_, description);

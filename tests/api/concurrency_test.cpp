@@ -389,4 +389,26 @@ TEST(ConcurrentClassifier, CopiesComputeWhatTheNetworkComputes) {
     EXPECT_EQ(char_classifier().copies(), 0) << "copies of the replaced network are freed";
 }
 
+// Installing the same network again after its weights changed: the runs
+// that follow use the new weights, not a copy kept from before.
+TEST(ConcurrentClassifier, NetworkInstalledAgainRunsWithItsNewWeights) {
+    fann_nnocr classifier;
+    struct fann *net = create_embedded_char_net();
+    ASSERT_NE(net, nullptr);
+    ASSERT_EQ(classifier.install(net, "", ""), 0);
+    std::vector<float> grid(char_grid_size, 0.0f);
+    for (int i = 0; i < char_grid_size; i += 3) grid[i] = 1.0f;
+    float before[alphabet_size], after[alphabet_size];
+    ASSERT_TRUE(classifier.run(grid.data(), before));
+
+    fann_randomize_weights(net, -0.5f, 0.5f);
+    ASSERT_EQ(classifier.install(net, "", ""), 0);
+    ASSERT_TRUE(classifier.run(grid.data(), after));
+    struct fann *alone = fann_copy(net);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(std::memcmp(after, fann_run(alone, grid.data()), sizeof after), 0);
+    EXPECT_NE(std::memcmp(after, before, sizeof after), 0);
+    fann_destroy(alone);
+}
+
 }  // namespace
