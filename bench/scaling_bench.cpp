@@ -32,7 +32,11 @@
 //      which ends with the last thread.  Timing each thread on its own would
 //      flatter a serialised engine: a thread that wins the engine again and
 //      again finishes early, and the mean of the two threads' times is then
-//      shorter than the time both took.
+//      shorter than the time both took.  The ratio needs two free cores; on
+//      a machine others use, run repetitions in mixed order
+//      (--benchmark_filter=Throughput --benchmark_repetitions=8
+//      --benchmark_enable_random_interleaving=true), so a change of load
+//      falls on both counts alike; the summary takes the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
