@@ -56,19 +56,6 @@ bool store_sign(anpr_session &session, const sign_result &sign) {
 
 namespace {
 
-// One pixel of paper around the area, inside the image.
-void frame_with_paper(uint16_t *px, int32_t height, int32_t width, const int32_t a[4]) {
-    const int32_t x0 = a[0] - 1, x1 = a[1] + 1, y0 = a[2] - 1, y1 = a[3] + 1;
-    for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
-        if (y0 >= 0) px[static_cast<size_t>(y0) * width + x] = sign_paper;
-        if (y1 < height) px[static_cast<size_t>(y1) * width + x] = sign_paper;
-    }
-    for (int32_t y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
-        if (x0 >= 0) px[static_cast<size_t>(y) * width + x0] = sign_paper;
-        if (x1 < width) px[static_cast<size_t>(y) * width + x1] = sign_paper;
-    }
-}
-
 void reset_sign(sign_result &sign, int32_t candidate_index, const int32_t area[4]) {
     sign = sign_result();
     sign.candidate_index = candidate_index;
@@ -119,7 +106,6 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
         binarizer.width = W;
         for (int k = 0; k < 4; ++k) binarizer.window[k] = A[k];
         if (binarizer.binarize() != imgproc_ok) continue;
-        frame_with_paper(session.binarised.pixels, H, W, A);
 
         reset_sign(sign, cand.candidate_index, A);
         ctx->pixels = session.binarised.pixels;
