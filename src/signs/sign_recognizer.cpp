@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "detect/digit_group.h"
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
 #include "imgproc/numeric_helpers.h"
@@ -47,6 +48,13 @@ bool sign_area(const int32_t group_box[4], int32_t mean_height, int32_t height, 
     return true;
 }
 
+bool is_sign_candidate(const region_subset &candidate) {
+    if (candidate.type == candidate_digit_group) return true;
+    // Note 6: a plate row that shadows the sign row.
+    return candidate.type == candidate_one_line && candidate.count >= sign_row_min_chars &&
+           candidate.count <= sign_row_max_chars && check_digit_group(candidate, nullptr, nullptr);
+}
+
 bool store_sign(anpr_session &session, const sign_result &sign) {
     if (sign.confidence < sign_keep_confidence) return false;
     if (session.sign_count < 0 || session.sign_count >= max_signs) return false;
@@ -76,7 +84,7 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
 
     bool any = false;
     for (int32_t i = 0; i < session.candidates.count; ++i)
-        if (session.candidates.subsets[i].type == candidate_digit_group) any = true;
+        if (is_sign_candidate(session.candidates.subsets[i])) any = true;
     if (!any) return;
     if (session.binarised.reserve(H, W) != imgproc_ok) return;
 
@@ -87,7 +95,7 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
 
     for (int32_t i = 0; i < session.candidates.count && session.sign_count < max_signs; ++i) {
         const region_subset &cand = session.candidates.subsets[i];
-        if (cand.type != candidate_digit_group) continue;
+        if (!is_sign_candidate(cand)) continue;
         int32_t G[4], mean[4];
         bounds(cand, G, mean);
         if (G[0] < 0) continue;

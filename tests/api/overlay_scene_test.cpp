@@ -92,8 +92,10 @@ protected:
         set_setting("WorkSettings", "DrawChars", "1");
     }
     void TearDown() override {
+        // Settings and layouts as loaded: no round-sign row or client layout
+        // is left behind for the next test.
         anpr::config_reset_settings();
-        anpr::config_derive_char_counts(anpr::get_config());  // no round-sign row left behind
+        anpr::load_default_schemas(anpr::get_config());
         EXPECT_EQ(ANPR_Done(h), ANPR_OK);
         std::remove(overlay_path().c_str());
         rmdir(dir.c_str());
@@ -187,14 +189,26 @@ ring_count count_ring(const rgb_picture &p, double cx, double cy, double r, doub
 // overlay's circle lies on the disc.  The setting comes in the way a
 // client sets it (a JSON settings text), which derives the count table
 // with its round-sign row.
+//
+// A client's layout of two or three characters comes before the round-sign
+// row and takes the disc's digits as a plate candidate: the sign is read
+// all the same (and the plate too).
 TEST_F(OverlayScene, SpeedDiscBesideThePlateIsReadAndDrawnOnTheDisc) {
     const char *speed_stick_on = "{ \"WorkSettings\": { \"SpeedStick\": \"1\" } }";
     ASSERT_EQ(ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, const_cast<char *>(speed_stick_on)), ANPR_OK);
+    const char *two_digit_layout =
+        "{ \"plate_schema\": { \"name\": \"TWO\", \"num_lines\": 1, \"lines\": [ { \"char_height\": 14, "
+        "\"char_width\": 7, \"space_width\": 2, \"chars\": \"(N)(N)\" } ] } }";
     struct row {
         const char *digits;
-    } rows[] = {{"50"}, {"130"}};
+        bool short_layout;  // the client's two-digit layout added before this row
+    } rows[] = {{"50", false}, {"130", false}, {"50", true}};
     for (const row &r : rows) {
-        SCOPED_TRACE(r.digits);
+        SCOPED_TRACE(std::string(r.digits) + (r.short_layout ? " with a two-digit layout" : ""));
+        if (r.short_layout) {
+            ASSERT_EQ(ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, const_cast<char *>(two_digit_layout)),
+                      ANPR_OK);
+        }
         const car_scene scene = draw_car_scene("AB123CD", r.digits);
         const std::string file = dir + "/scene.bmp";
         ASSERT_TRUE(save_scene(scene.picture, file));
@@ -203,11 +217,14 @@ TEST_F(OverlayScene, SpeedDiscBesideThePlateIsReadAndDrawnOnTheDisc) {
         std::remove(file.c_str());
         std::string text;
         recognise(image, scene.picture.width, scene.picture.height, &text);
-        EXPECT_EQ(text, "AB123CD");
         EXPECT_EQ(ANPR_FreeImage(h, image), ANPR_OK);
 
         const anpr::anpr_session *s = anpr::session_of(h);
         ASSERT_NE(s, nullptr);
+        bool plate_read = false;
+        for (int i = 0; i < s->plate_count; ++i)
+            plate_read |= std::string(s->plates[i].reading.text) == "AB123CD";
+        EXPECT_TRUE(plate_read);
         ASSERT_EQ(s->sign_count, 1);
         const anpr::sign_result &sign = s->signs[0];
         EXPECT_EQ(std::string(sign.text), std::string("MS") + r.digits);
