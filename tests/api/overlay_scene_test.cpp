@@ -102,6 +102,17 @@ protected:
     }
     std::string overlay_path() const { return dir + "/dalvesta.bmp"; }
 
+    // The scene as a client's image: saved as a file, loaded through the
+    // library, the file removed; null when a step failed.
+    ANPR_IMAGE load_scene(const car_scene &scene) {
+        const std::string file = dir + "/scene.bmp";
+        ANPR_IMAGE image = nullptr;
+        const bool loaded =
+            save_scene(scene.picture, file) && ANPR_LoadImage(h, file.c_str(), &image) == ANPR_OK;
+        std::remove(file.c_str());
+        return loaded ? image : nullptr;
+    }
+
     // Recognises the image and returns the first plate's rectangle scaled to
     // the overlay, which it reads into `overlay`.
     overlay_rect recognise(ANPR_IMAGE image, int image_width, int image_height, std::string *text) {
@@ -137,11 +148,8 @@ protected:
 
 TEST_F(OverlayScene, PlateBoxLiesOnTheReturnedRectangleAndTextsFollowDrawChars) {
     const car_scene scene = draw_car_scene("AB123CD", "50");
-    const std::string file = dir + "/scene.bmp";
-    ASSERT_TRUE(save_scene(scene.picture, file));
-    ANPR_IMAGE image = nullptr;
-    ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &image), ANPR_OK);
-    std::remove(file.c_str());
+    ANPR_IMAGE image = load_scene(scene);
+    ASSERT_NE(image, nullptr);
     std::string text;
     const overlay_rect r = recognise(image, scene.picture.width, scene.picture.height, &text);
     EXPECT_EQ(text, "AB123CD");
@@ -210,11 +218,8 @@ TEST_F(OverlayScene, SpeedDiscBesideThePlateIsReadAndDrawnOnTheDisc) {
                       ANPR_OK);
         }
         const car_scene scene = draw_car_scene("AB123CD", r.digits);
-        const std::string file = dir + "/scene.bmp";
-        ASSERT_TRUE(save_scene(scene.picture, file));
-        ANPR_IMAGE image = nullptr;
-        ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &image), ANPR_OK);
-        std::remove(file.c_str());
+        ANPR_IMAGE image = load_scene(scene);
+        ASSERT_NE(image, nullptr);
         std::string text;
         recognise(image, scene.picture.width, scene.picture.height, &text);
         EXPECT_EQ(ANPR_FreeImage(h, image), ANPR_OK);
