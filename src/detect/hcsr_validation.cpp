@@ -26,6 +26,12 @@
 //      top and bottom lines may differ by.  For such lines the limit grows
 //      by the angle that jitter makes over the points' distances; longer
 //      lines keep 0.085.
+//   6. A plate row admits a count within the set's bounds for its line (the
+//      plate layouts' counts widened by the clamps, so a chain that missed
+//      or gained a character is still a candidate); the round-sign row
+//      admits its own two or three digits.  Held to the one-line plate
+//      bounds (at least 5) the sign row, the last of the table, admitted
+//      nothing and no digit group ever became a sign candidate.
 #include <algorithm>
 #include <cmath>
 
@@ -97,7 +103,13 @@ int32_t find_schema_row(const plate_extractor &extractor, int32_t n) {
     const char_count_table &t = extractor.schema_set;
     const int32_t rows = std::min(t.row_count, char_count_max_rows);
     for (int32_t r = 0; r < rows; ++r) {
-        const int32_t lines = std::min(t.rows[r].line_count, 2);
+        const char_count_row &row = t.rows[r];
+        if (row.kind == char_count_row_sign) {
+            // Note 6: the sign row's own counts.
+            if (row.min_chars[0] <= n && n <= row.max_chars[0]) return r;
+            continue;
+        }
+        const int32_t lines = std::min(row.line_count, 2);
         for (int32_t l = 0; l < lines; ++l) {
             if (l == 0 && t.min_chars_1 <= n && n <= t.max_chars_1) return r;
             if (l == 1 && t.min_chars_2 <= n && n <= t.max_chars_2) return r;

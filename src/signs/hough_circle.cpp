@@ -65,6 +65,17 @@ int64_t hough_circle::planes_needed() const {
     return (span + step() - 1) / step();
 }
 
+int64_t hough_circle::job_cells() const {
+    if (height <= 0 || width <= 0 || min_radius < 1 || max_radius < min_radius) return 0;
+    int64_t w[4];
+    if (!clipped_window(w)) return 0;
+    const int64_t planes = planes_needed();
+    const int64_t size = (w[1] - w[0] + 1) * (w[3] - w[2] + 1);
+    // Past the cap either factor alone could overflow the product.
+    if (planes > hough_max_cells || size > hough_max_cells) return INT64_MAX;
+    return size * planes;
+}
+
 bool hough_circle::fits() const {
     if (height <= 0 || width <= 0 || min_radius < 1 || max_radius < min_radius) return false;
     int64_t w[4];

@@ -9,6 +9,7 @@
 //   hough_circle::detect          prepare, templates, vote, maxima
 //   hough_circle::release         frees templates, accumulator and maxima
 //   hough_circle::fits            the job's sizes are within the caps
+//   hough_circle::job_cells       the counters a job needs
 // Steps (also callable on their own)
 //   hough_circle::prepare_accumulator   window and zeroed counters
 //   hough_circle::build_templates       one ring of offsets per radius
@@ -116,6 +117,10 @@ public:
     // hough_max_cells; reads only sizes, radii, centre and window (no
     // pixels), allocates nothing.
     bool fits() const;
+    // The counters the job needs (clipped window times planes), from the
+    // same sizes as fits(); 0 for a job with no window or radii, INT64_MAX
+    // when a factor alone is past hough_max_cells.
+    int64_t job_cells() const;
 
     // False (nothing allocated) for a bad or oversized job.
     bool prepare_accumulator();

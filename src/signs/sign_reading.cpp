@@ -214,11 +214,12 @@ bool check_sign_circle(sign_recognizer &ctx, sign_result &sign) {
     detector.band_high = sign_edge_band_high;
     detector.edge_only = true;
     // Large digits: the counters grow with the cube of their height, so the
-    // search runs on the window reduced by the smallest factor whose job fits.
+    // search runs on the window reduced by the smallest factor whose job
+    // stays within the work of one search (note 9).
     circle_search search;
     for (search.f = 1; search.f <= sign_circle_max_reduction; ++search.f) {
         set_circle_job(detector, ctx, window, centre, rmin, rmax, search.f);
-        if (detector.fits()) break;
+        if (detector.fits() && detector.job_cells() <= sign_circle_work_cells) break;
     }
     if (search.f > sign_circle_max_reduction) return false;
     detector.pixels = ctx.pixels;

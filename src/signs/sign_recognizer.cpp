@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "detect/digit_group.h"
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
 #include "imgproc/numeric_helpers.h"
@@ -47,6 +48,13 @@ bool sign_area(const int32_t group_box[4], int32_t mean_height, int32_t height, 
     return true;
 }
 
+bool is_sign_candidate(const region_subset &candidate) {
+    if (candidate.type == candidate_digit_group) return true;
+    // Note 6: a plate row that shadows the sign row.
+    return candidate.type == candidate_one_line && candidate.count >= sign_row_min_chars &&
+           candidate.count <= sign_row_max_chars && check_digit_group(candidate, nullptr, nullptr);
+}
+
 bool store_sign(anpr_session &session, const sign_result &sign) {
     if (sign.confidence < sign_keep_confidence) return false;
     if (session.sign_count < 0 || session.sign_count >= max_signs) return false;
@@ -55,19 +63,6 @@ bool store_sign(anpr_session &session, const sign_result &sign) {
 }
 
 namespace {
-
-// One pixel of paper around the area, inside the image.
-void frame_with_paper(uint16_t *px, int32_t height, int32_t width, const int32_t a[4]) {
-    const int32_t x0 = a[0] - 1, x1 = a[1] + 1, y0 = a[2] - 1, y1 = a[3] + 1;
-    for (int32_t x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
-        if (y0 >= 0) px[static_cast<size_t>(y0) * width + x] = sign_paper;
-        if (y1 < height) px[static_cast<size_t>(y1) * width + x] = sign_paper;
-    }
-    for (int32_t y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y) {
-        if (x0 >= 0) px[static_cast<size_t>(y) * width + x0] = sign_paper;
-        if (x1 < width) px[static_cast<size_t>(y) * width + x1] = sign_paper;
-    }
-}
 
 void reset_sign(sign_result &sign, int32_t candidate_index, const int32_t area[4]) {
     sign = sign_result();
@@ -89,7 +84,7 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
 
     bool any = false;
     for (int32_t i = 0; i < session.candidates.count; ++i)
-        if (session.candidates.subsets[i].type == candidate_digit_group) any = true;
+        if (is_sign_candidate(session.candidates.subsets[i])) any = true;
     if (!any) return;
     if (session.binarised.reserve(H, W) != imgproc_ok) return;
 
@@ -100,7 +95,7 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
 
     for (int32_t i = 0; i < session.candidates.count && session.sign_count < max_signs; ++i) {
         const region_subset &cand = session.candidates.subsets[i];
-        if (cand.type != candidate_digit_group) continue;
+        if (!is_sign_candidate(cand)) continue;
         int32_t G[4], mean[4];
         bounds(cand, G, mean);
         if (G[0] < 0) continue;
@@ -119,7 +114,6 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
         binarizer.width = W;
         for (int k = 0; k < 4; ++k) binarizer.window[k] = A[k];
         if (binarizer.binarize() != imgproc_ok) continue;
-        frame_with_paper(session.binarised.pixels, H, W, A);
 
         reset_sign(sign, cand.candidate_index, A);
         ctx->pixels = session.binarised.pixels;

@@ -92,12 +92,26 @@ protected:
         set_setting("WorkSettings", "DrawChars", "1");
     }
     void TearDown() override {
+        // Settings and layouts as loaded: no round-sign row or client layout
+        // is left behind for the next test.
         anpr::config_reset_settings();
+        anpr::load_default_schemas(anpr::get_config());
         EXPECT_EQ(ANPR_Done(h), ANPR_OK);
         std::remove(overlay_path().c_str());
         rmdir(dir.c_str());
     }
     std::string overlay_path() const { return dir + "/dalvesta.bmp"; }
+
+    // The scene as a client's image: saved as a file, loaded through the
+    // library, the file removed; null when a step failed.
+    ANPR_IMAGE load_scene(const car_scene &scene) {
+        const std::string file = dir + "/scene.bmp";
+        ANPR_IMAGE image = nullptr;
+        const bool loaded =
+            save_scene(scene.picture, file) && ANPR_LoadImage(h, file.c_str(), &image) == ANPR_OK;
+        std::remove(file.c_str());
+        return loaded ? image : nullptr;
+    }
 
     // Recognises the image and returns the first plate's rectangle scaled to
     // the overlay, which it reads into `overlay`.
@@ -134,11 +148,8 @@ protected:
 
 TEST_F(OverlayScene, PlateBoxLiesOnTheReturnedRectangleAndTextsFollowDrawChars) {
     const car_scene scene = draw_car_scene("AB123CD", "50");
-    const std::string file = dir + "/scene.bmp";
-    ASSERT_TRUE(save_scene(scene.picture, file));
-    ANPR_IMAGE image = nullptr;
-    ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &image), ANPR_OK);
-    std::remove(file.c_str());
+    ANPR_IMAGE image = load_scene(scene);
+    ASSERT_NE(image, nullptr);
     std::string text;
     const overlay_rect r = recognise(image, scene.picture.width, scene.picture.height, &text);
     EXPECT_EQ(text, "AB123CD");
@@ -153,6 +164,92 @@ TEST_F(OverlayScene, PlateBoxLiesOnTheReturnedRectangleAndTextsFollowDrawChars) 
     expect_box_on(boxes_only);
     EXPECT_EQ(pixels_off_the_outline(overlay, boxes_only), 0) << "DrawChars 0 draws no text";
     EXPECT_EQ(ANPR_FreeImage(h, image), ANPR_OK);
+}
+
+// A colour the overlay draws signs in.
+bool sign_colour(uint32_t c) {
+    for (const anpr::rgb_colour &k : anpr::sign_band_colours)
+        if (c == static_cast<uint32_t>(k.packed())) return true;
+    return false;
+}
+
+// Sign-coloured pixels of the overlay: within `slack` of the circle of
+// radius r round (cx, cy), within three radii of its centre (circle, box
+// and the text above them), and in all.
+struct ring_count {
+    int on_ring = 0, near = 0, all = 0;
+};
+ring_count count_ring(const rgb_picture &p, double cx, double cy, double r, double slack) {
+    ring_count n;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!sign_colour(p.at(x, y))) continue;
+            ++n.all;
+            const double d = std::hypot(x - cx, y - cy);
+            if (std::fabs(d - r) <= slack) ++n.on_ring;
+            if (d <= 3 * r) ++n.near;
+        }
+    return n;
+}
+
+// With SpeedStick on, a speed disc beside a plate that reads is read
+// through the client's road: the session holds "MS" and its digits, and the
+// overlay's circle lies on the disc.  The setting comes in the way a
+// client sets it (a JSON settings text), which derives the count table
+// with its round-sign row.
+//
+// A client's layout of two or three characters comes before the round-sign
+// row and takes the disc's digits as a plate candidate: the sign is read
+// all the same (and the plate too).
+TEST_F(OverlayScene, SpeedDiscBesideThePlateIsReadAndDrawnOnTheDisc) {
+    const char *speed_stick_on = "{ \"WorkSettings\": { \"SpeedStick\": \"1\" } }";
+    ASSERT_EQ(ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, const_cast<char *>(speed_stick_on)), ANPR_OK);
+    const char *two_digit_layout =
+        "{ \"plate_schema\": { \"name\": \"TWO\", \"num_lines\": 1, \"lines\": [ { \"char_height\": 14, "
+        "\"char_width\": 7, \"space_width\": 2, \"chars\": \"(N)(N)\" } ] } }";
+    struct row {
+        const char *digits;
+        bool short_layout;  // the client's two-digit layout added before this row
+    } rows[] = {{"50", false}, {"130", false}, {"50", true}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.digits) + (r.short_layout ? " with a two-digit layout" : ""));
+        if (r.short_layout) {
+            ASSERT_EQ(ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, const_cast<char *>(two_digit_layout)),
+                      ANPR_OK);
+        }
+        const car_scene scene = draw_car_scene("AB123CD", r.digits);
+        ANPR_IMAGE image = load_scene(scene);
+        ASSERT_NE(image, nullptr);
+        std::string text;
+        recognise(image, scene.picture.width, scene.picture.height, &text);
+        EXPECT_EQ(ANPR_FreeImage(h, image), ANPR_OK);
+
+        const anpr::anpr_session *s = anpr::session_of(h);
+        ASSERT_NE(s, nullptr);
+        bool plate_read = false;
+        for (int i = 0; i < s->plate_count; ++i)
+            plate_read |= std::string(s->plates[i].reading.text) == "AB123CD";
+        EXPECT_TRUE(plate_read);
+        ASSERT_EQ(s->sign_count, 1);
+        const anpr::sign_result &sign = s->signs[0];
+        EXPECT_EQ(std::string(sign.text), std::string("MS") + r.digits);
+        EXPECT_GE(sign.confidence, 50);
+        EXPECT_EQ(sign.shape, 1);
+        // The circle found is the face's edge, round the drawn centre.
+        EXPECT_LE(std::hypot(sign.centre.x - scene.disc_centre[0], sign.centre.y - scene.disc_centre[1]),
+                  3.0);
+        const double r_found = (sign.circle_box[1] - sign.circle_box[0]) / 2.0;
+        EXPECT_NEAR(r_found, scene.disc_face_radius, 3.0);
+
+        // The overlay draws that circle on the disc: most sign-coloured
+        // pixels lie on the ring of the drawn face, scaled to the overlay.
+        const double k = static_cast<double>(overlay.width) / scene.picture.width;
+        const ring_count n = count_ring(overlay, scene.disc_centre[0] * k, scene.disc_centre[1] * k,
+                                        scene.disc_face_radius * k, 3);
+        EXPECT_GT(n.on_ring, 150) << "a drawn circle of about " << 2 * 3.14 * scene.disc_face_radius * k
+                                  << " pixels round";
+        EXPECT_EQ(n.near, n.all) << "everything drawn for the sign is at the disc";
+    }
 }
 
 // The bundled photo's last character touches the plate's frame and is read

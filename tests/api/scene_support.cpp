@@ -60,10 +60,24 @@ car_scene draw_car_scene(const char *plate_text, const char *disc_text) {
     const int cx = 680, cy = (s.plate_text[2] + s.plate_text[3]) / 2;
     s.disc_centre[0] = cx;
     s.disc_centre[1] = cy;
+    s.disc_face_radius = 31;
     p.fill_ring(cx, cy, 0, 40, 235);
-    p.fill_ring(cx, cy, 31, 40, 80);
-    const int digits_width = 21 * static_cast<int>(std::strlen(disc_text));
-    p.text(disc_text, 40, cx - digits_width / 2, plate[3] - 3, 20, s.disc_digits);
+    p.fill_ring(cx, cy, s.disc_face_radius, 40, 80);
+    // Three digits stand closer, as on real discs, so they keep clear of
+    // the ring.
+    const int n = static_cast<int>(std::strlen(disc_text));
+    const int pitch = n > 2 ? 19 : 21;
+    const int x0 = cx - (pitch * (n - 1) + 21) / 2;
+    int ink[4] = {-1, -1, -1, -1};
+    for (int k = 0; k < n; ++k) {
+        const char digit[2] = {disc_text[k], '\0'};
+        int box[4];
+        p.text(digit, 40, x0 + pitch * k, plate[3] - 3, 20, box);
+        if (box[0] < 0) continue;
+        for (int e = 0; e < 4; ++e)
+            ink[e] = ink[e] < 0 ? box[e] : (e % 2 == 0 ? std::min(ink[e], box[e]) : std::max(ink[e], box[e]));
+    }
+    std::copy(ink, ink + 4, s.disc_digits);
 
     p.speckle(12345);
     return s;

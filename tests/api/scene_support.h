@@ -32,12 +32,13 @@ struct car_scene {
     int plate_text[4] = {};
     int disc_digits[4] = {};
     int disc_centre[2] = {};
+    int disc_face_radius = 0;  // the white face inside the ring
 };
 
 // A 1000 x 700 picture: the rear of a car with a white plate carrying
 // `plate_text` (40-pixel font, dark on light) and, right of the plate, a
 // speed disc (dark ring, white face, `disc_text` in the same font, at the
-// height of the plate's characters).
+// height of the plate's characters; three digits at a narrower pitch).
 car_scene draw_car_scene(const char *plate_text, const char *disc_text);
 
 // Writes the picture as a 24-bit BMP file (grey in all three channels), the

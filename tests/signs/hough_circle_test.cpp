@@ -277,6 +277,28 @@ TEST(HoughCircle, BadOrOversizedJobsFindNothingWithoutAllocating) {
     EXPECT_EQ(no_pixels.detect(5, 0), 0);
 }
 
+// The counters a job needs decide how far a sign's circle search is
+// reduced, so they must be the window as clipped times the planes.
+TEST(HoughCircle, JobCellsAreTheClippedWindowTimesThePlanes) {
+    picture16 p(100, 80, paper);
+    struct row {
+        const char *name;
+        int32_t rmin, rmax, cx, cy;
+        int64_t want;
+    } rows[] = {
+        {"centre inside: square of 2 rmax + 1", 10, 20, 50, 40, int64_t{41} * 41 * 11},
+        {"square clipped at the corner", 10, 20, 5, 5, int64_t{26} * 26 * 11},
+        {"no centre: the whole image", 3, 3, -1, -1, int64_t{100} * 80},
+        {"no radii", 0, 5, 50, 40, 0},
+        {"past the cap", 1, 2000000000, 50, 40, INT64_MAX},
+    };
+    for (const row &r : rows) {
+        hough_circle h;
+        set_job(h, p, r.rmin, r.rmax, ink, ink, false, r.cx, r.cy);
+        EXPECT_EQ(h.job_cells(), r.want) << r.name;
+    }
+}
+
 TEST(HoughCircle, CostlyVoteIsRefused) {
     // 600 x 600 paper pixels voting on 16 radii of 512 points each is far
     // beyond the vote budget although the counters would fit.

@@ -250,6 +250,42 @@ TEST_F(SignScene, AtMostElevenSignsAreStored) {
     for (int k = 0; k < max_signs; ++k) EXPECT_STREQ(s->signs[k].text, "MS50") << k;
 }
 
+// The sign's binarisation writes its area and nothing round it: a pixel
+// one step outside each side, and one far off, keep what they held.
+TEST_F(SignScene, BinarisationWritesOnlyTheSignArea) {
+    const int32_t g = digit_group();
+    ASSERT_GE(g, 0);
+    int32_t G[4], mean[4], A[4];
+    bounds(s->candidates.subsets[g], G, mean);
+    ASSERT_TRUE(sign_area(G, mean[3], s->height, s->width, A));
+    ASSERT_EQ(s->binarised.reserve(s->height, s->width), 0);
+    constexpr uint16_t left_over = 77;
+    std::fill(s->binarised.pixels, s->binarised.pixels + static_cast<size_t>(s->height) * s->width,
+              left_over);
+    recognize_signs(*s, max_plate_attempts);
+    ASSERT_EQ(s->sign_count, 1);
+
+    const int32_t mx = (A[0] + A[1]) / 2, my = (A[2] + A[3]) / 2;
+    struct row {
+        const char *where;
+        int32_t x, y;
+        bool written;
+    } rows[] = {
+        {"left of the area", A[0] - 1, my, false},
+        {"right of the area", A[1] + 1, my, false},
+        {"above the area", mx, A[2] - 1, false},
+        {"below the area", mx, A[3] + 1, false},
+        {"far off", 5, 5, false},
+        {"the area's left edge", A[0], my, true},
+        {"the area's bottom edge", mx, A[3], true},
+    };
+    for (const row &r : rows) {
+        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x < s->width && r.y < s->height) << r.where;
+        const uint16_t v = s->binarised.pixels[static_cast<size_t>(r.y) * s->width + r.x];
+        EXPECT_EQ(v != left_over, r.written) << r.where << " holds " << v;
+    }
+}
+
 TEST(SignRecognizer, NothingToReadLeavesTheBinarisedImageAlone) {
     auto s = std::make_unique<anpr_session>();
     picture16 p(64, 48, 200);

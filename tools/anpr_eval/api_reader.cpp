@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -36,7 +37,30 @@ api_reader::~api_reader() {
     }
 }
 
+namespace {
+
+// The signs the session holds (note 5).
+std::vector<read_sign> session_signs(void *handle) {
+    std::vector<read_sign> out;
+    const anpr_session *s = session_of(handle);
+    if (s == nullptr) return out;
+    for (int i = 0; i < s->sign_count && i < max_signs; ++i) {
+        const sign_result &g = s->signs[i];
+        read_sign r;
+        r.text = std::string(g.text, strnlen(g.text, sizeof g.text));
+        r.confidence = g.confidence;
+        const int32_t *b = g.shape == 1 ? g.circle_box : g.area_box;
+        r.cx = (b[0] + b[1]) / 2;
+        r.cy = (b[2] + b[3]) / 2;
+        out.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace
+
 photo_read api_reader::read(const std::string &path) {
+    signs_.clear();
     photo_read r;
     if (!handle_) {
         r.status = read_status::recognise_failed;
@@ -80,6 +104,7 @@ photo_read api_reader::read(const std::string &path) {
             r.candidates.push_back(box_from_edges(c.x_min, c.y_min, c.x_max, c.y_max));
         r.candidates_known = true;
     }
+    if (code >= 0) signs_ = session_signs(handle_);
     ANPR_FreeImage(handle_, image);
     return r;
 }

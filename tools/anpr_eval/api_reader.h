@@ -6,6 +6,7 @@
 //                         ANPR_FreeImage, timed
 //   api_reader::draw_overlay   one recognition with the settings' drawing on
 //   api_reader::add_schema     ANPR_SetParameter with the layout's JSON text
+//   api_reader::last_signs     the round signs of the last read
 //
 // Notes
 //   1. One handle serves every photo, as a client that reads a stream of
@@ -21,15 +22,19 @@
 //      recognition while DrawPath is set.  draw_overlay points DrawPath at a
 //      private temporary folder for one recognition, restores the three
 //      drawing settings, and moves the file to where the caller wants it.
+//   5. No export returns the round signs: after each recognition the reader
+//      copies them from the handle's session (the engine is linked in), as
+//      it does the candidates, outside the timed span.
 #pragma once
 
 #include <string>
 
 #include "plate_reader.h"
+#include "sign_evaluation.h"
 
 namespace anpr::eval {
 
-class api_reader : public plate_reader {
+class api_reader : public plate_reader, public sign_source {
 public:
     api_reader();
     ~api_reader() override;
@@ -42,11 +47,14 @@ public:
     photo_read read(const std::string &path) override;
     bool draw_overlay(const std::string &path, const std::string &overlay_path) override;
     int add_schema(const std::string &json_text) override;
+    // The round signs of the last read (note 5).
+    std::vector<read_sign> last_signs() const override { return signs_; }
 
 private:
     void *handle_ = nullptr;
     int init_code_ = 0;
     std::string draw_dir_;  // made on the first overlay, removed with the reader
+    std::vector<read_sign> signs_;
 };
 
 }  // namespace anpr::eval

@@ -8,16 +8,22 @@
 #include <sstream>
 
 #include "report.h"
+#include "sign_evaluation.h"
 
 namespace anpr::eval {
 
 const char *const usage_text =
-    "usage: anpr-eval DIR [--csv FILE] [--failures DIR] [--schema FILE]...\n"
+    "usage: anpr-eval DIR [--csv FILE] [--failures DIR] [--schema FILE]... [--signs]\n"
     "  DIR             folder holding labels.csv and the photos it names\n"
     "  --csv FILE      write one row per labelled plate to FILE\n"
     "  --failures DIR  keep the debug overlay of every photo not read right\n"
     "  --schema FILE   add the plate layout (JSON) in FILE before reading;\n"
-    "                  may be given more than once\n";
+    "                  may be given more than once\n"
+    "  --signs         read round speed signs too (SpeedStick 1) and report\n"
+    "                  signs read right, missed and false against the labels\n"
+    "                  of layout \"sign\"\n";
+
+const char *const speed_stick_on = "{ \"WorkSettings\": { \"SpeedStick\": \"1\" } }";
 
 bool parse_arguments(const std::vector<std::string> &args, options &opt, std::string &error) {
     opt = options();
@@ -25,6 +31,8 @@ bool parse_arguments(const std::vector<std::string> &args, options &opt, std::st
         const std::string &a = args[i];
         if (a == "-h" || a == "--help") {
             opt.help = true;
+        } else if (a == "--signs") {
+            opt.signs = true;
         } else if (a == "--csv" || a == "--failures" || a == "--schema") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a path";
@@ -104,11 +112,43 @@ int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, 
         }
     }
 
-    std::vector<photo_labels> photos = group_by_photo(labels);
-    std::vector<photo_outcome> outcomes = evaluate(opt.dir, photos, reader, progress);
+    const sign_source *signs_from = dynamic_cast<const sign_source *>(&reader);
+    if (opt.signs) {  // note 5
+        if (signs_from == nullptr) {
+            err << "anpr-eval: this reader cannot tell the signs it read\n";
+            return exit_input_fault;
+        }
+        const int code = reader.add_schema(speed_stick_on);
+        if (code != 0) {
+            err << "anpr-eval: the library refused SpeedStick 1 (code " << code << ")\n";
+            return exit_input_fault;
+        }
+    }
 
-    out << "anpr-eval: " << opt.dir << " (" << photos.size() << " photos, " << labels.size()
-        << " labelled plates)\n";
+    std::vector<photo_labels> photos = group_by_photo(labels);
+    std::vector<std::vector<label>> sign_labels;
+    take_sign_labels(photos, sign_labels);
+    size_t sign_count = 0;
+    for (const std::vector<label> &l : sign_labels) sign_count += l.size();
+    std::vector<photo_outcome> outcomes;
+    std::vector<sign_photo> sign_outcomes;
+    if (opt.signs) {
+        sign_recording_reader recording(reader, *signs_from);
+        outcomes = evaluate(opt.dir, photos, recording, progress);
+        for (size_t i = 0; i < photos.size() && i < recording.signs_by_read().size(); ++i) {
+            bool plates_read = true;
+            for (const label_outcome &o : outcomes[i].labels) plates_read = plates_read && o.exact;
+            sign_outcomes.push_back(
+                judge_signs(photos[i].file, sign_labels[i], recording.signs_by_read()[i], plates_read));
+        }
+    } else {
+        outcomes = evaluate(opt.dir, photos, reader, progress);
+    }
+
+    out << "anpr-eval: " << opt.dir << " (" << photos.size() << " photos, " << labels.size() - sign_count
+        << " labelled plates";
+    if (sign_count > 0) out << ", " << sign_count << " labelled signs";
+    out << ")\n";
     for (const std::string &file : opt.schema_files) out << "layout added: " << file << "\n";
     write_summary(out, summarise(outcomes), summarise(outcomes, main_layout), main_layout, peak_memory_kib());
     write_layout_table(out, outcomes);
@@ -116,6 +156,7 @@ int run_evaluation(const options &opt, plate_reader &reader, std::ostream &out, 
     for (const photo_outcome &p : outcomes)
         if (p.status == read_status::ok && !p.candidates_known) coverage_unknown = true;
     if (coverage_unknown) out << "(coverage n/a: the reader did not report the plate candidates)\n";
+    if (opt.signs) write_sign_summary(out, summarise_signs(sign_outcomes));
 
     if (csv.is_open()) {
         write_csv(csv, outcomes);

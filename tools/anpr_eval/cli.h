@@ -1,7 +1,7 @@
 // The anpr-eval command: arguments, the run over a folder, progress.
 //
 // Operations
-//   parse_arguments    DIR [--csv FILE] [--failures DIR] [--schema FILE]...
+//   parse_arguments    DIR [--csv FILE] [--failures DIR] [--schema FILE]... [--signs]
 //   run_evaluation     layouts added, labels.csv -> reader -> figures, CSV,
 //                      failure folder
 //   progress_printer   one progress line on a terminal, sparse lines elsewhere
@@ -25,6 +25,11 @@
 //      refuses stops the run before any photo (exit 1): figures measured
 //      without a layout the user asked for would be mistaken for figures
 //      with it.
+//   5. --signs turns the library's round-sign reading on (WorkSettings/
+//      SpeedStick 1, through the same JSON settings text a client may pass)
+//      before the first photo, and adds the sign figures (sign_evaluation.h)
+//      below the plate figures.  Labels of the "sign" layout never count as
+//      plates, with or without --signs.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +47,7 @@ struct options {
     std::string csv_path;                   // empty: no CSV
     std::string failures_dir;               // empty: no overlays
     std::vector<std::string> schema_files;  // layouts to add (note 4)
+    bool signs = false;                     // SpeedStick on, sign figures (note 5)
     bool help = false;
 };
 
@@ -51,6 +57,8 @@ constexpr int exit_input_fault = 1;
 constexpr int exit_usage = 2;
 
 extern const char *const usage_text;
+// The settings text that turns sign reading on (note 5).
+extern const char *const speed_stick_on;
 
 // Parses the arguments after the program name.  Returns false with `error`
 // set on a usage fault.

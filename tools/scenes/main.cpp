@@ -17,6 +17,9 @@ namespace {
 
 const char *const usage_text =
     "usage: anpr-scenes --out DIR --split dev|test [options]     make a set of scenes\n"
+    "       anpr-scenes --signs --out DIR --split dev|test [options] speed discs beside\n"
+    "                  the photos' own Italian plates (sign_scene.h); uses --seed,\n"
+    "                  --count, --jobs, --char-height, --tilt, --blur and --jpeg\n"
     "       anpr-scenes --rescale F --out DIR --split dev|test|all   photos/eu scaled by F\n"
     "       anpr-scenes --layouts      print the layouts' character boxes\n"
     "       anpr-scenes --self-check   check the kit's geometry (needs the shared data)\n"
@@ -119,6 +122,10 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (a == "--self-check") return scenes::self_check(req.data_dir, std::cout);
+        if (a == "--signs") {
+            req.signs = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return usage_fault(a + " needs a value");
         const std::string v = args[++i];
         scenes::scene_options &o = req.options;

@@ -15,6 +15,9 @@
 #   mixed-hard   Italian and DIN/FE AA999AA plates: dashes and bands between
 #                groups, bumper shadows, dull plates, white on black, up to
 #                two more plates per photo
+#   signs        240 speed discs beside the photos' own AA999AA plates
+#                (anpr-eval DIR --signs)
+#   signs-large  120 of them with the photos enlarged (digits 35-120 px)
 #   eu-x0.5      photos/eu at half size, labels scaled
 #   eu-x2        photos/eu at double size, labels scaled
 #
@@ -51,6 +54,8 @@ make_set tilt 14 --layout it --char-height 14:50 --tilt 15 --shear 0.12 --keysto
 make_set small 15 --layout it --char-height 10:17 --tilt 4
 make_set mixed-hard 16 --layout it,din --char-height 12:50 --tilt 6 --shadow 0.4 --low-contrast 0.3 \
     --white-on-black 0.15 --separator 0.5 --extra 2:0.4
+make_set signs 21 --signs --count 240 --tilt 5 --blur 1.0 --jpeg 90:95
+make_set signs-large 31 --signs --count 120 --tilt 5 --blur 2.0 --jpeg 90:95 --char-height 60:160
 
 for split in dev test; do
     "$tool" --rescale 0.5 --split "$split" --out "$out/$split/eu-x0.5"

@@ -115,7 +115,8 @@ void draw_separators(const plate_layout &l, const plate_look &look, double s, rg
     }
 }
 
-// Paints one glyph's ink mask centred in its box.
+}  // namespace
+
 bool draw_glyph(char symbol, const char_box &b, const plate_look &look, double s,
                 const train::glyph_renderer &renderer, train::sample_rng &rng, rgba_image &img) {
     train::render_params p;
@@ -141,8 +142,6 @@ bool draw_glyph(char symbol, const char_box &b, const plate_look &look, double s
         }
     return true;
 }
-
-}  // namespace
 
 bool plate_layout::two_lines() const {
     return pattern.find('/') != std::string::npos;

@@ -30,6 +30,7 @@
 //   random_text          a text for the layout from the 32-symbol alphabet
 //   render_flat_plate    the flat plate at a given number of pixels per
 //                        template pixel
+//   draw_glyph           one symbol's ink centred in a box
 //
 // Notes
 //   1. Boxes were measured on the filled templates next to the blank ones,
@@ -103,6 +104,13 @@ struct flat_plate {
     rgba_image img;                // alpha 0 outside the plate's outline
     double width = 0, height = 0;  // the template size it maps onto
 };
+
+// Paints the ink of `symbol` in the look's font and ink, its cap height the
+// box's height and its middle on the box's middle, narrowed to the box when
+// the face is wider; `s` image pixels per box unit.  False when the font
+// has no such glyph.
+bool draw_glyph(char symbol, const char_box &b, const plate_look &look, double s,
+                const train::glyph_renderer &renderer, train::sample_rng &rng, rgba_image &img);
 
 // Draws the flat plate: `scale` pixels per template pixel.  `templates_dir`
 // holds the template PNGs.  Returns false with `error` set when the template

@@ -19,14 +19,6 @@ constexpr double max_scene_pixels = 16e6;
 constexpr int subsamples = 3;
 constexpr int place_tries = 40;
 
-double pick(train::sample_rng &rng, const range &r) {
-    return r.hi > r.lo ? rng.uniform(r.lo, r.hi) : r.lo;
-}
-
-double pick_log(train::sample_rng &rng, const range &r) {
-    return r.hi > r.lo ? std::exp(rng.uniform(std::log(r.lo), std::log(r.hi))) : r.lo;
-}
-
 box grow(const box &b, double fx, double fy) {
     const int dx = static_cast<int>(std::lround(b.w * fx)), dy = static_cast<int>(std::lround(b.h * fy));
     return box{b.x - dx, b.y - dy, b.w + 2 * dx, b.h + 2 * dy};
@@ -198,6 +190,27 @@ void camera(const scene_options &opt, train::sample_rng &rng, scene &out) {
 
 }  // namespace
 
+double pick(train::sample_rng &rng, const range &r) {
+    return r.hi > r.lo ? rng.uniform(r.lo, r.hi) : r.lo;
+}
+
+double pick_log(train::sample_rng &rng, const range &r) {
+    return r.hi > r.lo ? std::exp(rng.uniform(std::log(r.lo), std::log(r.hi))) : r.lo;
+}
+
+double scale_photo(rgba_image &photo, box &plate, double wanted) {
+    const double pixel_cap = std::sqrt(max_scene_pixels / (static_cast<double>(photo.w) * photo.h));
+    const double scale = std::clamp(wanted, min_photo_scale, std::min(max_photo_scale, pixel_cap));
+    if (std::fabs(scale - 1.0) <= 0.02) return scale;  // kept as it is
+    const int nw = std::max(1, static_cast<int>(std::lround(photo.w * scale)));
+    const int nh = std::max(1, static_cast<int>(std::lround(photo.h * scale)));
+    const double kx = static_cast<double>(nw) / photo.w, ky = static_cast<double>(nh) / photo.h;
+    photo = resample(photo, nw, nh);
+    plate = box{static_cast<int>(std::floor(plate.x * kx)), static_cast<int>(std::floor(plate.y * ky)),
+                static_cast<int>(std::ceil(plate.w * kx)), static_cast<int>(std::ceil(plate.h * ky))};
+    return scale;
+}
+
 bool scene_resources::open(const std::string &data_dir, std::string &error) {
     const std::string fonts = data_dir + "/fonts/";
     italian_font = renderer.load(fonts + "italian-plates-1999.ttf");
@@ -233,20 +246,11 @@ bool make_scene(const scene_options &opt, const background &bg, const scene_reso
     if (opt.char_height.hi > 0) {
         tpl_scale = pick_log(rng, opt.char_height) / tpl_ch;
         photo_scale = plan.layout.width * tpl_scale / (f * bg.plate.w);
-        const double pixel_cap = std::sqrt(max_scene_pixels / (static_cast<double>(photo.w) * photo.h));
-        photo_scale = std::clamp(photo_scale, min_photo_scale, std::min(max_photo_scale, pixel_cap));
     } else {
         tpl_scale = f * bg.plate.w / plan.layout.width;
     }
     box plate = bg.plate;
-    if (std::fabs(photo_scale - 1.0) > 0.02) {
-        const int nw = std::max(1, static_cast<int>(std::lround(photo.w * photo_scale)));
-        const int nh = std::max(1, static_cast<int>(std::lround(photo.h * photo_scale)));
-        const double kx = static_cast<double>(nw) / photo.w, ky = static_cast<double>(nh) / photo.h;
-        photo = resample(photo, nw, nh);
-        plate = box{static_cast<int>(std::floor(plate.x * kx)), static_cast<int>(std::floor(plate.y * ky)),
-                    static_cast<int>(std::ceil(plate.w * kx)), static_cast<int>(std::ceil(plate.h * ky))};
-    }
+    photo_scale = scale_photo(photo, plate, photo_scale);
     out.img = std::move(photo);
 
     // The old plate goes (note 2); the new one takes its place.

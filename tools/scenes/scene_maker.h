@@ -10,6 +10,8 @@
 //
 // Operations
 //   make_scene           draws one scene from a background and a generator
+//   pick, pick_log       a value of a range
+//   scale_photo          a photo and its plate box rescaled
 //
 // Notes
 //   1. Size: with a character-height range the plate is drawn at a height
@@ -78,6 +80,7 @@ struct background {
     std::string file;  // name in its folder
     std::string path;  // full path
     anpr::eval::box plate;
+    std::string text, layout;  // the plate's label
 };
 
 struct scene {
@@ -86,6 +89,16 @@ struct scene {
     std::vector<std::string> notes;         // one per label, no commas
     int jpeg_quality = 90;
 };
+
+// A value of the range, uniform or log-uniform (r.lo when the range is a
+// point).
+double pick(train::sample_rng &rng, const range &r);
+double pick_log(train::sample_rng &rng, const range &r);
+
+// Rescales the photo by `wanted` clamped as note 1 says, and the plate box
+// with it (outward); returns the clamped scale (the photo is left as it is
+// within 2% of 1).
+double scale_photo(rgba_image &photo, anpr::eval::box &plate, double wanted);
 
 // Draws one scene.  Returns false with `error` set when the photo cannot be
 // read or a plate cannot be drawn.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "report.h"
+#include "sign_scene.h"
 
 namespace scenes {
 
@@ -102,7 +103,8 @@ bool read_backgrounds(const std::string &photos_dir, split which, std::vector<ba
     }
     for (const anpr::eval::photo_labels &p : anpr::eval::group_by_photo(labels)) {
         if (which != split::all && split_of(p.file) != which) continue;
-        out.push_back({p.file, (fs::path(photos_dir) / p.file).string(), p.labels.front().where});
+        const label &l = p.labels.front();
+        out.push_back({p.file, (fs::path(photos_dir) / p.file).string(), l.where, l.text, l.layout});
     }
     if (out.empty()) {
         error = "no photo of the " + std::string(split_name(which)) + " split in " + photos_dir;
@@ -127,6 +129,10 @@ int make_set(const set_request &req, std::ostream &err) {
     std::vector<background> backgrounds;
     std::string error;
     if (!read_backgrounds(req.data_dir + "/photos/eu", req.which, backgrounds, error)) {
+        err << "anpr-scenes: " << error << "\n";
+        return 1;
+    }
+    if (req.signs && !keep_sign_backgrounds(backgrounds, error)) {
         err << "anpr-scenes: " << error << "\n";
         return 1;
     }
@@ -159,8 +165,9 @@ int make_set(const set_request &req, std::ostream &err) {
             const background &bg = backgrounds[static_cast<size_t>(i) % backgrounds.size()];
             scene s;
             const std::string file = scene_file(i);
-            if (!make_scene(req.options, bg, res, rng, s, why) ||
-                !save_jpeg(s.img, (fs::path(req.out_dir) / file).string(), s.jpeg_quality, why)) {
+            const bool made = req.signs ? make_sign_scene(req.options, bg, res, rng, s, why)
+                                        : make_scene(req.options, bg, res, rng, s, why);
+            if (!made || !save_jpeg(s.img, (fs::path(req.out_dir) / file).string(), s.jpeg_quality, why)) {
                 std::lock_guard<std::mutex> g(err_lock);
                 err << "anpr-scenes: scene " << file << ": " << why << "\n";
                 failed = true;

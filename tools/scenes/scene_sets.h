@@ -9,7 +9,8 @@
 //   Backgrounds
 //     read_backgrounds  the photos of one split, with their plate boxes
 //   Sets
-//     make_set          N scenes as JPEGs plus labels.csv
+//     make_set          N scenes as JPEGs plus labels.csv (plate scenes, or
+//                       sign scenes with `signs`)
 //     rescale_set       every photo of a split scaled by a factor, labels too
 //     write_label_rows  the labels.csv text (file,text,x,y,w,h,layout,note)
 //
@@ -60,6 +61,7 @@ struct set_request {
     uint64_t seed = 1;
     int count = 150;
     int jobs = 1;
+    bool signs = false;  // speed discs beside the photos' own plates (sign_scene.h)
 };
 
 // Note 2, 3.  Returns 0 on success, 1 on a fault (message on `err`).
