@@ -35,16 +35,15 @@ int max_alternatives_setting() {
 int set_parameter(int32_t id, void *value) {
     switch (id) {
         case ANPR_PARAM_MAX_PLATES:
-        case ANPR_PARAM_MIN_CHAR_HEIGHT: {
-            int32_t v = *static_cast<const int32_t *>(value);
-            if (v < 0) return ANPR_E_ARGUMENT;
-            config_set_int(id == ANPR_PARAM_MAX_PLATES ? cfg_max_plate_x_img : cfg_min_chr_height, v);
-            return ANPR_OK;
-        }
+        case ANPR_PARAM_MIN_CHAR_HEIGHT:
         case ANPR_PARAM_MAX_ALTERNATIVES: {
-            int32_t v = *static_cast<const int32_t *>(value);
-            if (v < 0 || v > 8) return ANPR_E_ARGUMENT;
-            config_set_int(cfg_max_char_alternatives, v);
+            // The same bounds as a setting that arrives in a JSON text.
+            const config_index entry = id == ANPR_PARAM_MAX_PLATES        ? cfg_max_plate_x_img
+                                       : id == ANPR_PARAM_MIN_CHAR_HEIGHT ? cfg_min_chr_height
+                                                                          : cfg_max_char_alternatives;
+            const int32_t v = *static_cast<const int32_t *>(value);
+            if (!config_value_allowed(entry, v)) return ANPR_E_ARGUMENT;
+            config_set_int(entry, v);
             return ANPR_OK;
         }
         case ANPR_PARAM_PLATE_SCHEMA:

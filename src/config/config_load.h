@@ -17,8 +17,9 @@
 //   config_derive_char_counts    the table from the schemas and SpeedStick
 //
 // Notes
-//   1. Callers hold the api's engine lock around every one of these: they
-//      write the process-wide table and set (see settings.h, note 2).
+//   1. Callers are writers of the api's engine gate around every one of
+//      these: they write the process-wide table and set, which running
+//      recognitions read (see settings.h, note 2).
 //   2. config_add_json_schema is all or nothing: it returns 0 when the
 //      text's schema joined the set and its settings were stored, else the
 //      reader's nonzero code, schema_err_setting when a setting is outside

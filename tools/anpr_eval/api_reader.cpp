@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
 #include "anpr.h"
 #include "api/driver.h"
+#include "api/engine_gate.h"
 #include "api/handles.h"
 #include "api/inspect.h"
 #include "config/settings.h"
@@ -120,7 +120,7 @@ namespace {
 class drawing_on {
 public:
     explicit drawing_on(const std::string &dir) {
-        std::lock_guard<std::mutex> lock(engine_lock());
+        const engine_writer lock;
         config_entry &path = get_config().entries[cfg_draw_path];
         old_path_ = path.string_value;
         old_roi_ = config_draw_roi();
@@ -130,7 +130,7 @@ public:
         config_set_int(cfg_draw_chars, 1);
     }
     ~drawing_on() {
-        std::lock_guard<std::mutex> lock(engine_lock());
+        const engine_writer lock;
         config_store_value(&get_config().entries[cfg_draw_path], old_path_);
         config_set_int(cfg_draw_roi, old_roi_);
         config_set_int(cfg_draw_chars, old_chars_);

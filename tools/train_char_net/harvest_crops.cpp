@@ -27,7 +27,7 @@
 //      the wrong symbols.
 //   2. --net installs a FANN network file in place of the embedded one, so a
 //      candidate network can be measured end to end before it is compiled in.
-//   3. Recognitions run one at a time (the engine's lock), and the scenes
+//   3. The tool recognises on one thread, and the scenes
 //      are drawn from their own seeded generators: the same command gives the
 //      same file.
 #include <floatfann.h>
