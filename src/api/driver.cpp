@@ -1,3 +1,13 @@
+// The recognition driver: one recognition of a session from localisation to
+// the debug overlay.
+//
+// Operations
+//   build_debug_path      the overlay's file name under DrawPath
+//   ensure_engine_ready   the session's road flags from the settings
+//   write_debug_image     the overlay of plates and signs, written whole
+//   locate_plates         plate localisation over the session's grey image
+//   anpr_process          localisation, reading with merge, signs, timing,
+//                         overlay; the work buffer goes on every way out
 #include "api/driver.h"
 
 #include <unistd.h>

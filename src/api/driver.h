@@ -32,7 +32,6 @@
 
 namespace anpr {
 
-constexpr int confidence_keep = 55;
 constexpr const char *default_debug_name = "dalvesta";
 
 void anpr_process(anpr_session &s);

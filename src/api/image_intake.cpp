@@ -1,3 +1,14 @@
+// Image intake: the packed bitmap of a client's memory block turned into the
+// session's 16-bit grey image.
+//
+// Operations
+//   dib_to_gray16     header checks, palette or colour rows to grey, rows
+//                     top first
+//
+// Notes
+//   1. Every size the header states is checked against the block before a
+//      byte is read: a lying header gives intake_bad_image, never a read
+//      outside the block.
 #include "api/image_intake.h"
 
 #include <cstring>

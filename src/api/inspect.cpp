@@ -1,3 +1,5 @@
+// Inspection of a session for the tools: the candidate boxes of the last
+// recognition, which no export returns.
 #include "api/inspect.h"
 
 #include "api/handles.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/driver.h"
+#include "reading/plate_reader.h"
 
 namespace anpr {
 

@@ -1,3 +1,6 @@
+// Module state and the work behind the exports that change it: the engine
+// state, loading the configuration, ANPR_SetParameter's values, and image
+// handles made from files and freed.
 #include "api/module.h"
 
 #include <cstring>

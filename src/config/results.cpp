@@ -1,3 +1,6 @@
+// The result records every stage fills and the exports read back:
+// construction, reset and copy of char_result, plate_reading and
+// plate_result (unset boxes are -1, unset confidences -1 or -1000).
 #include "config/results.h"
 
 #include <cstring>

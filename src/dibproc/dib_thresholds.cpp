@@ -28,6 +28,12 @@
 //      dot in 64).
 //   7. Convert1Bit makes every non-zero byte a set bit of a 1-bit image
 //      whatever the 8-bit colour table was.
+//   8. The engine has an Otsu of its own (threshold_otsu in
+//      imgproc/threshold_global.cpp) for its 16-bit windows.  Both are kept:
+//      they differ in ties (the first of equal scores here, the last there)
+//      and in what an empty or one-level histogram answers, and each side's
+//      callers rely on its answers; the engine's folder lies below this one
+//      and returns codes where this one throws.
 #include <algorithm>
 #include <cmath>
 #include <limits>

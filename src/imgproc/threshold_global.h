@@ -41,6 +41,15 @@
 //      At most histogram_peak_slots peaks are recorded.
 //   5. binarize_global refuses a method number outside 2..7: it writes
 //      nothing and returns -1 (a threshold t + 1 is never below 0).
+//   6. The image library has an Otsu of its own (CalcOtsuThreshold in
+//      dibproc/dib_thresholds.cpp).  Both are kept: this one serves the
+//      engine's 16-bit windows and answers 254 for an empty or one-level
+//      histogram, scanning levels 1..254 and taking the last of equal
+//      scores; the library's works on a TDIB's 64-bit histogram, takes the
+//      first of equal scores and answers 128 for an empty histogram.  Each
+//      side's callers rely on its answers, and this folder lies below the
+//      image library's processing, which throws where the engine returns
+//      codes.
 #pragma once
 
 #include <cstdint>
