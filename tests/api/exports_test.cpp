@@ -1,3 +1,8 @@
+// Tests of the twelve exported functions as a client calls them: return codes
+// for null, stale and out-of-range arguments, SetParameter's bounds, plates
+// placed in the session read back through the getters, guarded confidences,
+// init/done cycles, the overlay file and a throwing stage.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,7 @@
+// Tests of how a client's memory block becomes the engine's image: a table of
+// DIB headers (depths, palettes, strides, sizes) accepted or refused, and
+// blocks that are no DIB at all.
+
 #include <gtest/gtest.h>
 
 #include <cstring>

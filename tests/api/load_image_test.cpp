@@ -1,3 +1,6 @@
+// Tests of ANPR_LoadImage: every file format loads and recognizes, broken
+// files give -1 without a crash, and a real photo (when ../shared is there).
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,6 @@
+// Tests of how each reading of a recognition is merged into the session's
+// plates: a table of readings in order against the plates kept.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,6 @@
+// Fixtures of the localisation tests: region items and small 16-bit images
+// drawn in code (see detect_support.h).
+
 #include "detect/detect_support.h"
 
 namespace anpr_test {

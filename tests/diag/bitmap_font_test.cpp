@@ -1,3 +1,7 @@
+// Tests of the overlay's bitmap fonts: glyph data, the choice of font by
+// height, bit unpacking, and text drawn into an RGB buffer (advance, missing
+// glyphs, the written box, clipping at the buffer's edges).
+
 #include "diag/bitmap_font.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Tests of the overlay's BMP writer: headers, row padding and bottom-up order
+// for every width class, rectangles of a larger buffer, refusals before a file
+// is opened, and failures to open or write reported with no file left behind.
+
 #include "diag/bmp_writer.h"
 
 #include <gtest/gtest.h>

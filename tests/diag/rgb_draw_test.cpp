@@ -1,3 +1,7 @@
+// Tests of the overlay's RGB drawing: the sine table, filled and outlined
+// rectangles with clipping and styles, ellipse points and arcs, and dashed
+// lines partly outside the buffer.
+
 #include "diag/rgb_draw.h"
 
 #include <gtest/gtest.h>

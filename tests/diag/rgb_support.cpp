@@ -1,3 +1,6 @@
+// Helpers of the overlay tests: a scratch folder and RGB buffers to draw in
+// (see rgb_support.h).
+
 #include "diag/rgb_support.h"
 
 #include <cstdlib>

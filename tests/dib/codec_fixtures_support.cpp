@@ -1,3 +1,7 @@
+// Image files written directly with libpng, giflib and libjpeg, to give the
+// loaders forms that the image library's own savers never produce (see
+// codec_fixtures.h).
+
 #include <gif_lib.h>
 #include <png.h>
 

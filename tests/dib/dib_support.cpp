@@ -1,3 +1,7 @@
+// Helpers of the image library's tests: random and smooth images, pixel
+// reads, and round trips through each file format in memory (see
+// dib_support.h).
+
 #include "dib/dib_support.h"
 
 #include <unistd.h>

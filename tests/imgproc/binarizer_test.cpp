@@ -1,3 +1,7 @@
+// Tests of the binarizer record: level ramps, window margins limited by the
+// image, each method against its own routine, reuse of the window copy, and
+// refused records.
+
 #include "imgproc/binarizer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Tests of the projection-profile splitter: loading, valleys and the
+// segmentations they give, strict interval widths, touching pieces, and
+// profiles with nothing to split.
+
 #include "imgproc/profile_splitter.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Tests of the rank filter: kernel shape by radius, mean and variance against
+// a naive reference, rows filtered together, NaN reach, and results that do
+// not depend on threads or on two filters running at once.
+
 #include "imgproc/rank_filter.h"
 
 #include <gtest/gtest.h>

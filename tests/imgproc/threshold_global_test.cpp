@@ -1,3 +1,7 @@
+// Tests of the global thresholds: each histogram selector on degenerate and
+// two-population histograms, binarisation of a window, the automatic choice
+// of method, band and histogram-peak binarisation.
+
 #include "imgproc/threshold_global.h"
 
 #include <gtest/gtest.h>

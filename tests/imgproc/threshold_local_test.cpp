@@ -1,3 +1,7 @@
+// Tests of the local thresholds: integral images and box means (exact when
+// sums outgrow a float), background subtraction, adaptive, Niblack and
+// Phansalkar thresholds on flat images and strokes of either polarity.
+
 #include "imgproc/threshold_local.h"
 
 #include <gtest/gtest.h>

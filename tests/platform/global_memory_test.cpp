@@ -1,3 +1,6 @@
+// Tests of the stand-in for Windows global memory (allocation, locks, a free
+// that waits for the last lock, bad handles) and of the stopwatch.
+
 #include "platform/global_memory.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,7 @@
+// Fixtures of the schema-fitting tests: the built-in schema set, schemas
+// from JSON or made uniform, a two-line schema, and positions added to a
+// recognizer by hand (see fit_support.h).
+
 #include "fit_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Fixtures of the first reading pass's tests: plates drawn from small glyphs
+// in code, labelled, with their statistics set by hand (see pass1_support.h).
+
 #include "pass1_support.h"
 
 #include <gtest/gtest.h>

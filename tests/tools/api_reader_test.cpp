@@ -1,3 +1,7 @@
+// Tests of anpr-eval's reader through the library: files that do not load,
+// layouts added through the API, the two-line folder, and an overlay drawn
+// with the settings restored afterwards.
+
 #include "api_reader.h"
 
 #include <gtest/gtest.h>

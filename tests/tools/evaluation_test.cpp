@@ -1,3 +1,7 @@
+// Tests of anpr-eval's evaluation: judging plates against labels, coverage,
+// figures per folder and per layout, the CSV output, faults of the folder and
+// argument parsing and progress off a terminal.
+
 #include "evaluation.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of anpr-eval's labels.csv reader: the format, the optional layout
+// column, bad lines named, quotes, and plates grouped by photo.
+
 #include "labels.h"
 
 #include <gtest/gtest.h>

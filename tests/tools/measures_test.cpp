@@ -1,3 +1,6 @@
+// Tests of anpr-eval's measures: edit distance, character accuracy, the text
+// key of a plate, box overlap, boxes from edges and centre, percentiles.
+
 #include "measures.h"
 
 #include <gtest/gtest.h>
