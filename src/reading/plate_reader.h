@@ -110,12 +110,10 @@ constexpr int32_t class_lone_char = 9;     // character-sized, not in the candid
 // Line records: the row of a vertical line.
 constexpr int32_t vertical_line_row = 999999;
 
-// The label buffer of the plate recognizer: grows only, reused across
+// The label cells of the plate recognizer: grow only, reused across
 // candidates and recognitions.
 struct reusable_REG_LABLES {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<int32_t> buffer;
+    label_cell_buffer buffer;
 };
 
 struct schema_match {
