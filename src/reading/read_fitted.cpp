@@ -20,13 +20,17 @@
 //      of 55.0 passes, 54.99 does not.
 //   5. Without a recogniser of its own the reader runs the network
 //      recogniser (made once per reader).
+#include "reading/read_fitted.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "detect/plate_extractor.h"
 #include "reading/network_char_reader.h"
+#include "reading/plate_confidence.h"
 #include "reading/plate_reader.h"
 #include "reading/reading_choice.h"
+#include "reading/schema_application.h"
 
 namespace anpr {
 

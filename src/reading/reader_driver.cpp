@@ -31,10 +31,14 @@
 #include "reading/char_localisation.h"
 #include "reading/char_spacing.h"
 #include "reading/detached_pieces.h"
+#include "reading/final_regions.h"
+#include "reading/plate_confidence.h"
 #include "reading/projection_resegment.h"
+#include "reading/read_fitted.h"
 #include "reading/reading_choice.h"
 #include "reading/region_analysis.h"
 #include "reading/region_positions.h"
+#include "reading/schema_fitting.h"
 
 namespace anpr {
 
