@@ -219,7 +219,7 @@ bool retry_after_read(const plate_recognizer &reader, float c, int32_t e) {
 
 bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c) {
     if (b < 0 || b >= std::min(reader.best_count, best_match_slots)) return false;
-    return c < static_cast<float>(static_cast<int32_t>(confidence_keep)) && reader.best[b].left_out > 0;
+    return c < confidence_keep && reader.best[b].left_out > 0;
 }
 
 float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
@@ -286,8 +286,8 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
         } else {
             kept_score = e;
         }
-        if (pass == 1 && (S->reading.confidence < static_cast<float>(static_cast<int32_t>(confidence_keep)) ||
-                          reads_positions(S->reading, emblem_suspects(reader))))
+        if (pass == 1 &&
+            (S->reading.confidence < confidence_keep || reads_positions(S->reading, emblem_suspects(reader))))
             reread_without_emblems(reader, set, kept_score);
         const float c = S->reading.confidence;
         if (!read_any && retry_after_read(reader, c, kept_score)) stop = false;
