@@ -72,32 +72,15 @@ constexpr int64_t scratch_kept_cells = int64_t(1) << 22;
 constexpr size_t scratch_kept_stack = size_t(1) << 20;
 
 struct localisation_scratch {
-    std::unique_ptr<int32_t[]> cells;  // left uninitialised: the labeller clears what it uses
-    int64_t cell_count = 0;
+    label_cell_buffer cells;
     flood_stack stack;
 
-    // Lends cells for `needed` label cells and the stack to map; false
-    // (map untouched) when the cells cannot be had.
-    bool lend(label_map &map, int64_t needed) {
-        if (cell_count < needed) {
-            cells.reset();
-            cell_count = 0;
-            cells.reset(new (std::nothrow) int32_t[static_cast<size_t>(needed)]);
-            if (!cells) return false;
-            cell_count = needed;
-        }
-        map.labels = cells.get();
-        map.labels_capacity = cell_count;
-        map.labels_borrowed = true;
-        map.stack = &stack;
-        return true;
-    }
+    // Lends cells for `needed` label cells and the stack to map; false (map
+    // reset, without cells or stack) when the cells cannot be had.
+    bool lend(label_map &map, int64_t needed) { return lend_label_cells(map, cells, needed, &stack); }
 
     void trim() {
-        if (cell_count > scratch_kept_cells) {
-            cells.reset();
-            cell_count = 0;
-        }
+        if (cells.size() > scratch_kept_cells) cells.clear();
         if (stack.items.size() > scratch_kept_stack) std::vector<int64_t>().swap(stack.items);
     }
 };

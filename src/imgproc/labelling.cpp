@@ -2,6 +2,7 @@
 //
 // Labelling
 //   label_map life cycle, set_rectangle
+//   label_cell_buffer, reset_label_map, lend_label_cells
 //   label_components      scan, start components, classify, store
 //   flood_fill_step       one expansion of the LIFO fill
 //   build_label_index
@@ -461,6 +462,37 @@ void label_map::release() {
     region_count = 0;
     regions_capacity = 0;
     blocks = 0;
+}
+
+// ------------------------------------------------------------- lent cells
+
+bool label_cell_buffer::reserve(int64_t needed) {
+    if (count_ >= needed) return true;
+    clear();  // before the new cells: never two arrays at once
+    if (static_cast<uint64_t>(needed) > std::numeric_limits<size_t>::max() / sizeof(int32_t)) return false;
+    cells_.reset(new (std::nothrow) int32_t[static_cast<size_t>(needed)]);
+    if (!cells_) return false;
+    count_ = needed;
+    return true;
+}
+
+void label_cell_buffer::clear() {
+    cells_.reset();
+    count_ = 0;
+}
+
+void reset_label_map(label_map &map) {
+    map = label_map{};  // the move releases what the map owns; lent cells stay their owner's
+}
+
+bool lend_label_cells(label_map &map, label_cell_buffer &cells, int64_t needed, flood_stack *stack) {
+    reset_label_map(map);
+    if (!cells.reserve(needed)) return false;
+    map.labels = cells.data();
+    map.labels_capacity = cells.size();
+    map.labels_borrowed = true;
+    map.stack = stack;
+    return true;
 }
 
 // ---------------------------------------------------------------- labelling

@@ -7,6 +7,9 @@
 // Labelling
 //   label_map                     one labelling job and its result
 //   label_map::set_rectangle      set the rectangle and make room for its cells
+//   label_cell_buffer             grow-only label cells an owner lends (note 6)
+//   reset_label_map               a fresh job: no regions, index or cells
+//   lend_label_cells              reset a map and lend it cells and a stack
 //   label_components              label the rectangle, keep classified regions
 //   flood_fill_step               expand one pixel of a component
 //   build_label_index             (re)build label -> region index
@@ -35,9 +38,11 @@
 //      indexed past their end; scans outside the map are refused.
 //   5. rotate_region clips its writes to the destination image.
 //   6. An owner that brings its own labels array (a buffer reused across
-//      recognitions) sets labels, labels_capacity and labels_borrowed; one
-//      that lets the map allocate calls set_rectangle.  labels_capacity is
-//      what the labeller checks before it writes a cell.
+//      recognitions) lends it with lend_label_cells, which sets labels,
+//      labels_capacity and labels_borrowed; one that lets the map allocate
+//      calls set_rectangle.  labels_capacity is what the labeller checks
+//      before it writes a cell.  The lent cells are left uninitialised: the
+//      labeller writes every cell of its rectangle before it reads one.
 //   7. Rectangles are validated against the image and the labels array
 //      before any cell is touched; bad input returns imgproc_bad_argument,
 //      and so does a rectangle of more than 2^32 - 1 cells (the stack
@@ -129,6 +134,41 @@ struct label_map {
     // Frees regions, the index and the labels.
     void release();
 };
+
+// Label cells an owner keeps and lends to one labelling after another
+// (note 6).  It grows only; growing frees the old cells before it allocates,
+// so two arrays are never held at once.
+class label_cell_buffer {
+public:
+    // Cells held; 0 when empty.
+    int64_t size() const { return count_; }
+    // The cells, or null when empty.
+    int32_t *data() { return cells_.get(); }
+    // Makes the buffer hold at least `needed` cells, keeping a larger one.
+    // False, with the buffer empty, when they cannot be had.
+    bool reserve(int64_t needed);
+    // Frees the cells.
+    void clear();
+
+private:
+    std::unique_ptr<int32_t[]> cells_;
+    int64_t count_ = 0;
+};
+
+// Makes map a fresh labelling job: frees its regions and label index (never
+// lent cells) and puts every job field back to its default: no cells, no
+// rectangle (-1 corners, 0 x 0), any value wanted, no region limit, default
+// block size, rejected cells reset, column order, no lent stack.
+void reset_label_map(label_map &map);
+
+// Resets map (reset_label_map) and lends it at least `needed` cells of
+// `cells` (grown when smaller) and `stack` (null: every labelling makes its
+// own).  Both stay the owner's and must outlive the map's use of them; the
+// map's release leaves them.  The caller then sets the rectangle and
+// whatever it wants otherwise.  False when the cells cannot be had: the map
+// is reset, holds neither cells nor stack, and set_rectangle would
+// allocate its own.
+bool lend_label_cells(label_map &map, label_cell_buffer &cells, int64_t needed, flood_stack *stack = nullptr);
 
 // Labels the map's rectangle of the image; returns region_count, or a
 // negative code for bad arguments.  erase_rejected is accepted and ignored.

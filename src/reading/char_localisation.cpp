@@ -7,7 +7,14 @@
 //   subset_holds_region
 //
 // Localisation
-//   locate_plate_chars       walk, pixel classes, runs, side probes, grade
+//   locate_plate_chars       the list of steps below, on a char_walk record
+//     clear_run_measures, box_near_image, set_slant_allowance,
+//     find_own_region, char_sized, prepare_rows,
+//     walk_rows             row by row: visit_pixel, accept_ink,
+//                           classify_label, attach_piece, count_accepted,
+//                           record_row_edges
+//     probe_sides, choose_run_limits, count_runs_by_class, set_new_box,
+//     grade_runs, mark_composite, mark_protrusion
 //   find_region_neighbours   border pixels paired within a margin
 //   probe_char_sides         foreign ink around the accepted ink
 //   scale_char_confidence    attached and inside regions lower a high grade
@@ -396,326 +403,470 @@ int32_t scale_char_confidence(const plate_recognizer &reader, char_loc &c) {
 
 // ---------------------------------------------------------------- localisation
 
-void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const region_subset &subset) {
-    // 1. Measurements start at 0.
+namespace {
+
+// One localisation of a position: its first box and the statistics of the
+// pass, its own region, the run histogram and row edges the walk fills, the
+// ink accepted so far, and the run-class limits taken from them.
+struct char_walk {
+    const plate_recognizer &reader;
+    char_loc &c;
+    const region_subset &subset;
+    const char_stats st;
+    const int32_t fx0, fx1, fy0, fy1;  // the first box
+    const int32_t box_width, box_height;
+    int32_t corner_t = 0;  // squared radius of the corner zones (note 4 of the header)
+
+    // The own region and what stands around it.
+    int32_t own = -1;
+    const region_item *own_reg = nullptr;
+    int32_t own_label = 0;
+    int32_t clip[4];  // {x0, x1, y0, y1} of the neighbour search
+    int32_t margin = neighbour_margin;
+    int32_t own_x0, own_x1, own_y0, own_y1;  // the own region's box, else the first box
+
+    // The walk's arrays and limits.
+    int32_t hist_size = 0;          // run lengths counted: 0 .. hist_size - 1
+    std::vector<int32_t> run_hist;  // rows' runs of accepted ink by length
+    const plate_line *top_l = nullptr;
+    const plate_line *bot_l = nullptr;
+    bool lines_valid = false;
+    int32_t n_rows = 1;
+    std::vector<int32_t> row_left, row_right;  // accepted ink's edges, rows from fy0
+    int32_t width_limit = 0;                   // widest an own region and an attached piece may be together
+    int32_t height_limit = 0;                  // and tallest
+    std::vector<label_entry> table;            // pixel classes, once per label (note 1)
+    std::vector<int32_t> nb, nb_gaps;
+
+    // What the walk accepted.
+    int32_t nx0, nx1, ny0, ny1;  // the new box, inverted until ink is accepted
+    int32_t last_row;            // grows with attached pieces
+    int32_t accepted = 0, foreign = 0, outside = 0;
+    double distance_sum = 0.0;  // of own ink outside the lines
+
+    // Run classes: short up to short_limit, long from long_limit.
+    int32_t short_limit = 0, long_limit = 0;
+
+    char_walk(const plate_recognizer &r, char_loc &loc, const region_subset &s)
+        : reader(r),
+          c(loc),
+          subset(s),
+          st(pass_char_stats(r, s)),
+          fx0(loc.x_min),
+          fx1(loc.x_max),
+          fy0(loc.y_min),
+          fy1(loc.y_max),
+          box_width(loc.x_max - loc.x_min + 1),
+          box_height(loc.y_max - loc.y_min + 1),
+          clip{loc.x_min, loc.x_max, loc.y_min, loc.y_max},
+          nx0(loc.x_max),
+          nx1(loc.x_min),
+          ny0(loc.y_max),
+          ny1(loc.y_min),
+          last_row(loc.y_max) {}
+};
+
+// The walk of one row: the run being measured and the row's ink edges.
+struct row_walk {
+    int32_t run = 0, runs_ended = 0, white = 0;
+    int32_t acc_min, acc_max, own_min, own_max;
+    int32_t last_col;  // grows with attached pieces
+};
+
+// Measurements start at 0.
+void clear_run_measures(char_loc &c) {
     c.long_run_mean = 0.0f;
     c.long_run_min = c.long_run_max = 0;
     c.short_run_mean = 0.0f;
     c.short_run_min = c.short_run_max = 0;
     c.long_run_count = c.short_run_count = 0;
     c.widest_row = c.largest_gap = c.gap_count = c.gap_total = c.accepted_ink = 0;
-    if (reader.crop == nullptr || reader.width <= 0 || reader.height <= 0) return;
-    // A box far outside the image (no stage makes one) is left alone before
-    // any size is formed from it.
-    if (c.x_min < -reader.width || c.y_min < -reader.height ||
-        c.x_max > 2 * static_cast<int64_t>(reader.width) || c.y_max > 2 * static_cast<int64_t>(reader.height))
-        return;
+}
 
-    const char_stats st = pass_char_stats(reader, subset);
-    const int32_t fx0 = c.x_min, fx1 = c.x_max, fy0 = c.y_min, fy1 = c.y_max;
-    const int32_t W = fx1 - fx0 + 1;
-    const int32_t H = fy1 - fy0 + 1;
+// False without a crop, or for a box far outside the image (no stage makes
+// one): it is left alone before any size is formed from it.
+bool box_near_image(const plate_recognizer &reader, const char_loc &c) {
+    if (reader.crop == nullptr || reader.width <= 0 || reader.height <= 0) return false;
+    return !(c.x_min < -reader.width || c.y_min < -reader.height ||
+             c.x_max > 2 * static_cast<int64_t>(reader.width) ||
+             c.y_max > 2 * static_cast<int64_t>(reader.height));
+}
 
-    // 2. Slant allowance and its corner zones.
-    const float a = std::fabs(slot_angle(reader));
+// Slant allowance and its corner zones.
+void set_slant_allowance(char_walk &w) {
+    const float a = std::fabs(slot_angle(w.reader));
     const float f = a > slant_angle_limit ? slant_factor_max : a * slant_factor_slope;
-    const double hf = static_cast<double>(H) * f;
-    const int32_t corner_t = round_half_up(hf * hf);
+    const double hf = static_cast<double>(w.box_height) * f;
+    w.corner_t = round_half_up(hf * hf);
+}
 
-    // 3. Own region, clip rectangle, neighbour margin.
-    const int32_t own = own_region_of(reader, c);
-    const region_item *own_reg = own >= 0 ? &reader.labels.regions[own] : nullptr;
-    const int32_t own_label = own_reg != nullptr ? own_reg->label : 0;
-    int32_t K[4] = {fx0, fx1, fy0, fy1};
-    if (own_reg != nullptr) {
-        K[0] = std::min(K[0], own_reg->x0);
-        K[1] = std::max(K[1], own_reg->x1);
-        K[2] = std::min(K[2], own_reg->y0);
-        K[3] = std::max(K[3], own_reg->y1);
+// Own region, clip rectangle, neighbour margin.
+void find_own_region(char_walk &w) {
+    w.own = own_region_of(w.reader, w.c);
+    w.own_reg = w.own >= 0 ? &w.reader.labels.regions[w.own] : nullptr;
+    w.own_label = w.own_reg != nullptr ? w.own_reg->label : 0;
+    if (w.own_reg != nullptr) {
+        w.clip[0] = std::min(w.clip[0], w.own_reg->x0);
+        w.clip[1] = std::max(w.clip[1], w.own_reg->x1);
+        w.clip[2] = std::min(w.clip[2], w.own_reg->y0);
+        w.clip[3] = std::max(w.clip[3], w.own_reg->y1);
     }
-    const int32_t m = H > tall_char_rows ? neighbour_margin_tall : neighbour_margin;
-    const int32_t own_x0 = own_reg ? own_reg->x0 : fx0, own_x1 = own_reg ? own_reg->x1 : fx1;
-    const int32_t own_y0 = own_reg ? own_reg->y0 : fy0, own_y1 = own_reg ? own_reg->y1 : fy1;
+    w.margin = w.box_height > tall_char_rows ? neighbour_margin_tall : neighbour_margin;
+    w.own_x0 = w.own_reg ? w.own_reg->x0 : w.fx0;
+    w.own_x1 = w.own_reg ? w.own_reg->x1 : w.fx1;
+    w.own_y0 = w.own_reg ? w.own_reg->y0 : w.fy0;
+    w.own_y1 = w.own_reg ? w.own_reg->y1 : w.fy1;
+}
 
-    // 4. Degenerate or over-wide boxes are left as they are (note 5).
-    if (H < 1 || W < 1 || W > widest_char(reader)) return;
+// Degenerate or over-wide boxes are left as they are (note 5).
+bool char_sized(const char_walk &w) {
+    return !(w.box_height < 1 || w.box_width < 1 || w.box_width > widest_char(w.reader));
+}
 
-    // 5. Run histogram and row arrays.
-    const int32_t G = std::max(W, static_cast<int32_t>(std::min(st.width, static_cast<float>(reader.width))));
-    std::vector<int32_t> h(static_cast<size_t>(G) + 1, 0);
-    const int32_t line = clamp_text_line(c.line_index, text_line_count(subset));
-    const plate_line *top_l = reader.slot ? &reader.slot->top_lines[line] : nullptr;
-    const plate_line *bot_l = reader.slot ? &reader.slot->bottom_lines[line] : nullptr;
+// Run histogram, row arrays and the size limits of attached pieces.
+void prepare_rows(char_walk &w) {
+    const plate_recognizer &reader = w.reader;
+    w.hist_size =
+        std::max(w.box_width, static_cast<int32_t>(std::min(w.st.width, static_cast<float>(reader.width))));
+    w.run_hist.assign(static_cast<size_t>(w.hist_size) + 1, 0);
+    const int32_t line = clamp_text_line(w.c.line_index, text_line_count(w.subset));
+    w.top_l = reader.slot ? &reader.slot->top_lines[line] : nullptr;
+    w.bot_l = reader.slot ? &reader.slot->bottom_lines[line] : nullptr;
     int64_t n_rows64 = 1;
-    if (top_l != nullptr && bot_l != nullptr)
-        n_rows64 = std::llabs(static_cast<int64_t>(line_row(*bot_l, fx1)) - line_row(*top_l, fx0)) + 1;
-    if (st.height + 1.0f > static_cast<float>(n_rows64)) n_rows64 = static_cast<int64_t>(st.height + 1.0f);
-    const int32_t n_rows =
-        static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(n_rows64, 1), reader.height));
-    std::vector<int32_t> row_left(static_cast<size_t>(n_rows), -1),
-        row_right(static_cast<size_t>(n_rows), -1);
-    const bool lines_valid = top_l != nullptr && bot_l != nullptr && top_l->fitted && bot_l->fitted;
+    if (w.top_l != nullptr && w.bot_l != nullptr)
+        n_rows64 =
+            std::llabs(static_cast<int64_t>(line_row(*w.bot_l, w.fx1)) - line_row(*w.top_l, w.fx0)) + 1;
+    if (w.st.height + 1.0f > static_cast<float>(n_rows64))
+        n_rows64 = static_cast<int64_t>(w.st.height + 1.0f);
+    w.n_rows = static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(n_rows64, 1), reader.height));
+    w.row_left.assign(static_cast<size_t>(w.n_rows), -1);
+    w.row_right.assign(static_cast<size_t>(w.n_rows), -1);
+    w.lines_valid = w.top_l != nullptr && w.bot_l != nullptr && w.top_l->fitted && w.bot_l->fitted;
 
-    const int32_t s_extra = st.height < small_char_height ? 1 : 2;
-    const int32_t width_limit = round_half_up(s_extra + st.width);
-    const int32_t height_limit = round_half_up(s_extra + st.height);
+    const int32_t s_extra = w.st.height < small_char_height ? 1 : 2;
+    w.width_limit = round_half_up(s_extra + w.st.width);
+    w.height_limit = round_half_up(s_extra + w.st.height);
+}
 
-    // Pixel classes, once per label.
-    std::vector<label_entry> table;
-    std::vector<int32_t> nb, nb_gaps;
-    auto classify = [&](int32_t label) -> const label_entry & {
-        for (const label_entry &e : table)
-            if (e.label == label) return e;
-        label_entry e{label, region_of_label(reader.labels, label), class_ignored};
-        const region_item *reg = map_region(reader, e.region);
-        if (reg != nullptr) {
-            if (subset_holds_region(subset, reg->index)) {
-                e.cls = class_own;
-            } else {
-                bool inside = box_within(*reg, fx0, fx1, fy0, fy1);
-                if (!inside && own_reg != nullptr) {
-                    const int32_t ux0 = std::min(reg->x0, own_reg->x0), ux1 = std::max(reg->x1, own_reg->x1);
-                    inside = ux1 - ux0 + 1 <= width_limit;
-                }
-                if (!inside && own_reg == nullptr && c.kind == char_loc_no_region) inside = true;
-                bool touching = own_reg == nullptr;
-                if (!touching) {
-                    find_region_neighbours(reader, e.region, m, K, nb, nb_gaps);
-                    touching = std::find(nb.begin(), nb.end(), own) != nb.end();
-                }
-                e.cls = touching ? (inside ? class_attached : class_touching)
-                                 : (inside ? class_inside : class_stray);
-            }
-        }
-        table.push_back(e);
-        return table.back();
-    };
-
-    // 6. The new box starts inverted.
-    int32_t nx0 = fx1, nx1 = fx0, ny0 = fy1, ny1 = fy0;
-    int32_t Y = fy1;
-    int32_t accepted = 0, foreign = 0, outside = 0;
-    double distance_sum = 0.0;
-
-    // 7. Row by row (rows outside the image would only hold ignored pixels).
-    for (int32_t y = std::max(fy0, 0); y <= Y && y < reader.height; ++y) {
-        int32_t run = 0, runs_ended = 0, white = 0;
-        int32_t acc_min = fx1, acc_max = fx0, own_min = fx1, own_max = fx0;
-        int32_t X = fx1;
-        for (int32_t x = fx0; x <= X; ++x) {
-            int32_t top = fy0, bottom = fy1;
-            if (lines_valid) {
-                top = line_row(*top_l, x);
-                bottom = line_row(*bot_l, x);
-            }
-            if (!(own_reg != nullptr || (top <= y && y <= bottom))) continue;
-            if (y < 0 || y >= reader.height || x < 0 || x >= reader.width) continue;
-            const bool ink = is_ink(reader, x, y);
-            if (!ink) {
-                ++white;
-            } else {
-                const int32_t label = label_at(reader.labels, x, y);
-                bool take = false;
-                if (own_reg != nullptr && label == own_label) {
-                    take = true;
-                    if (y < top || y > bottom) {
-                        ++outside;
-                        distance_sum += std::min(std::abs(y - bottom), std::abs(y - top)) + 1;
-                    }
-                    own_min = std::min(own_min, x);
-                    own_max = std::max(own_max, x);
-                } else if (label >= 0) {
-                    const label_entry &e = classify(label);
-                    switch (e.cls) {
-                        case class_inside:
-                        case class_touching:
-                            if (!(corner_t > 0 && in_corner_zone(x, y, fx0, fx1, fy0, fy1, corner_t))) {
-                                take = true;
-                                ++foreign;
-                                add_unique(e.cls == class_inside ? c.inside : c.touching, e.region);
-                            }
-                            break;
-                        case class_attached: {
-                            take = true;
-                            if (std::find(c.attached.begin(), c.attached.end(), e.region) ==
-                                c.attached.end()) {
-                                const region_item &reg = reader.labels.regions[e.region];
-                                const int32_t uw = std::max(reg.x1, own_x1) - std::min(reg.x0, own_x0) + 1;
-                                const int32_t uh = std::max(reg.y1, own_y1) - std::min(reg.y0, own_y0) + 1;
-                                const bool fits_w = width_limit >= uw, fits_h = height_limit >= uh;
-                                if (fits_w) X = std::max(X, reg.x1);
-                                if (fits_h) Y = std::max(Y, reg.y1);
-                                if (fits_w && fits_h) c.attached.push_back(e.region);
-                            }
-                            break;
-                        }
-                        case class_own:
-                            take = e.region == own && own >= 0;
-                            break;
-                        case class_stray:
-                            take = own_reg == nullptr;
-                            break;
-                        default:
-                            break;
-                    }
-                }
-                if (!take) continue;  // an ignored pixel ends this column's work
-                nx0 = std::min(nx0, x);
-                nx1 = std::max(nx1, x);
-                ny0 = std::min(ny0, y);
-                ny1 = std::max(ny1, y);
-                acc_min = std::min(acc_min, x);
-                acc_max = std::max(acc_max, x);
-                ++accepted;
-                ++run;
-                if (white > 0 && runs_ended > 0 && x < X) {
-                    c.largest_gap = std::max(c.largest_gap, white);
-                    ++c.gap_count;
-                    c.gap_total += white;
-                }
-                white = 0;
-            }
-            if (run > 0 && (!ink || x == X)) {
-                ++runs_ended;
-                if (run < G) ++h[run];
-                run = 0;
-            }
-            if (x == fx1) {
-                const int32_t k = y - fy0;
-                const int32_t lo = own_reg != nullptr ? own_min : acc_min;
-                const int32_t hi = own_reg != nullptr ? own_max : acc_max;
-                c.widest_row = std::max(c.widest_row, hi - lo);
-                if (k >= 0 && k < n_rows) {
-                    row_left[k] = lo;
-                    row_right[k] = hi;
-                }
-            }
-        }
+// The class of a foreign region's pixels: inside the first box (or narrow
+// enough together with the own region) or not, touching the own region or
+// not.
+int32_t foreign_class(char_walk &w, const region_item &reg, int32_t region) {
+    bool inside = box_within(reg, w.fx0, w.fx1, w.fy0, w.fy1);
+    if (!inside && w.own_reg != nullptr) {
+        const int32_t ux0 = std::min(reg.x0, w.own_reg->x0), ux1 = std::max(reg.x1, w.own_reg->x1);
+        inside = ux1 - ux0 + 1 <= w.width_limit;
     }
+    if (!inside && w.own_reg == nullptr && w.c.kind == char_loc_no_region) inside = true;
+    bool touching = w.own_reg == nullptr;
+    if (!touching) {
+        find_region_neighbours(w.reader, region, w.margin, w.clip, w.nb, w.nb_gaps);
+        touching = std::find(w.nb.begin(), w.nb.end(), w.own) != w.nb.end();
+    }
+    return touching ? (inside ? class_attached : class_touching) : (inside ? class_inside : class_stray);
+}
 
-    // 8. Outside distance and accepted pixels.
-    const double mean_outside = outside > 0 ? distance_sum / outside : 0.0;
-    c.accepted_pixels = accepted;
-    c.accepted_ink = accepted;
+// The pixel class of a label, worked out on its first pixel and kept.
+const label_entry &classify_label(char_walk &w, int32_t label) {
+    for (const label_entry &e : w.table)
+        if (e.label == label) return e;
+    label_entry e{label, region_of_label(w.reader.labels, label), class_ignored};
+    const region_item *reg = map_region(w.reader, e.region);
+    if (reg != nullptr)
+        e.cls = subset_holds_region(w.subset, reg->index) ? class_own : foreign_class(w, *reg, e.region);
+    w.table.push_back(e);
+    return w.table.back();
+}
 
-    // 9. Side probes.
+// An attached piece joins when it and the own region fit a character
+// together; its ink widens the walk's columns or rows as far as it fits.
+void attach_piece(char_walk &w, row_walk &r, int32_t region) {
+    if (std::find(w.c.attached.begin(), w.c.attached.end(), region) != w.c.attached.end()) return;
+    const region_item &reg = w.reader.labels.regions[region];
+    const int32_t uw = std::max(reg.x1, w.own_x1) - std::min(reg.x0, w.own_x0) + 1;
+    const int32_t uh = std::max(reg.y1, w.own_y1) - std::min(reg.y0, w.own_y0) + 1;
+    const bool fits_w = w.width_limit >= uw, fits_h = w.height_limit >= uh;
+    if (fits_w) r.last_col = std::max(r.last_col, reg.x1);
+    if (fits_h) w.last_row = std::max(w.last_row, reg.y1);
+    if (fits_w && fits_h) w.c.attached.push_back(region);
+}
+
+// Whether an ink pixel of a foreign label joins the character, by its
+// label's class; records the foreign ink and the regions it belongs to.
+bool accept_foreign_ink(char_walk &w, row_walk &r, int32_t x, int32_t y, int32_t label) {
+    const label_entry &e = classify_label(w, label);
+    switch (e.cls) {
+        case class_inside:
+        case class_touching:
+            if (w.corner_t > 0 && in_corner_zone(x, y, w.fx0, w.fx1, w.fy0, w.fy1, w.corner_t)) return false;
+            ++w.foreign;
+            add_unique(e.cls == class_inside ? w.c.inside : w.c.touching, e.region);
+            return true;
+        case class_attached:
+            attach_piece(w, r, e.region);
+            return true;
+        case class_own:
+            return e.region == w.own && w.own >= 0;
+        case class_stray:
+            return w.own_reg == nullptr;
+        default:
+            return false;
+    }
+}
+
+// Whether an ink pixel joins the character: the own region's ink always
+// (counted when it lies outside the lines top .. bottom), other ink by its
+// class.
+bool accept_ink(char_walk &w, row_walk &r, int32_t x, int32_t y, int32_t top, int32_t bottom) {
+    const int32_t label = label_at(w.reader.labels, x, y);
+    if (w.own_reg != nullptr && label == w.own_label) {
+        if (y < top || y > bottom) {
+            ++w.outside;
+            w.distance_sum += std::min(std::abs(y - bottom), std::abs(y - top)) + 1;
+        }
+        r.own_min = std::min(r.own_min, x);
+        r.own_max = std::max(r.own_max, x);
+        return true;
+    }
+    return label >= 0 && accept_foreign_ink(w, r, x, y, label);
+}
+
+// An accepted pixel: the new box, the row's edges, the run, and the white
+// before it as a gap between runs (note 2).
+void count_accepted(char_walk &w, row_walk &r, int32_t x, int32_t y) {
+    w.nx0 = std::min(w.nx0, x);
+    w.nx1 = std::max(w.nx1, x);
+    w.ny0 = std::min(w.ny0, y);
+    w.ny1 = std::max(w.ny1, y);
+    r.acc_min = std::min(r.acc_min, x);
+    r.acc_max = std::max(r.acc_max, x);
+    ++w.accepted;
+    ++r.run;
+    if (r.white > 0 && r.runs_ended > 0 && x < r.last_col) {
+        w.c.largest_gap = std::max(w.c.largest_gap, r.white);
+        ++w.c.gap_count;
+        w.c.gap_total += r.white;
+    }
+    r.white = 0;
+}
+
+// The row's ink edges at the first box's last column: the own region's,
+// else the accepted ink's.
+void record_row_edges(char_walk &w, const row_walk &r, int32_t y) {
+    const int32_t k = y - w.fy0;
+    const int32_t lo = w.own_reg != nullptr ? r.own_min : r.acc_min;
+    const int32_t hi = w.own_reg != nullptr ? r.own_max : r.acc_max;
+    w.c.widest_row = std::max(w.c.widest_row, hi - lo);
+    if (k >= 0 && k < w.n_rows) {
+        w.row_left[k] = lo;
+        w.row_right[k] = hi;
+    }
+}
+
+// One pixel of a row.  Pixels outside the lines (without an own region) or
+// the image, and ink that does not join, end the column's work there.
+void visit_pixel(char_walk &w, row_walk &r, int32_t x, int32_t y) {
+    int32_t top = w.fy0, bottom = w.fy1;
+    if (w.lines_valid) {
+        top = line_row(*w.top_l, x);
+        bottom = line_row(*w.bot_l, x);
+    }
+    if (!(w.own_reg != nullptr || (top <= y && y <= bottom))) return;
+    if (y < 0 || y >= w.reader.height || x < 0 || x >= w.reader.width) return;
+    const bool ink = is_ink(w.reader, x, y);
+    if (!ink) {
+        ++r.white;
+    } else {
+        if (!accept_ink(w, r, x, y, top, bottom)) return;  // an ignored pixel ends this column's work
+        count_accepted(w, r, x, y);
+    }
+    if (r.run > 0 && (!ink || x == r.last_col)) {
+        ++r.runs_ended;
+        if (r.run < w.hist_size) ++w.run_hist[r.run];
+        r.run = 0;
+    }
+    if (x == w.fx1) record_row_edges(w, r, y);
+}
+
+// Row by row (rows outside the image would only hold ignored pixels), then
+// the accepted pixels.
+void walk_rows(char_walk &w) {
+    for (int32_t y = std::max(w.fy0, 0); y <= w.last_row && y < w.reader.height; ++y) {
+        row_walk r;
+        r.acc_min = r.own_min = w.fx1;
+        r.acc_max = r.own_max = w.fx0;
+        r.last_col = w.fx1;
+        for (int32_t x = w.fx0; x <= r.last_col; ++x) visit_pixel(w, r, x, y);
+    }
+    w.c.accepted_pixels = w.accepted;
+    w.c.accepted_ink = w.accepted;
+}
+
+// Side probes around the accepted ink, when a side asks for one.
+void probe_sides(char_walk &w) {
     bool probe = false;
-    for (const char_loc_side &s : c.sides) probe = probe || s.depth > 0;
-    if (probe) {
-        const int32_t nb_box[4] = {nx0, nx1, ny0, ny1};
-        probe_char_sides(reader, c, row_left.data(), row_right.data(), n_rows, nb_box);
-    }
+    for (const char_loc_side &s : w.c.sides) probe = probe || s.depth > 0;
+    if (!probe) return;
+    const int32_t nb_box[4] = {w.nx0, w.nx1, w.ny0, w.ny1};
+    probe_char_sides(w.reader, w.c, w.row_left.data(), w.row_right.data(), w.n_rows, nb_box);
+}
 
-    // 10. Short and long run classes.
-    int32_t lo = std::max(1, round_half_up(0.2 * st.height));
-    int32_t hi = std::max(2, round_half_up(2.0 / 3.0 * st.width));
+// The two biggest hills of the run histogram may move the short limit to
+// the end of the shorter one when they hold most of the accepted ink.
+void move_limits_to_hills(char_walk &w) {
+    const int32_t G = w.hist_size;
+    std::vector<profile_hill> hills(static_cast<size_t>(std::max(G, 1)));
+    const int32_t nh = G > 0 ? split_profile_into_hills(w.run_hist.data(), hills.data(), G, G) : 0;
+    if (nh <= 0) return;
+    for (int32_t i = 0; i < nh; ++i) {
+        int64_t area = 0;
+        for (int32_t v = hills[i].start; v <= hills[i].end && v < G; ++v)
+            area += static_cast<int64_t>(w.run_hist[v]) * v;
+        hills[i].area = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));
+    }
+    sort_peaks_by_value(hills.data(), nh);
+    int64_t P = hills[0].area;
+    int32_t chosen = 0;
+    if (nh >= 2) {
+        P += hills[1].area;
+        if (hills[1].position < hills[0].position) chosen = 1;
+    }
+    if (100 * P >= hills_share_percent * static_cast<int64_t>(w.accepted) &&
+        hills[chosen].position <= w.short_limit) {
+        w.short_limit = hills[chosen].end;
+        w.long_limit = w.short_limit + 1;
+    }
+}
+
+// Short and long run classes from the statistics, then the hills.
+void choose_run_limits(char_walk &w) {
+    int32_t lo = std::max(1, round_half_up(0.2 * w.st.height));
+    int32_t hi = std::max(2, round_half_up(2.0 / 3.0 * w.st.width));
     const int32_t span = hi - lo + 1;
-    if (span < round_half_up(st.width / 3.0)) {
-        const int32_t q = std::max(1, round_half_up(st.width / 6.0));
+    if (span < round_half_up(w.st.width / 3.0)) {
+        const int32_t q = std::max(1, round_half_up(w.st.width / 6.0));
         hi += q;
         lo -= q / 2;
     }
     const int32_t step = std::max(1, span / 3);
-    int32_t S = lo + step;
-    int32_t L = std::max(lo + 1, hi - step);
+    w.short_limit = lo + step;
+    w.long_limit = std::max(lo + 1, hi - step);
+    move_limits_to_hills(w);
+}
 
-    // 11. The two biggest hills of the run histogram may move the limit.
-    std::vector<profile_hill> hills(static_cast<size_t>(std::max(G, 1)));
-    const int32_t nh = G > 0 ? split_profile_into_hills(h.data(), hills.data(), G, G) : 0;
-    if (nh > 0) {
-        for (int32_t i = 0; i < nh; ++i) {
-            int64_t area = 0;
-            for (int32_t v = hills[i].start; v <= hills[i].end && v < G; ++v)
-                area += static_cast<int64_t>(h[v]) * v;
-            hills[i].area = static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX));
-        }
-        sort_peaks_by_value(hills.data(), nh);
-        int64_t P = hills[0].area;
-        int32_t chosen = 0;
-        if (nh >= 2) {
-            P += hills[1].area;
-            if (hills[1].position < hills[0].position) chosen = 1;
-        }
-        if (100 * P >= hills_share_percent * static_cast<int64_t>(accepted) && hills[chosen].position <= S) {
-            S = hills[chosen].end;
-            L = S + 1;
-        }
-    }
-
-    // 12. Runs by class.
+// Runs by class: counts, extremes and means.
+void count_runs_by_class(char_walk &w) {
+    char_loc &c = w.c;
     int64_t short_sum = 0, long_sum = 0;
-    for (int32_t v = 0; v <= W && v <= G; ++v) {
-        if (h[v] <= 0) continue;
-        if (v <= S) {
-            c.short_run_count += h[v];
-            short_sum += static_cast<int64_t>(h[v]) * v;
+    for (int32_t v = 0; v <= w.box_width && v <= w.hist_size; ++v) {
+        const int32_t n = w.run_hist[v];
+        if (n <= 0) continue;
+        if (v <= w.short_limit) {
+            c.short_run_count += n;
+            short_sum += static_cast<int64_t>(n) * v;
             if (c.short_run_min == 0) c.short_run_min = v;
             c.short_run_max = v;
-        } else if (v >= L) {
-            c.long_run_count += h[v];
-            long_sum += static_cast<int64_t>(h[v]) * v;
+        } else if (v >= w.long_limit) {
+            c.long_run_count += n;
+            long_sum += static_cast<int64_t>(n) * v;
             if (c.long_run_min == 0) c.long_run_min = v;
             c.long_run_max = v;
         }
     }
     if (c.short_run_count > 0) c.short_run_mean = static_cast<float>(short_sum) / c.short_run_count;
     if (c.long_run_count > 0) c.long_run_mean = static_cast<float>(long_sum) / c.long_run_count;
+}
 
-    // 13. The new box.
-    c.confidence = grade_none;
-    c.x_min = nx0;
-    c.x_max = nx1;
-    c.y_min = ny0;
-    c.y_max = ny1;
+// The new box, ungraded.
+void set_new_box(char_walk &w) {
+    w.c.confidence = grade_none;
+    w.c.x_min = w.nx0;
+    w.c.x_max = w.nx1;
+    w.c.y_min = w.ny0;
+    w.c.y_max = w.ny1;
+}
 
-    // 14. Grade.
-    const int32_t k = round_half_up(0.8 * st.height);
+// The grade from the runs: none with too few, else low, mid or full by the
+// mix of short and long runs against the first box's height.
+void grade_runs(char_walk &w) {
+    char_loc &c = w.c;
+    const int32_t k = round_half_up(0.8 * w.st.height);
     const int32_t lc = c.long_run_count, sc = c.short_run_count;
-    if (lc + sc >= runs_needed_percent * k / 100) {
-        c.confidence = grade_mid;
-        const int64_t h = H, l = lc, sh = sc;  // 64-bit: a caller's box may be very tall
-        if ((l < 4 * sh && static_cast<float>(lc) <= st.height / 3.0f) || (sh > h / 3 && 3 * l > sh) ||
-            (sh > 4 * h / 5 && l < 2 * h / 3))
-            c.confidence = grade_full;
-        else if (sh < h / 2)
-            c.confidence = grade_low;
-    }
+    if (lc + sc < runs_needed_percent * k / 100) return;
+    c.confidence = grade_mid;
+    const int64_t h = w.box_height, l = lc, sh = sc;  // 64-bit: a caller's box may be very tall
+    if ((l < 4 * sh && static_cast<float>(lc) <= w.st.height / 3.0f) || (sh > h / 3 && 3 * l > sh) ||
+        (sh > 4 * h / 5 && l < 2 * h / 3))
+        c.confidence = grade_full;
+    else if (sh < h / 2)
+        c.confidence = grade_low;
+}
 
-    // 15. Composite positions.
-    if ((foreign >= std::max<int64_t>(2, static_cast<int64_t>(W) * H / foreign_share_divisor) ||
-         !c.attached.empty()) &&
-        c.kind == char_loc_single) {
-        c.confidence = c.confidence * composite_percent / 100;
-        if (!c.touching.empty()) {
-            c.kind = char_loc_assembled;
-            c.confidence = c.confidence * touching_percent / 100;
-        } else if (c.attached.size() == 1 || c.attached.size() == 2) {
-            const int32_t g = own_reg != nullptr
-                                  ? std::max(1, round_half_up(st.width - (own_reg->x1 - own_reg->x0 + 1)))
-                                  : 1;
-            const int32_t wx0 = K[0] - g, wx1 = K[1] + g, wy0 = K[2] - 1, wy1 = K[3] + 1;
-            bool all_small = true;
-            for (int32_t r : c.attached) {
-                const region_item *reg = map_region(reader, r);
-                const bool small_class =
-                    reg != nullptr && (reg->class_code == class_char_like || reg->class_code == class_other ||
-                                       reg->class_code == class_tiny || reg->class_code == class_lone_char);
-                if (!small_class || !box_within(*reg, wx0, wx1, wy0, wy1)) {
-                    all_small = false;
-                    break;
-                }
-            }
-            if (all_small) c.kind = char_loc_assembled;
-        }
+// Whether every attached piece is small (of a character-sized or smaller
+// class) and lies within the clip rectangle widened by what the own region
+// lacks of a character's width.
+bool attached_pieces_small(const char_walk &w) {
+    const int32_t g = w.own_reg != nullptr
+                          ? std::max(1, round_half_up(w.st.width - (w.own_reg->x1 - w.own_reg->x0 + 1)))
+                          : 1;
+    const int32_t wx0 = w.clip[0] - g, wx1 = w.clip[1] + g, wy0 = w.clip[2] - 1, wy1 = w.clip[3] + 1;
+    for (int32_t r : w.c.attached) {
+        const region_item *reg = map_region(w.reader, r);
+        const bool small_class =
+            reg != nullptr && (reg->class_code == class_char_like || reg->class_code == class_other ||
+                               reg->class_code == class_tiny || reg->class_code == class_lone_char);
+        if (!small_class || !box_within(*reg, wx0, wx1, wy0, wy1)) return false;
     }
+    return true;
+}
 
-    // 16. Protrusion out of the plate lines.
-    const int32_t R = std::max(3, round_half_up(0.6 * W));
-    if (R <= outside && outside < 2 * R && mean_outside >= round_half_up(0.1 * H) &&
-        c.kind == char_loc_single) {
-        c.kind = char_loc_outreaching;
-        c.confidence = c.confidence * protrusion_percent / 100;
+// A single position with much foreign ink or attached pieces is a
+// composite: its grade drops, and it is assembled when a neighbour touches
+// it or its one or two attached pieces are small.
+void mark_composite(char_walk &w) {
+    char_loc &c = w.c;
+    const int64_t foreign_limit =
+        std::max<int64_t>(2, static_cast<int64_t>(w.box_width) * w.box_height / foreign_share_divisor);
+    if (!((w.foreign >= foreign_limit || !c.attached.empty()) && c.kind == char_loc_single)) return;
+    c.confidence = c.confidence * composite_percent / 100;
+    if (!c.touching.empty()) {
+        c.kind = char_loc_assembled;
+        c.confidence = c.confidence * touching_percent / 100;
+    } else if (c.attached.size() == 1 || c.attached.size() == 2) {
+        if (attached_pieces_small(w)) c.kind = char_loc_assembled;
     }
+}
+
+// A single position whose own ink reaches well out of the plate lines
+// outreaches them.
+void mark_protrusion(char_walk &w) {
+    const double mean_outside = w.outside > 0 ? w.distance_sum / w.outside : 0.0;
+    const int32_t R = std::max(3, round_half_up(0.6 * w.box_width));
+    if (R <= w.outside && w.outside < 2 * R && mean_outside >= round_half_up(0.1 * w.box_height) &&
+        w.c.kind == char_loc_single) {
+        w.c.kind = char_loc_outreaching;
+        w.c.confidence = w.c.confidence * protrusion_percent / 100;
+    }
+}
+
+}  // namespace
+
+void locate_plate_chars(const plate_recognizer &reader, char_loc &c, const region_subset &subset) {
+    clear_run_measures(c);
+    if (!box_near_image(reader, c)) return;
+    char_walk w(reader, c, subset);
+    set_slant_allowance(w);
+    find_own_region(w);
+    if (!char_sized(w)) return;
+    prepare_rows(w);
+    walk_rows(w);
+    probe_sides(w);
+    choose_run_limits(w);
+    count_runs_by_class(w);
+    set_new_box(w);
+    grade_runs(w);
+    mark_composite(w);
+    mark_protrusion(w);
 }
 
 }  // namespace anpr

@@ -26,6 +26,8 @@
 //   4. An agreement test keeps a placement of the same first-line length as
 //      the best one only when it starts at most one position away and scores
 //      within 20 percent; placements of another length are kept.
+#include "reading/final_regions.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -19,6 +19,8 @@
 //      originating position index; an index outside the positions counts as
 //      a position with empty lists and no run measures.
 //   4. The plate-result copy is plate_result::copy_to (config/results.h).
+#include "reading/plate_confidence.h"
+
 #include <algorithm>
 #include <cmath>
 

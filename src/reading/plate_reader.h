@@ -1,12 +1,12 @@
 // The plate reader's working context and the operations every reading stage
-// shares; the entry points of schema fitting, character statistics, final
-// regions, schema application, the read and the scores.
+// shares.  The stages have headers of their own: schema_fitting.h,
+// final_regions.h, read_fitted.h, schema_application.h, plate_confidence.h.
 //
 // Context
 //   plate_recognizer         crop, grey image, labels, lines, character
 //                            positions, final regions, best matches, statistics,
 //                            region-index lists
-//   reusable_REG_LABLES      the label buffer that outlives the reader's calls
+//   reusable_REG_LABLES      the label cells that outlive the reader's calls
 //   schema_match             one entry of the best-match table
 //   region_index_lists       five lists of region positions with their counts
 //   plate_char_reader        the character recogniser the read runs (a seam)
@@ -20,23 +20,6 @@
 //   label_at                 a label cell, 0 outside the map's rectangle
 //   region_at                the region position under a pixel, -1 when none
 //   reader_schema_set        the schemas the reader fits against
-//
-// Schema fitting (schema_fitting.cpp)
-//   fit_plate_schemas, fit_plate_schemas_rotated, keep_best_schema_match,
-//   find_line_char_range, schema_char_centres, schema_mean_char_width
-//
-// Character statistics and final regions (final_regions.cpp)
-//   measure_char_heights, build_final_regions
-//
-// Reading of a fitted candidate (read_fitted.cpp)
-//   read_plate
-//
-// Schema application (schema_application.cpp)
-//   schema_choice, apply_schema, choose_schema_alternatives,
-//   pick_charset_alternatives, compose_plate_text, char_set_match
-//
-// Scores (plate_confidence.cpp)
-//   compute_plate_confidence, score_plate_candidate
 //
 // Notes
 //   1. The context is large (400 character positions, five lists of 400
@@ -68,7 +51,6 @@
 #include <memory>
 #include <vector>
 
-#include "config/plate_schema.h"
 #include "config/results.h"
 #include "config/schema_set.h"
 #include "detect/session.h"
@@ -82,9 +64,6 @@ constexpr float confidence_stop = 95.0f;       // no further attempt on a candid
 constexpr float confidence_keep = 55.0f;       // a plate is accepted
 constexpr float confidence_unused = 48.0f;     // carried with the others; no decision uses it
 constexpr float confidence_retry_low = 30.0f;  // lower end of the retry window
-// Best-schema scores a pass must reach before it reads.
-constexpr float pass1_fit_threshold = 30.0f;
-constexpr float pass2_fit_threshold = 50.0f;
 
 // Capacities.
 constexpr int32_t max_char_locs = 400;
@@ -92,8 +71,6 @@ constexpr int32_t index_list_count = 5;
 constexpr int32_t index_list_capacity = 400;
 constexpr int32_t best_match_capacity = 5;  // entries kept with up to five layouts (note 7)
 constexpr int32_t best_match_slots = schema_set_slots;
-constexpr int32_t ocr_char_slots = 24;
-constexpr int32_t max_final_regions = max_plate_chars;  // the recogniser reads at most 12
 
 // The region-index lists.
 constexpr int32_t list_outside_bands = 0;    // regions outside every band
@@ -110,12 +87,10 @@ constexpr int32_t class_lone_char = 9;     // character-sized, not in the candid
 // Line records: the row of a vertical line.
 constexpr int32_t vertical_line_row = 999999;
 
-// The label buffer of the plate recognizer: grows only, reused across
+// The label cells of the plate recognizer: grow only, reused across
 // candidates and recognitions.
 struct reusable_REG_LABLES {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<int32_t> buffer;
+    label_cell_buffer buffer;
 };
 
 struct schema_match {
@@ -225,76 +200,5 @@ int32_t region_of_label(const label_map &map, int32_t label);
 int32_t region_at(const label_map &map, int32_t x, int32_t y);
 // The schemas the reader fits against.
 const plate_schema_set &reader_schema_set(const plate_recognizer &reader);
-
-// ---- schema fitting ----
-
-// Pass 1: sorts the positions by (line, left edge) and fills the best-match
-// table from one- or two-line schemas.  Returns 1.
-int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas, int32_t count);
-// Pass 2: edges turned by the angle (radians), one-line schemas of the
-// reader's schema set.  Returns 1.
-int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle);
-// The number of placements the table keeps for a set (note 7).
-int32_t best_match_limit(const plate_schema_set &set);
-// Keeps a placement among the best by rank; the table index used, or
-// -1.  starts holds one start per line of the schema; left_out counts the
-// characters of its lines that the placement of `placed` characters leaves
-// out.  The rank is score x placed / (placed + left_out).
-int32_t keep_best_schema_match(plate_recognizer &reader, int32_t schema, int32_t schema_lines,
-                               const int32_t *starts, float score, int32_t left_out = 0, int32_t placed = 0);
-// First and last position whose line index is `line` (-1, -1 when none);
-// returns the position count.
-int32_t find_line_char_range(const plate_recognizer &reader, int32_t &first, int32_t &last, int32_t line);
-// Centre of each character of a schema line in schema units (at most 12).
-void schema_char_centres(const plate_schema &schema, int32_t line, int32_t centres[schema_max_slots]);
-// Mean layout width of the characters of a line; 0 for an empty line.
-float schema_mean_char_width(const plate_schema &schema, int32_t line);
-
-// ---- character statistics and final regions ----
-
-// Fills W, H, G and P; may class subset items 8; sorts the subset by left edge.
-void measure_char_heights(plate_recognizer &reader, region_subset &subset);
-// One region per position covered by a kept match (at most 12), best match
-// first; fills final_of.  Matches that cannot be mapped, score 0 or below, or
-// fail the agreement test lose their used flag.  Returns the region count.
-int32_t build_final_regions(plate_recognizer &reader, region_subset &out);
-
-// ---- reading of a fitted candidate ----
-
-// Runs the recogniser once, reads every used match into a plate reading and
-// keeps the most confident in the slot.  True when the slot's confidence is
-// at least 55 afterwards.
-bool read_plate(plate_recognizer &reader);
-
-// ---- schema application ----
-
-constexpr int32_t chosen_unset = -1;
-constexpr int32_t chosen_not_recognised = -2;
-constexpr int32_t chosen_no_fit = -3;
-constexpr char plate_filler = '\0';
-
-struct schema_choice {
-    plate_reading *reading = nullptr;
-    const plate_schema *schema = nullptr;
-    int32_t chosen[max_plate_chars];
-};
-
-// -1 when the reading has no schema (or names none of the set); otherwise
-// the number of characters given an alternative, and m = those whose best
-// alternative fits.  Writes the chosen alternatives and both texts.
-int32_t apply_schema(const plate_schema_set &set, plate_reading &reading, int32_t &m);
-void choose_schema_alternatives(schema_choice &work);
-void pick_charset_alternatives(schema_choice &work, int32_t j, const ps_char_sets &set);
-// text gets max_plate_chars + 1 bytes at most, alternatives text_size bytes.
-void compose_plate_text(const schema_choice &work, char *text, char *alternatives, int32_t alternatives_size);
-bool char_set_match(const char *string, char c, int32_t position);
-
-// ---- scores ----
-
-// The plate confidence of a reading (also stored in it); -2 for a negative
-// regularity and -1 without characters (nothing stored then).
-float compute_plate_confidence(float penalty, plate_reading &reading);
-// The extra score of the slot's reading.
-int32_t score_plate_candidate(const plate_recognizer &reader);
 
 }  // namespace anpr

@@ -16,17 +16,21 @@
 //   3. The slot's reading is replaced only by a preferred reading
 //      (reading_choice.h), so of equal placements the first in table order
 //      stays.
-//   4. The acceptance level is taken as a whole number (55): a confidence
-//      of 55.0 passes, 54.99 does not.
+//   4. A reading is accepted from confidence_keep on: 55.0 passes, 54.99
+//      does not.
 //   5. Without a recogniser of its own the reader runs the network
 //      recogniser (made once per reader).
+#include "reading/read_fitted.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "detect/plate_extractor.h"
 #include "reading/network_char_reader.h"
+#include "reading/plate_confidence.h"
 #include "reading/plate_reader.h"
 #include "reading/reading_choice.h"
+#include "reading/schema_application.h"
 
 namespace anpr {
 
@@ -103,7 +107,7 @@ bool read_plate(plate_recognizer &reader) {
         compute_plate_confidence(q, R);
         if (reading_preferred(R, slot->reading, set)) R.copy_to(slot->reading);
     }
-    return slot->reading.confidence >= static_cast<float>(static_cast<int32_t>(confidence_keep));
+    return slot->reading.confidence >= confidence_keep;
 }
 
 }  // namespace anpr

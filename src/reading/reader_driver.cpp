@@ -26,13 +26,19 @@
 #include "detect/plate_extractor.h"
 #include "detect/plate_grouping.h"
 #include "detect/region_class_anpr.h"
+#include "imgproc/imgproc_status.h"
+#include "imgproc/labelling.h"
 #include "reading/char_localisation.h"
 #include "reading/char_spacing.h"
 #include "reading/detached_pieces.h"
+#include "reading/final_regions.h"
+#include "reading/plate_confidence.h"
 #include "reading/projection_resegment.h"
+#include "reading/read_fitted.h"
 #include "reading/reading_choice.h"
 #include "reading/region_analysis.h"
 #include "reading/region_positions.h"
+#include "reading/schema_fitting.h"
 
 namespace anpr {
 
@@ -180,34 +186,11 @@ bool prepare_candidate_labels(plate_recognizer &reader) {
 
     // The map covers the box only, so the buffer needs the box's cells; it
     // grows and is never shrunk, and the labeller clears what it uses.
-    reusable_REG_LABLES &holder = *reader.label_holder;
     const int64_t need = static_cast<int64_t>(S->x_max - S->x_min + 1) * (S->y_max - S->y_min + 1);
-    if (static_cast<int64_t>(holder.buffer.size()) < need) {
-        holder.buffer.resize(static_cast<size_t>(need));
-        holder.width = S->x_max - S->x_min + 1;
-        holder.height = S->y_max - S->y_min + 1;
-    }
     label_map &lm = reader.labels;
-    lm.labels_borrowed = true;  // release frees the regions and the index only
-    lm.release();
-    lm.labels = holder.buffer.data();
-    lm.labels_capacity = static_cast<int64_t>(holder.buffer.size());
-    lm.labels_borrowed = true;
-    lm.label_to_region = nullptr;
-    lm.label_count = 0;
-    lm.x0 = S->x_min;
-    lm.x1 = S->x_max;
-    lm.y0 = S->y_min;
-    lm.y1 = S->y_max;
-    lm.rows = S->y_max - S->y_min + 1;
-    lm.cols = S->x_max - S->x_min + 1;
+    if (!lend_label_cells(lm, reader.label_holder->buffer, need)) return false;
+    if (lm.set_rectangle(S->x_min, S->y_min, S->x_max, S->y_max) != imgproc_ok) return false;
     lm.wanted = 0;
-    lm.region_count = 0;
-    lm.max_regions = -1;
-    lm.blocks = 0;
-    lm.block_size = label_region_block;
-    lm.reset_rejected = true;
-    lm.column_order = true;
 
     region_class_anpr classifier;
     classifier.setup(W, H);
@@ -236,7 +219,7 @@ bool retry_after_read(const plate_recognizer &reader, float c, int32_t e) {
 
 bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c) {
     if (b < 0 || b >= std::min(reader.best_count, best_match_slots)) return false;
-    return c < static_cast<float>(static_cast<int32_t>(confidence_keep)) && reader.best[b].left_out > 0;
+    return c < confidence_keep && reader.best[b].left_out > 0;
 }
 
 float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
@@ -303,8 +286,8 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
         } else {
             kept_score = e;
         }
-        if (pass == 1 && (S->reading.confidence < static_cast<float>(static_cast<int32_t>(confidence_keep)) ||
-                          reads_positions(S->reading, emblem_suspects(reader))))
+        if (pass == 1 &&
+            (S->reading.confidence < confidence_keep || reads_positions(S->reading, emblem_suspects(reader))))
             reread_without_emblems(reader, set, kept_score);
         const float c = S->reading.confidence;
         if (!read_any && retry_after_read(reader, c, kept_score)) stop = false;

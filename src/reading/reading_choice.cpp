@@ -81,9 +81,8 @@ weighed_reading weigh_reading(const plate_reading &reading, const plate_schema_s
 bool reading_preferred(const weighed_reading &candidate, const weighed_reading &held) {
     const plate_reading &c = *candidate.reading;
     const plate_reading &h = *held.reading;
-    const float keep = static_cast<float>(static_cast<int32_t>(confidence_keep));
-    const bool accepted = c.confidence >= keep;
-    if (accepted != (h.confidence >= keep)) return accepted;
+    const bool accepted = c.confidence >= confidence_keep;
+    if (accepted != (h.confidence >= confidence_keep)) return accepted;
     if (accepted) {
         const int32_t wc = shared_weight(candidate, held), wh = shared_weight(held, candidate);
         if (wc != wh) return wc > wh;

@@ -137,7 +137,7 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
 
             slot.reading.copy_to(current);
             if (reading_preferred(slot.reading, best, get_config().schema_set)) slot.reading.copy_to(best);
-            if (!(static_cast<float>(static_cast<int32_t>(confidence_stop)) > slot.reading.confidence)) break;
+            if (!(confidence_stop > slot.reading.confidence)) break;
         }
         best.copy_to(slot.reading);
         watch.stop();

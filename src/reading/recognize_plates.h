@@ -19,7 +19,7 @@
 //   2. Only candidates of type 0 to 3 are read; type 4 (the digit groups of
 //      round signs) belong to the sign recognizer.
 //   3. The attempts of a candidate end when one reaches confidence 95
-//      (compared as a whole number) or when the limit is reached; a later
+//      (confidence_stop) or when the limit is reached; a later
 //      attempt replaces the best only with a strictly higher confidence.
 //   4. The scratch slot is plates[plate_count]; the loop stops before a
 //      plate count that would put it past the four slots, whatever the merge

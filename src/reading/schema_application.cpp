@@ -24,9 +24,9 @@
 //      character and its "{...}" list) and only while it fits the buffer, so
 //      a reading never runs past the area, and a cut text ends between two
 //      characters.
-#include <cstring>
+#include "reading/schema_application.h"
 
-#include "reading/plate_reader.h"
+#include <cstring>
 
 namespace anpr {
 

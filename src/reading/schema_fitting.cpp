@@ -39,6 +39,8 @@
 //      the confidence thresholds the engine was tuned with.
 //   6. Scores may fall below 0 for badly placed characters; the table keeps
 //      the raw values and the later stages never use an entry of 0 or below.
+#include "reading/schema_fitting.h"
+
 #include <algorithm>
 #include <cmath>
 

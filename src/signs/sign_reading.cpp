@@ -38,49 +38,17 @@ sign_recognizer::~sign_recognizer() {
 
 int32_t label_sign_area(sign_recognizer &ctx, int32_t mean_height) {
     label_map &lm = ctx.labels;
-    lm.labels_borrowed = true;  // the cells belong to the holder: release frees regions and index
-    lm.release();
-    lm.labels = nullptr;
-    lm.labels_capacity = 0;
-    lm.label_count = 0;
-    lm.rows = lm.cols = 0;
-    lm.wanted = label_wanted_any;
-    lm.region_count = 0;
-    lm.max_regions = -1;
-    lm.x0 = lm.y0 = lm.x1 = lm.y1 = -1;
-    lm.blocks = 0;
-    lm.block_size = label_region_block;
-    lm.reset_rejected = true;
-    lm.column_order = true;
-
+    reset_label_map(lm);  // a refused area leaves no regions of the last sign
     if (ctx.pixels == nullptr || ctx.label_holder == nullptr || ctx.height <= 0 || ctx.width <= 0)
         return imgproc_bad_argument;
     if (!area_inside_image(ctx)) return imgproc_bad_argument;
-    const int32_t rows = ctx.area[3] - ctx.area[2] + 1;
-    const int32_t cols = ctx.area[1] - ctx.area[0] + 1;
-    const int64_t need = static_cast<int64_t>(rows) * cols;
+    const int64_t need =
+        static_cast<int64_t>(ctx.area[3] - ctx.area[2] + 1) * (ctx.area[1] - ctx.area[0] + 1);
 
     // The buffer grows only: one holder serves every sign of a recognition.
-    reusable_REG_LABLES &holder = *ctx.label_holder;
-    if (static_cast<int64_t>(holder.buffer.size()) < need) {
-        try {
-            holder.buffer.assign(static_cast<size_t>(need), 0);
-        } catch (const std::bad_alloc &) {
-            holder.buffer.clear();
-            return imgproc_no_memory;
-        }
-        holder.width = cols;
-        holder.height = rows;
-    }
-    lm.labels = holder.buffer.data();
-    lm.labels_capacity = static_cast<int64_t>(holder.buffer.size());
-    lm.labels_borrowed = true;
-    lm.x0 = ctx.area[0];
-    lm.x1 = ctx.area[1];
-    lm.y0 = ctx.area[2];
-    lm.y1 = ctx.area[3];
-    lm.rows = rows;
-    lm.cols = cols;
+    if (!lend_label_cells(lm, ctx.label_holder->buffer, need)) return imgproc_no_memory;
+    const int32_t status = lm.set_rectangle(ctx.area[0], ctx.area[2], ctx.area[1], ctx.area[3]);
+    if (status != imgproc_ok) return status;
     lm.wanted = 0;
 
     region_class_anpr classifier;

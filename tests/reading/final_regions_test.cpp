@@ -7,6 +7,7 @@
 
 #include "fit_support.h"
 #include "imgproc/numeric_helpers.h"
+#include "reading/final_regions.h"
 #include "reading/plate_reader.h"
 
 using namespace anpr;

@@ -8,8 +8,10 @@
 
 #include "fit_support.h"
 #include "ocr/fann_nnocr.h"
+#include "reading/final_regions.h"
 #include "reading/network_char_reader.h"
 #include "reading/plate_reader.h"
+#include "reading/read_fitted.h"
 
 using namespace anpr;
 using namespace fit_fixtures;

@@ -13,6 +13,7 @@
 
 #include "fit_support.h"
 #include "reading/plate_reader.h"
+#include "reading/schema_fitting.h"
 
 using namespace anpr;
 using namespace fit_fixtures;

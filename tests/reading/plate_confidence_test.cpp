@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "reading/plate_confidence.h"
 #include "reading/plate_reader.h"
 
 using namespace anpr;

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "fit_support.h"
+#include "reading/final_regions.h"
 #include "reading/plate_reader.h"
+#include "reading/read_fitted.h"
+#include "reading/schema_fitting.h"
 
 using namespace anpr;
 using namespace fit_fixtures;

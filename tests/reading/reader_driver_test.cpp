@@ -13,7 +13,11 @@
 
 #include "fit_support.h"
 #include "pass1_support.h"
+#include "reading/final_regions.h"
+#include "reading/plate_confidence.h"
+#include "reading/read_fitted.h"
 #include "reading/reader_driver.h"
+#include "reading/schema_fitting.h"
 
 using namespace anpr;
 using namespace fit_fixtures;

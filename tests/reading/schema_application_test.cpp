@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reading/plate_reader.h"
+#include "reading/schema_application.h"
 
 using namespace anpr;
 
