@@ -16,6 +16,13 @@ bool sizes_within(int32_t a, int32_t b, float percent) {
     return 100 * (hi - lo) <= static_cast<int64_t>(percent) * lo;
 }
 
+// The third digit's width against the second's (note 3).
+bool third_width_fits(int32_t h1, int32_t w1, int32_t w2) {
+    if (percent_difference(w1, w2) <= digit_third_width_tolerance) return true;
+    const bool stroke = static_cast<float>(h1) >= digit_stroke_aspect * static_cast<float>(w1);
+    return stroke && w2 >= w1 && sizes_within(w1, w2, digit_width_tolerance_3);
+}
+
 }  // namespace
 
 bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom) {
@@ -56,7 +63,7 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
     if (std::fabs(top_line.slope - bottom_line.slope) > digit_slope_tolerance) return false;
     if (n == 2) return true;
 
-    if (percent_difference(w[1], w[2]) > digit_third_width_tolerance) return false;
+    if (!third_width_fits(h[1], w[1], w[2])) return false;
     if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], digit_line_distance)) return false;
     if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], digit_line_distance)) return false;
     return true;

@@ -11,6 +11,12 @@
 //      tests, and are left as they were otherwise.
 //   2. The third item's points are given to point_near_line as (row,
 //      column): the distance to a line does not change when both axes swap.
+//   3. The third digit's width follows the second's, except after a narrow
+//      stroke: the "1" of a "110" is a third as wide as the "0" after it in
+//      the DIN faces of speed discs.  A second item at least
+//      digit_stroke_aspect times as high as wide is taken for such a stroke,
+//      and the third must then be at least as wide as it and within the
+//      first two's width tolerance of it.
 #pragma once
 
 #include "config/results.h"
@@ -23,6 +29,7 @@ constexpr float digit_height_tolerance = 10.0f;    // percent
 constexpr float digit_width_tolerance_2 = 75.0f;   // percent, two digits
 constexpr float digit_width_tolerance_3 = 150.0f;  // percent, three digits
 constexpr int32_t digit_third_width_tolerance = 20;
+constexpr float digit_stroke_aspect = 2.5f;  // height / width of a "1" (note 3)
 constexpr float digit_slope_tolerance = 0.17f;
 constexpr float digit_line_distance = 1.5f;
 

@@ -36,6 +36,11 @@ TEST(DigitGroup, Cases) {
         {{{0, 0, 9, 19}, {14, 4, 23, 21}}, false, "top and bottom slopes differ"},
         {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 0, 40, 19}}, false, "third 30 % wider than the second"},
         {{{0, 0, 9, 19}, {14, 0, 23, 19}, {28, 3, 37, 22}}, false, "third off the lines"},
+        {{{0, 0, 6, 22}, {12, 0, 18, 22}, {22, 0, 31, 22}}, true, "110: a 10 wide 0 after a 7 wide 1"},
+        {{{0, 0, 3, 12}, {7, 0, 10, 12}, {14, 0, 23, 12}}, true, "a stroke 1 and a 0 2.5 times as wide"},
+        {{{0, 0, 3, 12}, {7, 0, 10, 12}, {14, 0, 24, 12}}, false, "a 0 more than 2.5 times as wide as the 1"},
+        {{{0, 0, 6, 22}, {12, 0, 18, 22}, {22, 0, 25, 22}}, false, "after a stroke, a third narrower still"},
+        {{{0, 0, 9, 19}, {14, 0, 22, 19}, {26, 0, 37, 19}}, false, "a second of 9 x 20 is no stroke"},
     };
     for (const row &r : rows) {
         anpr::region_subset s;
