@@ -23,7 +23,51 @@ bool third_width_fits(int32_t h1, int32_t w1, int32_t w2) {
     return stroke && w2 >= w1 && sizes_within(w1, w2, digit_width_tolerance_3);
 }
 
+// The columns a..b of item `it`, as an item of no label-map region.
+region_item column_part(const region_item &it, int32_t a, int32_t b) {
+    region_item part = it;
+    part.index = -1;
+    part.x0 = a;
+    part.x1 = b;
+    part.pixel_count = static_cast<int32_t>(static_cast<int64_t>(it.pixel_count) * (b - a + 1) / it.width());
+    part.aspect_percent = -1;
+    part.fill_percent = -1;
+    const int32_t mid_x = (a + b) / 2, mid_y = (it.y0 + it.y1) / 2;
+    part.topmost = {mid_x, it.y0};
+    part.bottommost = {mid_x, it.y1};
+    part.leftmost = {a, mid_y};
+    part.rightmost = {b, mid_y};
+    return part;
+}
+
 }  // namespace
+
+bool split_touching_digits(region_subset &subset) {
+    if (subset.count != 2) return false;
+    const region_item &stroke = subset.items[0];
+    const region_item &blob = subset.items[1];
+    const int32_t hs = stroke.height(), ws = stroke.width(), hb = blob.height(), wb = blob.width();
+    if (hs <= 0 || ws <= 0 || hb <= 0 || wb < 2) return false;
+    if (static_cast<float>(hs) < digit_stroke_aspect * static_cast<float>(ws)) return false;
+    const float aspect = static_cast<float>(hb) / static_cast<float>(wb);
+    if (aspect < touching_min_aspect || aspect > touching_max_aspect) return false;
+    if (!sizes_within(hs, hb, digit_height_tolerance)) return false;
+    const int32_t cut = blob.x0 + wb / 2;
+    const region_item left = column_part(blob, blob.x0, cut - 1);
+    const region_item right = column_part(blob, cut, blob.x1);
+    if (!subset.append(right)) return false;
+    subset.items[1] = left;
+    // The extreme items again: the blob's index now holds its left half.
+    subset.leftmost = subset.rightmost = subset.topmost = subset.bottommost = 0;
+    for (int32_t k = 1; k < subset.count; ++k) {
+        const region_item &it = subset.items[k];
+        if (it.x0 < subset.items[subset.leftmost].x0) subset.leftmost = k;
+        if (it.x1 > subset.items[subset.rightmost].x1) subset.rightmost = k;
+        if (it.y0 < subset.items[subset.topmost].y0) subset.topmost = k;
+        if (it.y1 > subset.items[subset.bottommost].y1) subset.bottommost = k;
+    }
+    return true;
+}
 
 bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom) {
     const int32_t n = subset.count;

@@ -17,6 +17,12 @@
 //      digit_stroke_aspect times as high as wide is taken for such a stroke,
 //      and the third must then be at least as wide as it and within the
 //      first two's width tolerance of it.
+//   4. Two digits of a disc often touch (a "20" or "00" of a 120 or 100 at
+//      small sizes and with blur) and come as one blob about as wide as it
+//      is high beside the narrow "1".  split_touching_digits cuts such a
+//      blob at its middle column, where the two equal digit cells of the
+//      disc meet, into two items of no label-map region (index -1), so that
+//      readers take their pixels from the image within each half's box.
 #pragma once
 
 #include "config/results.h"
@@ -33,7 +39,15 @@ constexpr float digit_stroke_aspect = 2.5f;  // height / width of a "1" (note 3)
 constexpr float digit_slope_tolerance = 0.17f;
 constexpr float digit_line_distance = 1.5f;
 
+constexpr float touching_min_aspect = 0.8f;  // height / width of two touching digits (note 4)
+constexpr float touching_max_aspect = 1.3f;
+
 // top and bottom may be null.
 bool check_digit_group(const region_subset &subset, plate_line *top, plate_line *bottom);
+
+// A group of a narrow stroke and a blob of two touching digits (note 4)
+// becomes three items, the blob cut at its middle column; true when cut.
+// Any other subset is left as it is.
+bool split_touching_digits(region_subset &subset);
 
 }  // namespace anpr

@@ -392,7 +392,14 @@ int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
 
     const char_count_row &cr = ex.schema_set.rows[row];
     if (cr.kind == char_count_row_sign) {
-        if (!check_digit_group(S, nullptr, nullptr)) return hcsr_rejected;
+        // A "1" beside two touching digits is a group of three (digit_group.h, note 4).
+        if (!check_digit_group(S, nullptr, nullptr)) {
+            region_subset split;
+            if (!S.copy_to(split) || !split_touching_digits(split) ||
+                !check_digit_group(split, nullptr, nullptr))
+                return hcsr_rejected;
+            split.copy_to(S);
+        }
         S.copy_to(subset);
         return result;
     }

@@ -332,7 +332,10 @@ bool read_sign_digits(sign_recognizer &ctx, sign_result &sign) {
 }
 
 bool read_digit_group(sign_recognizer &ctx, sign_result &sign) {
-    if (!check_sign_digit_group(ctx)) return false;
+    // A "1" beside two touching digits is read as three (digit_group.h, note 4).
+    if (!check_sign_digit_group(ctx)) {
+        if (!split_touching_digits(ctx.regions) || !check_sign_digit_group(ctx)) return false;
+    }
     return read_sign_digits(ctx, sign);
 }
 

@@ -62,4 +62,44 @@ TEST(DigitGroup, LinesThroughTheTopsAndBottoms) {
     EXPECT_TRUE(anpr::check_digit_group(s, nullptr, nullptr));
 }
 
+TEST(DigitGroup, TouchingDigitsBesideAOneAreCut) {
+    struct row {
+        std::vector<box> items;
+        bool want_cut;
+        const char *what;
+    } rows[] = {
+        {{{0, 0, 4, 16}, {7, 0, 22, 16}}, true, "a 1 and a 16 x 17 blob (a touching 20)"},
+        {{{0, 0, 4, 16}, {7, 0, 20, 16}}, true, "a blob 1.2 times as high as wide"},
+        {{{0, 0, 4, 16}, {7, 0, 18, 16}}, false, "a blob 1.4 times as high as wide: one digit"},
+        {{{0, 0, 4, 16}, {7, 0, 28, 16}}, false, "a blob wider than 0.8 of its height"},
+        {{{0, 0, 7, 16}, {10, 0, 25, 16}}, false, "the first is no stroke (8 x 17)"},
+        {{{0, 0, 4, 16}, {7, 0, 25, 19}}, false, "heights 17 and 20"},
+        {{{0, 0, 4, 16}, {7, 0, 22, 16}, {25, 0, 30, 16}}, false, "three items"},
+    };
+    for (const row &r : rows) {
+        anpr::region_subset s;
+        for (const box &b : r.items) s.append(make_item(b.x0, b.y0, b.x1, b.y1));
+        const int32_t n = s.count;
+        const bool cut_made = anpr::split_touching_digits(s);
+        EXPECT_EQ(cut_made, r.want_cut) << r.what;
+        if (!cut_made) {
+            EXPECT_EQ(s.count, n) << r.what;
+            continue;
+        }
+        EXPECT_EQ(s.count, 3) << r.what;
+        if (s.count != 3 || !r.want_cut) continue;
+        const box &blob = r.items[1];
+        const int32_t cut = blob.x0 + (blob.x1 - blob.x0 + 1) / 2;
+        EXPECT_EQ(s.items[1].x0, blob.x0) << r.what;
+        EXPECT_EQ(s.items[1].x1, cut - 1) << r.what;
+        EXPECT_EQ(s.items[2].x0, cut) << r.what;
+        EXPECT_EQ(s.items[2].x1, blob.x1) << r.what;
+        EXPECT_EQ(s.items[1].index, -1) << r.what;  // no label-map region: read from the image
+        EXPECT_EQ(s.items[2].index, -1) << r.what;
+        EXPECT_EQ(s.rightmost, 2) << r.what;
+        EXPECT_EQ(s.x_max, blob.x1) << r.what;
+        EXPECT_TRUE(anpr::check_digit_group(s, nullptr, nullptr)) << r.what;  // a 1 and two digits
+    }
+}
+
 }  // namespace
