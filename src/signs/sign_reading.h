@@ -55,6 +55,12 @@
 //      counters, and the run took 21.3 s with 2^24 against 16.1 s with
 //      2^20 (2^18 gained nothing more); memory stays at the budget whatever
 //      the sign's size.
+//  10. The character driver takes a region much wider than the group's most
+//      common width for merged characters and reads one piece of its split.
+//      In a "110" the common width is the 1's, a third of the 0's, so the 0
+//      was read as a piece ("3", "7").  The regions have passed the digit
+//      test as single digits: one read as such a piece is read again on its
+//      own.
 #pragma once
 
 #include <cstddef>
