@@ -1,6 +1,7 @@
 // The digit-group test (see digit_group.h for the map and notes).
 #include "detect/digit_group.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "imgproc/numeric_helpers.h"
@@ -108,8 +109,9 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
     if (n == 2) return true;
 
     if (!third_width_fits(h[1], w[1], w[2])) return false;
-    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], digit_line_distance)) return false;
-    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], digit_line_distance)) return false;
+    const float near = std::max(digit_line_distance, static_cast<float>(h[0]) * digit_line_share);
+    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], near)) return false;
+    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], near)) return false;
     return true;
 }
 

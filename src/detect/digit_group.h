@@ -23,6 +23,11 @@
 //      blob at its middle column, where the two equal digit cells of the
 //      disc meet, into two items of no label-map region (index -1), so that
 //      readers take their pixels from the image within each half's box.
+//   5. The third digit's top and bottom may lie 1.5 pixels or a tenth of
+//      the first digit's height, whichever is more, off the lines through
+//      the first two.  Those lines are drawn through points a digit apart
+//      and reach the third a digit further on, so the pixel by which two
+//      22-pixel digits' bottoms may differ puts the third two pixels off.
 #pragma once
 
 #include "config/results.h"
@@ -38,6 +43,7 @@ constexpr int32_t digit_third_width_tolerance = 20;
 constexpr float digit_stroke_aspect = 2.5f;  // height / width of a "1" (note 3)
 constexpr float digit_slope_tolerance = 0.17f;
 constexpr float digit_line_distance = 1.5f;
+constexpr float digit_line_share = 0.1f;  // of the first digit's height (note 5)
 
 constexpr float touching_min_aspect = 0.8f;  // height / width of two touching digits (note 4)
 constexpr float touching_max_aspect = 1.3f;

@@ -32,12 +32,18 @@
 //      admits its own two or three digits.  Held to the one-line plate
 //      bounds (at least 5) the sign row, the last of the table, admitted
 //      nothing and no digit group ever became a sign candidate.
+//   7. A digit group is dark on light: the digits of a speed disc are ink,
+//      and a group of light regions is the holes of its 0s (two 0s of a
+//      100 give a neat pair), which the sign reader, reading ink, cannot
+//      read and whose candidate could take the place of the digits' own in
+//      the merge of passes.
 #include <algorithm>
 #include <cmath>
 
 #include "detect/digit_group.h"
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
+#include "imgproc/threshold_global.h"
 
 namespace anpr {
 
@@ -392,6 +398,7 @@ int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
 
     const char_count_row &cr = ex.schema_set.rows[row];
     if (cr.kind == char_count_row_sign) {
+        if (S.items[0].value != ink_value) return hcsr_rejected;  // note 7
         // A "1" beside two touching digits is a group of three (digit_group.h, note 4).
         if (!check_digit_group(S, nullptr, nullptr)) {
             region_subset split;
