@@ -37,8 +37,14 @@
 //      100 give a neat pair), which the sign reader, reading ink, cannot
 //      read and whose candidate could take the place of the digits' own in
 //      the merge of passes.
+//   8. A sign-row group of three that fails the digit test and is no "1"
+//      beside two touching digits may be two digits and a piece of the
+//      disc's red ring chained at one end (the ring's inner edge is as high
+//      as the digits beside it): the pair without one end item is taken
+//      when it passes the test, the pair of closer widths when both do.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "detect/digit_group.h"
 #include "detect/plate_extractor.h"
@@ -353,6 +359,24 @@ void widen_candidate(plate_extractor_hcsr &ex, region_subset &subset, double ang
     }
 }
 
+// Note 8: of three items that fail the digit test, the two neighbours that
+// pass it, without the item at one end; when both pairs pass, the one of
+// closer widths.  False (pair untouched) when neither passes.
+bool drop_end_piece(const region_subset &three, region_subset &pair) {
+    if (three.count != 3) return false;
+    int32_t best_diff = -1;
+    for (int32_t first = 0; first < 2; ++first) {
+        region_subset two;
+        if (!two.append(three.items[first]) || !two.append(three.items[first + 1])) return false;
+        if (!check_digit_group(two, nullptr, nullptr)) continue;
+        const int32_t diff = std::abs(two.items[0].width() - two.items[1].width());
+        if (best_diff >= 0 && diff >= best_diff) continue;
+        best_diff = diff;
+        if (!two.copy_to(pair)) return false;
+    }
+    return best_diff >= 0;
+}
+
 }  // namespace
 
 int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
@@ -402,8 +426,9 @@ int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
         // A "1" beside two touching digits is a group of three (digit_group.h, note 4).
         if (!check_digit_group(S, nullptr, nullptr)) {
             region_subset split;
-            if (!S.copy_to(split) || !split_touching_digits(split) ||
-                !check_digit_group(split, nullptr, nullptr))
+            if (!S.copy_to(split)) return hcsr_rejected;
+            if (!(split_touching_digits(split) && check_digit_group(split, nullptr, nullptr)) &&
+                !drop_end_piece(S, split))
                 return hcsr_rejected;
             split.copy_to(S);
         }

@@ -90,6 +90,21 @@ TEST(ValidateHcsr, DigitGroupsOfTheSignRow) {
         {{{100, 40, 109, 59}, {114, 40, 123, 59}}, 255, -1, 0, "two light holes (of a 00)"},
         {{{100, 40, 104, 56}, {107, 40, 122, 56}}, 0, 1, 3, "a 1 and two touching digits: cut"},
         {{{100, 40, 104, 56}, {107, 40, 118, 56}}, 0, -1, 0, "a 1 and one wide digit"},
+        {{{100, 40, 109, 59}, {114, 40, 123, 59}, {128, 45, 132, 64}},
+         0,
+         1,
+         2,
+         "two digits and a ring piece 5 px lower: the pair"},
+        {{{86, 44, 90, 63}, {100, 40, 109, 59}, {114, 40, 123, 59}},
+         0,
+         1,
+         2,
+         "a ring piece 4 px lower, then two digits: the pair"},
+        {{{100, 40, 109, 59}, {114, 40, 133, 59}, {138, 40, 147, 59}},
+         0,
+         -1,
+         0,
+         "a wide blob between two digits: no pair passes"},
     };
     for (const row &r : rows) {
         bench_extractor b(400, 100);
