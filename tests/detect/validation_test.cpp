@@ -118,7 +118,9 @@ TEST(ValidateHcsr, DigitGroupsOfTheSignRow) {
         region_subset s;
         for (const box &x : r.items) s.append(make_item(x.x0, x.y0, x.x1, x.y1, 0, r.value));
         EXPECT_EQ(anpr::validate_hcsr(b.ex, s), r.want_row) << r.what;
-        if (r.want_row >= 0) EXPECT_EQ(s.count, r.want_count) << r.what;
+        if (r.want_row >= 0) {
+            EXPECT_EQ(s.count, r.want_count) << r.what;
+        }
     }
 }
 
