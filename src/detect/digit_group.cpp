@@ -83,10 +83,12 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
         c[i] = (it.x0 + it.x1) / 2;
         if (h[i] <= 0 || w[i] <= 0) return false;
     }
+    // A pixel of quantisation is allowed on the shape tests (note 7).
     for (int32_t i = 0; i < 2; ++i) {
-        if (static_cast<float>(h[i]) / static_cast<float>(w[i]) < digit_min_aspect) return false;
+        const int32_t w_less = std::max(w[i] - 1, 1);
+        if (static_cast<float>(h[i]) / static_cast<float>(w_less) < digit_min_aspect) return false;
     }
-    if (!sizes_within(h[0], h[1], digit_height_tolerance)) return false;
+    if (std::abs(h[0] - h[1]) > 1 && !sizes_within(h[0], h[1], digit_height_tolerance)) return false;
     const float width_tolerance = n == 2 ? digit_width_tolerance_2 : digit_width_tolerance_3;
     if (!sizes_within(w[0], w[1], width_tolerance)) return false;
     if (c[0] == c[1]) return false;

@@ -28,6 +28,10 @@
 //      the first two.  Those lines are drawn through points a digit apart
 //      and reach the third a digit further on, so the pixel by which two
 //      22-pixel digits' bottoms may differ puts the third two pixels off.
+//   7. Small digits are measured to a pixel: a 10-pixel 5 comes out 7 wide
+//      (under 1.5 times as high) and two 9- or 10-pixel digits 11 % apart.
+//      The first two pass the aspect test when they would with a pixel less
+//      width, and their heights always when they differ by a pixel.
 #pragma once
 
 #include "config/results.h"
