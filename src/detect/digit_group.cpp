@@ -41,6 +41,14 @@ region_item column_part(const region_item &it, int32_t a, int32_t b) {
     return part;
 }
 
+// How far the third point (rows r, centre columns c) may lie off the line
+// through the first two (note 5).
+float third_line_distance(const int32_t r[3], const int32_t c[3]) {
+    if (r[0] == r[1] || c[0] == c[1]) return digit_line_distance;
+    const float reach = std::fabs(static_cast<float>(c[2] - c[1]) / static_cast<float>(c[1] - c[0]));
+    return digit_line_distance + static_cast<float>(std::abs(r[0] - r[1])) * reach;
+}
+
 }  // namespace
 
 bool split_touching_digits(region_subset &subset) {
@@ -83,7 +91,7 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
         c[i] = (it.x0 + it.x1) / 2;
         if (h[i] <= 0 || w[i] <= 0) return false;
     }
-    // A pixel of quantisation is allowed on the shape tests (note 7).
+    // A pixel of quantisation is allowed on the shape tests (note 6).
     for (int32_t i = 0; i < 2; ++i) {
         const int32_t w_less = std::max(w[i] - 1, 1);
         if (static_cast<float>(h[i]) / static_cast<float>(w_less) < digit_min_aspect) return false;
@@ -111,9 +119,8 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
     if (n == 2) return true;
 
     if (!third_width_fits(h[1], w[1], w[2])) return false;
-    const float near = std::max(digit_line_distance, static_cast<float>(h[0]) * digit_line_share);
-    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], near)) return false;
-    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], near)) return false;
+    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], third_line_distance(t, c))) return false;
+    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], third_line_distance(b, c))) return false;
     return true;
 }
 

@@ -23,12 +23,15 @@
 //      blob at its middle column, where the two equal digit cells of the
 //      disc meet, into two items of no label-map region (index -1), so that
 //      readers take their pixels from the image within each half's box.
-//   5. The third digit's top and bottom may lie 1.5 pixels or a tenth of
-//      the first digit's height, whichever is more, off the lines through
-//      the first two.  Those lines are drawn through points a digit apart
-//      and reach the third a digit further on, so the pixel by which two
-//      22-pixel digits' bottoms may differ puts the third two pixels off.
-//   7. Small digits are measured to a pixel: a 10-pixel 5 comes out 7 wide
+//   5. The third digit's top (bottom) may lie 1.5 pixels off the line
+//      through the first two tops (bottoms).  When those two differ, by
+//      quantisation and blur as often as by a tilt, the line's tilt is no
+//      better than that difference, and the allowance grows by what it makes
+//      at the third: the difference times the third's distance from the
+//      second over the second's from the first.  Two 22-pixel digits whose
+//      bottoms differ by a pixel put a level third two pixels off.  Level
+//      first two keep the 1.5 pixels.
+//   6. Small digits are measured to a pixel: a 10-pixel 5 comes out 7 wide
 //      (under 1.5 times as high) and two 9- or 10-pixel digits 11 % apart.
 //      The first two pass the aspect test when they would with a pixel less
 //      width, and their heights always when they differ by a pixel.
@@ -47,7 +50,6 @@ constexpr int32_t digit_third_width_tolerance = 20;
 constexpr float digit_stroke_aspect = 2.5f;  // height / width of a "1" (note 3)
 constexpr float digit_slope_tolerance = 0.17f;
 constexpr float digit_line_distance = 1.5f;
-constexpr float digit_line_share = 0.1f;  // of the first digit's height (note 5)
 
 constexpr float touching_min_aspect = 0.8f;  // height / width of two touching digits (note 4)
 constexpr float touching_max_aspect = 1.3f;
