@@ -43,8 +43,9 @@ region_item column_part(const region_item &it, int32_t a, int32_t b) {
 
 // How far the third point (rows r, centre columns c) may lie off the line
 // through the first two (note 5).
-float third_line_distance(const int32_t r[3], const int32_t c[3]) {
-    if (r[0] == r[1] || c[0] == c[1]) return digit_line_distance;
+float third_line_distance(const int32_t r[3], const int32_t c[3], int32_t height) {
+    const int32_t noise = std::max(1, height / digit_row_noise_share);
+    if (r[0] == r[1] || std::abs(r[0] - r[1]) > noise || c[0] == c[1]) return digit_line_distance;
     const float reach = std::fabs(static_cast<float>(c[2] - c[1]) / static_cast<float>(c[1] - c[0]));
     return digit_line_distance + static_cast<float>(std::abs(r[0] - r[1])) * reach;
 }
@@ -119,8 +120,8 @@ bool check_digit_group(const region_subset &subset, plate_line *top, plate_line 
     if (n == 2) return true;
 
     if (!third_width_fits(h[1], w[1], w[2])) return false;
-    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], third_line_distance(t, c))) return false;
-    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], third_line_distance(b, c))) return false;
+    if (!point_near_line(t[0], c[0], t[1], c[1], t[2], c[2], third_line_distance(t, c, h[0]))) return false;
+    if (!point_near_line(b[0], c[0], b[1], c[1], b[2], c[2], third_line_distance(b, c, h[0]))) return false;
     return true;
 }
 

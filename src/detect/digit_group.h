@@ -29,8 +29,11 @@
 //      better than that difference, and the allowance grows by what it makes
 //      at the third: the difference times the third's distance from the
 //      second over the second's from the first.  Two 22-pixel digits whose
-//      bottoms differ by a pixel put a level third two pixels off.  Level
-//      first two keep the 1.5 pixels.
+//      bottoms differ by a pixel put a level third two pixels off.  Only a
+//      difference of a pixel, or of a twentieth of the first digit's height
+//      for large digits, counts as such noise; level first two, and first
+//      two further apart (a tilt, or a piece that is no digit), keep the
+//      1.5 pixels.
 //   6. Small digits are measured to a pixel: a 10-pixel 5 comes out 7 wide
 //      (under 1.5 times as high) and two 9- or 10-pixel digits 11 % apart.
 //      The first two pass the aspect test when they would with a pixel less
@@ -50,6 +53,7 @@ constexpr int32_t digit_third_width_tolerance = 20;
 constexpr float digit_stroke_aspect = 2.5f;  // height / width of a "1" (note 3)
 constexpr float digit_slope_tolerance = 0.17f;
 constexpr float digit_line_distance = 1.5f;
+constexpr int32_t digit_row_noise_share = 20;  // rows of noise: a twentieth of the height (note 5)
 
 constexpr float touching_min_aspect = 0.8f;  // height / width of two touching digits (note 4)
 constexpr float touching_max_aspect = 1.3f;
