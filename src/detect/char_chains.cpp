@@ -26,6 +26,10 @@
 //      test, which every joining region must pass) is not scanned: the
 //      outcome is the same and large blobs would cost a scan of much of the
 //      image each.
+//   8. A region refused because an earlier chain took it leaves the refusal
+//      code "ok": the code of the last size or pair test would belong to
+//      another candidate, and a stale "misaligned" or "width" could end the
+//      growth of this chain at a region it never judged.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -141,7 +145,12 @@ public:
             else
                 return accept_skip;
         }
-        if (seeker_.is_visited(c)) return accept_reject;
+        if (seeker_.is_visited(c)) {
+            // Taken by an earlier chain: refused, but that says nothing about
+            // this chain's run of characters, so growth goes on (note 8).
+            last_code_ = chain_ok;
+            return accept_reject;
+        }
         if (!pair_test(regions_[last_region_], cand, 2 * search_length_)) return accept_reject;
         if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
         if (large_let_through) cand.class_code = class_chained_large;

@@ -41,6 +41,13 @@
 //      pairing itself keeps such a line as a candidate of its own
 //      (two_line_candidates.cpp, note 6).  Without two-line layouts no
 //      candidate is of type 2 and the merge is as it was.
+//   8. Digit groups (the round-sign row, type 4) stand beside plates and are
+//      smaller than their characters as often as not.  They neither set the
+//      next pass's window (a sign's digits would send the passes after
+//      characters of the wrong size) nor meet plate candidates in the merge
+//      (where one could replace or widen a plate, or a plate swallow the
+//      group): a pass that found only digit groups found no plate, and a
+//      group and a plate of the same place are both kept.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -261,11 +268,18 @@ int32_t plate_extractor_hcsr::label_regions() {
 
 bool plate_extractor_hcsr::decide_next_pass() {
     if (pass >= max_passes) return false;
+    // Digit groups do not steer the passes (note 8): a pass that found only
+    // those found no plate.
     const region_subset_set *set = current_set;
-    if (set != nullptr && set->count > 0) {
+    int32_t smallest = height;
+    bool plates_found = false;
+    for (int32_t k = 0; set != nullptr && k < set->count; ++k) {
+        if (set->subsets[k].type == candidate_digit_group) continue;
+        smallest = std::min(smallest, set->subsets[k].mean_height);
+        plates_found = true;
+    }
+    if (plates_found) {
         const int32_t prev = min_char_height;
-        int32_t smallest = height;
-        for (int32_t k = 0; k < set->count; ++k) smallest = std::min(smallest, set->subsets[k].mean_height);
         min_char_height = smallest;
         const int32_t t = std::max(expected_char_height / 3, 2);
         bool go = std::abs(min_char_height - expected_char_height) > t || pass == 0;
@@ -385,6 +399,9 @@ void plate_extractor_hcsr::merge_passes() {
             // A two-line candidate and a one-line candidate of the same
             // place are both kept (note 7).
             if (N.type != O.type && (N.type == candidate_two_line || O.type == candidate_two_line)) continue;
+            // A digit group and a plate candidate are never merged (note 8).
+            if (N.type != O.type && (N.type == candidate_digit_group || O.type == candidate_digit_group))
+                continue;
             handled = merge_candidate(O, N);
         }
         if (!handled && !result_set.append_copy(N)) failed = true;

@@ -32,12 +32,24 @@
 //      admits its own two or three digits.  Held to the one-line plate
 //      bounds (at least 5) the sign row, the last of the table, admitted
 //      nothing and no digit group ever became a sign candidate.
+//   7. A digit group is dark on light: the digits of a speed disc are ink,
+//      and a group of light regions is the holes of its 0s (two 0s of a
+//      100 give a neat pair), which the sign reader, reading ink, cannot
+//      read and whose candidate could take the place of the digits' own in
+//      the merge of passes.
+//   8. A sign-row group of three that fails the digit test and is no "1"
+//      beside two touching digits may be two digits and a piece of the
+//      disc's red ring chained at one end (the ring's inner edge is as high
+//      as the digits beside it): the pair without one end item is taken
+//      when it passes the test, the pair of closer widths when both do.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "detect/digit_group.h"
 #include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
+#include "imgproc/threshold_global.h"
 
 namespace anpr {
 
@@ -347,6 +359,24 @@ void widen_candidate(plate_extractor_hcsr &ex, region_subset &subset, double ang
     }
 }
 
+// Note 8: of three items that fail the digit test, the two neighbours that
+// pass it, without the item at one end; when both pairs pass, the one of
+// closer widths.  False (pair untouched) when neither passes.
+bool drop_end_piece(const region_subset &three, region_subset &pair) {
+    if (three.count != 3) return false;
+    int32_t best_diff = -1;
+    for (int32_t first = 0; first < 2; ++first) {
+        region_subset two;
+        if (!two.append(three.items[first]) || !two.append(three.items[first + 1])) return false;
+        if (!check_digit_group(two, nullptr, nullptr)) continue;
+        const int32_t diff = std::abs(two.items[0].width() - two.items[1].width());
+        if (best_diff >= 0 && diff >= best_diff) continue;
+        best_diff = diff;
+        if (!two.copy_to(pair)) return false;
+    }
+    return best_diff >= 0;
+}
+
 }  // namespace
 
 int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
@@ -392,7 +422,16 @@ int32_t validate_hcsr(plate_extractor_hcsr &ex, region_subset &subset) {
 
     const char_count_row &cr = ex.schema_set.rows[row];
     if (cr.kind == char_count_row_sign) {
-        if (!check_digit_group(S, nullptr, nullptr)) return hcsr_rejected;
+        if (S.items[0].value != ink_value) return hcsr_rejected;  // note 7
+        // A "1" beside two touching digits is a group of three (digit_group.h, note 4).
+        if (!check_digit_group(S, nullptr, nullptr)) {
+            region_subset split;
+            if (!S.copy_to(split)) return hcsr_rejected;
+            if (!(split_touching_digits(split) && check_digit_group(split, nullptr, nullptr)) &&
+                !drop_end_piece(S, split))
+                return hcsr_rejected;
+            split.copy_to(S);
+        }
         S.copy_to(subset);
         return result;
     }

@@ -254,6 +254,31 @@ bool sign_digit_text(const char_result *readings, int32_t n, char *text, size_t 
     return true;
 }
 
+namespace {
+
+// Note 10: a digit the character driver took for merged characters (wider
+// than the group's usual width) and read as one piece of a split is read
+// again on its own, where it sets the width.
+void reread_split_digits(ocr &o, plate_image &plate, const region_subset &digits, int32_t n) {
+    const region_subset *group = plate.regions;
+    for (int32_t j = 0; j < n; ++j) {
+        if (o.results[j].value1 != kind_merged) continue;
+        region_subset alone;
+        if (!alone.append(digits.items[j])) continue;
+        std::unique_ptr<ocr> single(new (std::nothrow) ocr());
+        if (!single) continue;
+        single->candidates = o.candidates;
+        single->processor = o.processor;
+        single->render = o.render;
+        single->plate = &plate;
+        plate.regions = &alone;
+        if (recognize_plate_chars(*single) > 0) o.results[j] = single->results[0];
+        plate.regions = group;
+    }
+}
+
+}  // namespace
+
 bool read_sign_digits(sign_recognizer &ctx, sign_result &sign) {
     if (ctx.regions.count != 2 && ctx.regions.count != 3) return false;
     if (ctx.pixels == nullptr || ctx.height <= 0 || ctx.width <= 0) return false;
@@ -293,6 +318,7 @@ bool read_sign_digits(sign_recognizer &ctx, sign_result &sign) {
     // One reading per region, in region order (a region that could not be
     // read keeps an empty record and reads as "*").
     const int32_t n = std::min(digits.count, max_loaded_candidates);
+    reread_split_digits(*o, plate, digits, n);
     int32_t c = 0;
     if (!sign_digit_text(o->results, n, sign.text, sizeof sign.text, &c)) return false;
     sign.confidence = combine_sign_confidence(sign.confidence, c);
@@ -300,7 +326,10 @@ bool read_sign_digits(sign_recognizer &ctx, sign_result &sign) {
 }
 
 bool read_digit_group(sign_recognizer &ctx, sign_result &sign) {
-    if (!check_sign_digit_group(ctx)) return false;
+    // A "1" beside two touching digits is read as three (digit_group.h, note 4).
+    if (!check_sign_digit_group(ctx)) {
+        if (!split_touching_digits(ctx.regions) || !check_sign_digit_group(ctx)) return false;
+    }
     return read_sign_digits(ctx, sign);
 }
 

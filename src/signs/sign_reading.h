@@ -14,7 +14,7 @@
 //   check_sign_digit_group   the digit-group test on the context's regions
 //   sign_digit_text          "MS" and the digits of readings, their confidence
 //   read_sign_digits         read the regions with the character network
-//   read_digit_group         the test, then the reading
+//   read_digit_group         the test (touching digits cut), then the reading
 //   read_sign_text           the reading, once a circle is confirmed
 //   combine_sign_confidence  first confidence, or the geometric mean
 //
@@ -55,6 +55,12 @@
 //      counters, and the run took 21.3 s with 2^24 against 16.1 s with
 //      2^20 (2^18 gained nothing more); memory stays at the budget whatever
 //      the sign's size.
+//  10. The character driver takes a region much wider than the group's most
+//      common width for merged characters and reads one piece of its split.
+//      In a "110" the common width is the 1's, a third of the 0's, so the 0
+//      was read as a piece ("3", "7").  The regions have passed the digit
+//      test as single digits: one read as such a piece is read again on its
+//      own.
 #pragma once
 
 #include <cstddef>
@@ -143,6 +149,8 @@ int32_t combine_sign_confidence(int32_t old, int32_t c);
 // Reads the two or three regions with the character network into the sign's
 // text and confidence.  False for another region count or no reading.
 bool read_sign_digits(sign_recognizer &ctx, sign_result &sign);
+// The digit-group test, then the reading.  A "1" beside a blob of two
+// touching digits is cut into three regions first (digit_group.h, note 4).
 bool read_digit_group(sign_recognizer &ctx, sign_result &sign);
 bool read_sign_text(sign_recognizer &ctx, sign_result &sign);
 

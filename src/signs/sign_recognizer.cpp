@@ -23,7 +23,8 @@ int32_t match_sign_plate(const anpr_session &session, const int32_t group_box[4]
         int32_t box[4], mean[4];
         bounds(session.plates[p].reading, box, mean);
         if (box[0] < 0 || mean[3] < 0) continue;  // a reading without characters
-        const float r = static_cast<float>(mean_height) / static_cast<float>(mean[3] + 1);
+        // Both measures leave out the + 1 of a height (note 7).
+        const float r = static_cast<float>(mean_height + 1) / static_cast<float>(mean[3] + 1);
         if (!(r >= sign_plate_ratio_low && r <= sign_plate_ratio_high)) continue;
         const int64_t reach = static_cast<int64_t>(sign_plate_reach) * (box[1] - box[0]) + sign_plate_reach;
         if (std::llabs(static_cast<int64_t>(group_box[0]) - box[0]) > reach) continue;

@@ -30,6 +30,11 @@
 //      groups, which are then plate candidates (read as plates too, for that
 //      layout) and never type 4.  Such a candidate is taken when it holds
 //      two or three items that pass the digit-group test.
+//   7. The height ratio of group and plate is that of their heights: both
+//      mean measures are bottom - top, and each gets its + 1.  Adding it to
+//      the plate's alone made a group read a pixel short, which refused the
+//      digits of discs a little smaller than the plate's characters (13
+//      pixels high beside 16: 12 / 17, under 0.75).
 #pragma once
 
 #include <cstdint>
@@ -45,7 +50,9 @@ constexpr int32_t sign_area_margin_percent = 80;  // of the group's mean height
 constexpr int32_t sign_keep_confidence = 50;
 
 // Index of the first kept plate whose characters match a group of box G
-// (x-min, x-max, y-min, y-max) and mean height S (no + 1), or -1.
+// (x-min, x-max, y-min, y-max) and mean height S (no + 1), or -1: the
+// heights (S + 1 against the plate's) within 0.75 to 1.5 (note 7), and the
+// group within four plate widths of the plate.
 int32_t match_sign_plate(const anpr_session &session, const int32_t group_box[4], int32_t mean_height);
 
 // The group's box widened by round_half_up(0.8 S) and clipped to the image;

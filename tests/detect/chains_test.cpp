@@ -223,3 +223,21 @@ TEST(Chains, LevelPercentHint) {
 }
 
 }  // namespace
+
+TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
+    // Seven characters of 10 x 24 with wide gaps, and in each gap a small
+    // character of 5 x 12 on the same baseline: too short to join the big
+    // row (heights 50 % apart), so the small ones make a row of their own.
+    // Each small one's scan meets a big character first, already taken by
+    // the first chain; that refusal must not end the small row's growth
+    // with the first chain's last refusal code (a height refusal).
+    image16 img(300, 100, 255);
+    img.glyph_row(7, 50, 40, 10, 24, 9, 0);
+    img.glyph_row(8, 62, 52, 5, 12, 14, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 2);
+    EXPECT_EQ(r.candidate(0).count, 7);
+    const anpr::region_subset &small = r.candidate(1);
+    EXPECT_EQ(small.count, 5);  // the seed index has passed over the first three
+    for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
+}

@@ -46,6 +46,7 @@ TEST(Extractor, PassDecisions) {
         bool want_go;
         int32_t want_window, want_threshold;
         const char *what;
+        std::vector<int32_t> group_heights = {};  // mean heights of its digit groups (type 4)
     } rows[] = {
         {0, 20, 100, {}, true, 15, 5, "nothing in pass 0"},
         {1, 5, 100, {}, true, 12, 1, "nothing in pass 1 either"},
@@ -55,11 +56,16 @@ TEST(Extractor, PassDecisions) {
         {1, 15, 18, {20}, false, -1, -1, "off by 8 but not smaller than pass 0's"},
         {1, 5, 100, {30}, true, 12, 3, "after a low threshold the next is lower"},
         {3, 20, 100, {}, false, -1, -1, "no passes left"},
+        {0, 20, 100, {}, true, 15, 5, "only a digit group in pass 0: as if nothing was found", {12}},
+        {1, 15, 20, {12}, false, -1, -1, "a small digit group does not ask for another pass", {6}},
+        {1, 15, 30, {20}, true, 12, 15, "nor does a large one hold back the pass plates ask for", {12}},
     };
     for (const row &r : rows) {
         blank_extractor b;
         region_subset_set set;
         for (int32_t h : r.heights) ASSERT_TRUE(set.append_copy(candidate(5, 10, 10, 8, h, 12, 0, 100)));
+        for (int32_t h : r.group_heights)
+            ASSERT_TRUE(set.append_copy(candidate(2, 10, 10, 8, h, 12, anpr::candidate_digit_group, 100)));
         b.ex.current_set = &set;
         b.ex.pass = r.pass;
         b.ex.threshold = r.threshold;
@@ -90,13 +96,20 @@ TEST(Extractor, MergeOfPasses) {
          "narrower than 0.9 of the old height: no replacement"},
         {candidate(5, 100, 10, 10, 20, 14, 0, 70), candidate(5, 300, 10, 10, 20, 14, 0, 70), 2, 0, 100, 165,
          "apart: appended"},
+        {candidate(5, 100, 10, 10, 20, 14, 0, 70), candidate(3, 96, 8, 10, 24, 14, 4, 95), 2, 0, 100, 165,
+         "a digit group over a plate neither replaces nor widens it: both are kept"},
+        {candidate(3, 100, 10, 10, 20, 14, 4, 70), candidate(7, 96, 8, 10, 24, 14, 0, 95), 2, 4, 100, 137,
+         "a plate over a digit group does not replace it: both are kept"},
+        {candidate(3, 100, 10, 10, 20, 14, 4, 70), candidate(3, 98, 10, 10, 22, 14, 4, 95), 1, 4, 98, 135,
+         "digit groups of two passes merge as plates do"},
     };
     for (const row &r : rows) {
         blank_extractor b;
         ASSERT_TRUE(b.ex.result_set.append_copy(r.old_c));
         ASSERT_TRUE(b.ex.pass_set.append_copy(r.new_c));
         b.ex.merge_passes();
-        ASSERT_EQ(b.ex.result_set.count, r.want_count) << r.what;
+        EXPECT_EQ(b.ex.result_set.count, r.want_count) << r.what;
+        if (b.ex.result_set.count != r.want_count) continue;
         const region_subset &o = b.ex.result_set.subsets[0];
         EXPECT_EQ(o.type, r.want_type) << r.what;
         EXPECT_EQ(o.x_min, r.want_x_min) << r.what;

@@ -76,6 +76,54 @@ TEST(ValidateHcsr, CountsAgainstTheBuiltInBounds) {
     }
 }
 
+TEST(ValidateHcsr, DigitGroupsOfTheSignRow) {
+    struct box {
+        int32_t x0, y0, x1, y1;
+    };
+    struct row {
+        std::vector<box> items;
+        uint16_t value;
+        int32_t want_row, want_count;
+        const char *what;
+    } rows[] = {
+        {{{100, 40, 109, 59}, {114, 40, 123, 59}}, 0, 1, 2, "two dark digits"},
+        {{{100, 40, 109, 59}, {114, 40, 123, 59}}, 255, -1, 0, "two light holes (of a 00)"},
+        {{{100, 40, 104, 56}, {107, 40, 122, 56}}, 0, 1, 3, "a 1 and two touching digits: cut"},
+        {{{100, 40, 104, 56}, {107, 40, 118, 56}}, 0, -1, 0, "a 1 and one wide digit"},
+        {{{100, 40, 109, 59}, {114, 40, 123, 59}, {128, 45, 132, 64}},
+         0,
+         1,
+         2,
+         "two digits and a ring piece 5 px lower: the pair"},
+        {{{86, 44, 90, 63}, {100, 40, 109, 59}, {114, 40, 123, 59}},
+         0,
+         1,
+         2,
+         "a ring piece 4 px lower, then two digits: the pair"},
+        {{{100, 40, 109, 59}, {114, 40, 133, 59}, {138, 40, 147, 59}},
+         0,
+         -1,
+         0,
+         "a wide blob between two digits: no pair passes"},
+    };
+    for (const row &r : rows) {
+        bench_extractor b(400, 100);
+        anpr::char_count_table t = anpr::builtin_char_count_table();
+        t.row_count = 2;
+        t.rows[1].kind = anpr::char_count_row_sign;
+        t.rows[1].line_count = 1;
+        t.rows[1].min_chars[0] = 2;
+        t.rows[1].max_chars[0] = 3;
+        b.ex.set_schema_set(t);
+        region_subset s;
+        for (const box &x : r.items) s.append(make_item(x.x0, x.y0, x.x1, x.y1, 0, r.value));
+        EXPECT_EQ(anpr::validate_hcsr(b.ex, s), r.want_row) << r.what;
+        if (r.want_row >= 0) {
+            EXPECT_EQ(s.count, r.want_count) << r.what;
+        }
+    }
+}
+
 TEST(ValidateHcsr, SteepLinesAreRejectedAbove60Degrees) {
     struct row {
         double degrees;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "detect/region_class_anpr.h"
 #include "ocr/fann_nnocr.h"
@@ -366,6 +367,47 @@ TEST(SignReading, DigitsInsideARingReadWithTheTrainedNetwork) {
         EXPECT_GE(r, c.r_in - 3);
         EXPECT_LE(r, c.r_out + 3);
         EXPECT_EQ(s.pic.px, again.pic.px);
+    }
+    char_net_unload();
+}
+
+TEST(SignReading, ANarrowOneDoesNotSplitTheDigitAfterIt) {
+    // A 110 as on DIN discs: the 1s are strokes narrower than the 0, so the
+    // character driver, measuring widths by the most common one, took the 0
+    // for merged characters and read a piece of it.
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    struct read_case {
+        int32_t h;
+        std::vector<int32_t> widths;
+    } cases[] = {
+        {40, {8, 8, 18}},
+        {23, {7, 7, 10}},
+        {20, {6, 6, 9}},
+        {30, {8, 8, 14}},
+    };
+    for (const read_case &c : cases) {
+        SCOPED_TRACE(c.h);
+        constexpr int32_t gap = 2, mid = 80;
+        picture16 pic(160, 160, paper);
+        pic.thick_ring(mid, mid, 1.15 * c.h, 1.4 * c.h, ink);
+        int32_t total = gap * 2;
+        for (int32_t w : c.widths) total += w;
+        int32_t x = mid - total / 2;
+        for (size_t k = 0; k < c.widths.size(); ++k) {
+            pic.digit("110"[k], x, mid - c.h / 2, c.widths[k], c.h, ink);
+            x += c.widths[k] + gap;
+        }
+        const int32_t box[4] = {mid - total / 2, x - gap - 1, mid - c.h / 2, mid - c.h / 2 + c.h - 1};
+        sign_context sc(pic);
+        sign_result sign = fresh_sign();
+        ASSERT_EQ(gather(sc, sign, box, c.h - 1), 3);
+        ASSERT_TRUE(check_sign_circle(*sc.ctx, sign));
+        const int32_t circle = sign.confidence;
+        ASSERT_TRUE(read_sign_text(*sc.ctx, sign));
+        EXPECT_EQ(std::string(sign.text), "MS110");
+        // A piece of the 0 reads as a "C" whose digit alternative has no
+        // confidence: the 0 read whole lifts the sign above its circle.
+        EXPECT_GT(sign.confidence, circle);
     }
     char_net_unload();
 }

@@ -45,12 +45,14 @@ TEST(SignPlateMatch, HeightRatioAndDistanceDecide) {
         int32_t expected;
         int32_t plate_x = 100;  // the plate spans plate_x .. plate_x + 100
     } cases[] = {
-        {"20 against 19 (ratio 1)", 300, 20, 19, 0},
-        {"20 against 30 (ratio 20/31)", 300, 20, 30, -1},
-        {"ratio 0.75 exactly", 300, 15, 19, 0},
-        {"ratio 0.70", 300, 14, 19, -1},
-        {"ratio 1.5 exactly", 300, 30, 19, 0},
-        {"ratio 1.55", 300, 31, 19, -1},
+        // S and plate_h are bottom - top: heights S + 1 and plate_h + 1.
+        {"20 against 19 (heights 21 / 20)", 300, 20, 19, 0},
+        {"20 against 30 (heights 21 / 31)", 300, 20, 30, -1},
+        {"ratio 0.75 exactly (15 / 20)", 300, 14, 19, 0},
+        {"ratio 0.70 (14 / 20)", 300, 13, 19, -1},
+        {"13 px digits beside 16 px characters (0.81)", 300, 12, 15, 0},
+        {"ratio 1.5 exactly (30 / 20)", 300, 29, 19, 0},
+        {"ratio 1.55 (31 / 20)", 300, 30, 19, -1},
         {"left edge 404 px from a 100-px plate", 100 + 404, 20, 19, 0},
         {"left edge 500 px from a 100-px plate", 100 + 500, 20, 19, -1},
         {"404 px to the left", 96, 20, 19, 0, 500},
