@@ -46,9 +46,12 @@
 //      stays in the set as a one-line candidate of its own (a one-line plate
 //      with a sticker or a dealer's mark above it is then still read as
 //      one line).  With that safety, the lower line may hold two items more
-//      than the row's largest count (within 1 elsewhere): dark shapes of
-//      the plate holder or the bumper at the height of the characters join
-//      the lower line's chain beside the plate.
+//      than the row's largest count (within 1 below): dark shapes of the
+//      plate holder or the bumper at the height of the characters join the
+//      lower line's chain beside the plate.  So may the upper line: at small
+//      sizes the national band's marks and the emblem beside its two
+//      letters are as high as the letters and join its chain; the reader
+//      fits the layout to the characters and leaves them out.
 //   7. At small sizes the narrow gaps of a two-line plate's lower line close
 //      and its characters run together into pairs and triples: five digits
 //      become two or three items.  A line with too few items for the row is
@@ -75,7 +78,7 @@ namespace {
 constexpr float max_facing_slope_diff = 0.1f;
 // A line needs this many core items for a slope of its own.
 constexpr int32_t core_slope_items = 3;
-// The lower line may hold this many items more than the row's largest count
+// Either line may hold this many items more than the row's largest count
 // (note 6).
 constexpr int32_t partner_surplus = 2;
 // The items of a line of single characters are this close to their median
@@ -304,7 +307,8 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
         int32_t ns = 0, np = 0;
         const int32_t least[2] = {row ? row->min_chars[0] - 1 : 0, row ? row->min_chars[1] - 1 : 0};
         if (partner >= 0) core_counts(s, set.subsets[partner], least, ns, np);
-        if (partner < 0 || row == nullptr || !within(ns, row->min_chars[0] - 1, row->max_chars[0] + 1) ||
+        if (partner < 0 || row == nullptr ||
+            !within(ns, row->min_chars[0] - 1, row->max_chars[0] + partner_surplus) ||
             !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus)) {
             // No pair: the line is typed by its row (note 4).
             if (!again)

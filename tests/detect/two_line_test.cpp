@@ -88,7 +88,7 @@ TEST(TwoLine, LinesWithoutAPartner) {
         const char *what;
     } rows[] = {
         {5, 0, 2, anpr::candidate_one_line, "5 over 4 fails the row: the upper line, of row 0, is a plate"},
-        {4, 1, 2, anpr::candidate_digit_group, "4 over 4 fails the row: kept, typed by its row"},
+        {5, 1, 2, anpr::candidate_digit_group, "5 over 4 fails the row: kept, typed by its row"},
     };
     for (const row &r : rows) {
         anpr::plate_extractor ex;
@@ -117,6 +117,29 @@ TEST(TwoLine, LinesWithoutAPartner) {
         add(single, line(r == 0 ? 7 : 3, 10, 10, r, 0));
         EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
         EXPECT_EQ(single.subsets[0].type, r == 0 ? anpr::candidate_one_line : anpr::candidate_digit_group);
+    }
+}
+
+// The counts a pair must have: each line within 1 of its row's counts below,
+// and up to two items over them above (the national band's marks and the
+// emblem beside the upper line's letters, the plate holder beside the lower
+// line's characters join their chains at small sizes).  The row here is 2
+// over 4.
+TEST(TwoLine, LinesMayHoldTwoMarksMoreThanTheRowCounts) {
+    struct row {
+        int32_t upper, lower;
+        bool paired;
+    } rows[] = {{1, 4, true}, {2, 4, true}, {4, 4, true}, {5, 4, false},
+                {2, 3, true}, {2, 6, true}, {2, 7, false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.upper << " over " << r.lower);
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        add(set, line(r.upper, 128 - 7 * r.upper, 10, 1, 0));
+        add(set, line(r.lower, 100, 34, 1, 10));
+        anpr::merge_collinear_subsets(ex, set);
+        EXPECT_EQ(set.subsets[0].type == anpr::candidate_two_line, r.paired);
     }
 }
 
