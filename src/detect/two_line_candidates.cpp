@@ -51,7 +51,11 @@
 //      lower line's chain beside the plate.  So may the upper line: at small
 //      sizes the national band's marks and the emblem beside its two
 //      letters are as high as the letters and join its chain; the reader
-//      fits the layout to the characters and leaves them out.
+//      fits the layout to the characters and leaves them out.  And the
+//      lower line may hold one item fewer than the row's smallest count less
+//      1: at small sizes its characters touch the plate's frame (the edge of
+//      the upper half, the bands) and merge with it, and its chain misses
+//      them; the reader's probes find them between the characters it has.
 //   7. At small sizes the narrow gaps of a two-line plate's lower line close
 //      and its characters run together into pairs and triples: five digits
 //      become two or three items.  A line with too few items for the row is
@@ -309,7 +313,7 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
         if (partner >= 0) core_counts(s, set.subsets[partner], least, ns, np);
         if (partner < 0 || row == nullptr ||
             !within(ns, row->min_chars[0] - 1, row->max_chars[0] + partner_surplus) ||
-            !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus)) {
+            !within(np, row->min_chars[1] - 2, row->max_chars[1] + partner_surplus)) {
             // No pair: the line is typed by its row (note 4).
             if (!again)
                 s.type = one_line_plate_row(t, s.schema_row) ? candidate_one_line : candidate_digit_group;

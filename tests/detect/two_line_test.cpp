@@ -120,24 +120,25 @@ TEST(TwoLine, LinesWithoutAPartner) {
     }
 }
 
-// The counts a pair must have: each line within 1 of its row's counts below,
-// and up to two items over them above (the national band's marks and the
-// emblem beside the upper line's letters, the plate holder beside the lower
-// line's characters join their chains at small sizes).  The row here is 2
-// over 4.
+// The counts a pair must have: up to two items over the row's counts (the
+// national band's marks and the emblem beside the upper line's letters, the
+// plate holder beside the lower line's characters join their chains at small
+// sizes); at least the row's count less 1 above and less 2 below (lower
+// characters that merge with the plate's frame are missing from their chain).
+// The row here is 2 over 4.
 TEST(TwoLine, LinesMayHoldTwoMarksMoreThanTheRowCounts) {
     struct row {
         int32_t upper, lower;
         bool paired;
-    } rows[] = {{1, 4, true}, {2, 4, true}, {4, 4, true}, {5, 4, false},
-                {2, 3, true}, {2, 6, true}, {2, 7, false}};
+    } rows[] = {{1, 4, true}, {2, 4, true},  {4, 4, true}, {5, 4, false},
+                {2, 2, true}, {2, 1, false}, {2, 6, true}, {2, 7, false}};
     for (const row &r : rows) {
         SCOPED_TRACE(::testing::Message() << r.upper << " over " << r.lower);
         anpr::plate_extractor ex;
         ex.set_schema_set(two_line_table());
         region_subset_set set;
         add(set, line(r.upper, 128 - 7 * r.upper, 10, 1, 0));
-        add(set, line(r.lower, 100, 34, 1, 10));
+        add(set, line(r.lower, 128 - 7 * r.lower, 34, 1, 10));
         anpr::merge_collinear_subsets(ex, set);
         EXPECT_EQ(set.subsets[0].type == anpr::candidate_two_line, r.paired);
     }
