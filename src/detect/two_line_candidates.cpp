@@ -85,6 +85,8 @@ constexpr int32_t core_slope_items = 3;
 // Either line may hold this many items more than the row's largest count
 // (note 6).
 constexpr int32_t partner_surplus = 2;
+// A character's pitch (its width and the gap after it) in character heights.
+constexpr float char_pitch_heights = 0.6f;
 // The items of a line of single characters are this close to their median
 // width (note 7).
 constexpr float regular_width_share = 0.5f;
@@ -219,12 +221,16 @@ bool within(int32_t v, int32_t lo, int32_t hi) {
 // Widens a pair's box by a quarter of its mean height on every side (not
 // past the image's top or left edge; the reader clips the others): the
 // characters of a two-line plate reach the edges of its lines' boxes, and
-// the reader's crop needs some plate around them.
-void add_margin(region_subset &pair) {
+// the reader's crop needs some plate around them.  When the lower line holds
+// fewer characters than the row wants, the missing ones lie beside it (its
+// end characters merged with the plate's frame), so the box widens by a
+// character pitch per missing character on both sides.
+void add_margin(region_subset &pair, int32_t missing) {
     const int32_t m = std::max(pair.mean_height / 4, 1);
-    pair.x_min = std::max(pair.x_min - m, 0);
+    const int32_t side = m + std::max(missing, 0) * round_half_up(char_pitch_heights * pair.mean_height);
+    pair.x_min = std::max(pair.x_min - side, 0);
     pair.y_min = std::max(pair.y_min - m, 0);
-    pair.x_max += m;
+    pair.x_max += side;
     pair.y_max += m;
 }
 
@@ -329,13 +335,13 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
             s.copy_to(pair);
             merge_into(pair, p);
             pair.type = candidate_two_line;
-            add_margin(pair);
+            add_margin(pair, row->min_chars[1] - np);
             set.append_copy(pair);
             continue;
         }
         merge_into(s, p);
         s.type = candidate_two_line;
-        add_margin(s);
+        add_margin(s, row->min_chars[1] - np);
         if (keep_partner) {
             p.type = candidate_one_line;
         } else {

@@ -1,6 +1,7 @@
 // Two-line candidates: pairing a text line with the line below it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -141,6 +142,33 @@ TEST(TwoLine, LinesMayHoldTwoMarksMoreThanTheRowCounts) {
         add(set, line(r.lower, 128 - 7 * r.lower, 34, 1, 10));
         anpr::merge_collinear_subsets(ex, set);
         EXPECT_EQ(set.subsets[0].type == anpr::candidate_two_line, r.paired);
+    }
+}
+
+// A pair's box takes a quarter of the mean height around the lines, and
+// when the lower line holds fewer characters than the row wants (its end
+// characters merged with the plate's frame) a character pitch (0.6 of the
+// height, 12 here) more on both sides per missing character, so the reader's
+// crop holds them.  The row here is 2 over 4.
+TEST(TwoLine, APairMissingLowerCharactersWidensItsBox) {
+    struct row {
+        int32_t lower;
+        int32_t side;  // columns added left and right
+    } rows[] = {{4, 5}, {3, 5 + 12}, {2, 5 + 24}, {6, 5}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.lower << " lower characters");
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        const int32_t x0 = 128 - 7 * r.lower;
+        add(set, line(2, 114, 10, 1, 0));
+        add(set, line(r.lower, x0, 34, 1, 10));
+        anpr::merge_collinear_subsets(ex, set);
+        const region_subset &s = set.subsets[0];
+        ASSERT_EQ(s.type, anpr::candidate_two_line);
+        EXPECT_EQ(s.x_min, std::min(x0, 114) - r.side);
+        EXPECT_EQ(s.x_max, std::max(x0 + 14 * (r.lower - 1) + 9, 114 + 14 + 9) + r.side);
+        EXPECT_EQ(s.y_min, 10 - 5);
     }
 }
 
