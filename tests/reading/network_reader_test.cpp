@@ -1,6 +1,7 @@
 // The default recogniser over a crop drawn in the test: the driver's
-// readings come back in final-region order with their owner positions, and
-// the crop is left as the reader had it.
+// readings come back in final-region order with their owner positions, the
+// crop is left as the reader had it, and the short line of a two-line plate
+// is stood upright on the long line's slant.
 #include <gtest/gtest.h>
 
 #include <memory>
