@@ -153,6 +153,13 @@ void fit_char_lines(plate_extractor &extractor, const region_subset &source, reg
                                    : max_width_factor;
     const float max_span = span_factor * k_factor * mh / 2.0f;
 
+    // The items still free to join a line: a crop's second text row is
+    // fitted with the first row's items marked, and its short line must get
+    // the short line's allowance (note 5).
+    int32_t free_items = 0;
+    for (int32_t k = 0; k < n; ++k)
+        if (extractor.flag(k) < 0) ++free_items;
+
     std::vector<char> inlier(n), best(n);
     int32_t best_count = 0;
     float best_cost = 0.0f;
@@ -174,7 +181,7 @@ void fit_char_lines(plate_extractor &extractor, const region_subset &source, reg
             const plate_line bottom =
                 line_through(a.bottommost.x, a.bottommost.y, b.bottommost.x, b.bottommost.y);
             const float diff = std::fabs(std::atan(top.slope) - std::atan(bottom.slope));
-            if (diff > parallel_limit(a, b, n)) continue;
+            if (diff > parallel_limit(a, b, free_items)) continue;
 
             int32_t count = 0, first = n, last = -1;
             float cost = 0.0f;

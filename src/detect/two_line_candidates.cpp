@@ -46,9 +46,16 @@
 //      stays in the set as a one-line candidate of its own (a one-line plate
 //      with a sticker or a dealer's mark above it is then still read as
 //      one line).  With that safety, the lower line may hold two items more
-//      than the row's largest count (within 1 elsewhere): dark shapes of
-//      the plate holder or the bumper at the height of the characters join
-//      the lower line's chain beside the plate.
+//      than the row's largest count (within 1 below): dark shapes of the
+//      plate holder or the bumper at the height of the characters join the
+//      lower line's chain beside the plate.  So may the upper line: at small
+//      sizes the national band's marks and the emblem beside its two
+//      letters are as high as the letters and join its chain; the reader
+//      fits the layout to the characters and leaves them out.  And the
+//      lower line may hold one item fewer than the row's smallest count less
+//      1: at small sizes its characters touch the plate's frame (the edge of
+//      the upper half, the bands) and merge with it, and its chain misses
+//      them; the reader's probes find them between the characters it has.
 //   7. At small sizes the narrow gaps of a two-line plate's lower line close
 //      and its characters run together into pairs and triples: five digits
 //      become two or three items.  A line with too few items for the row is
@@ -75,9 +82,11 @@ namespace {
 constexpr float max_facing_slope_diff = 0.1f;
 // A line needs this many core items for a slope of its own.
 constexpr int32_t core_slope_items = 3;
-// The lower line may hold this many items more than the row's largest count
+// Either line may hold this many items more than the row's largest count
 // (note 6).
 constexpr int32_t partner_surplus = 2;
+// A character's pitch (its width and the gap after it) in character heights.
+constexpr float char_pitch_heights = 0.6f;
 // The items of a line of single characters are this close to their median
 // width (note 7).
 constexpr float regular_width_share = 0.5f;
@@ -212,12 +221,16 @@ bool within(int32_t v, int32_t lo, int32_t hi) {
 // Widens a pair's box by a quarter of its mean height on every side (not
 // past the image's top or left edge; the reader clips the others): the
 // characters of a two-line plate reach the edges of its lines' boxes, and
-// the reader's crop needs some plate around them.
-void add_margin(region_subset &pair) {
+// the reader's crop needs some plate around them.  When the lower line holds
+// fewer characters than the row wants, the missing ones lie beside it (its
+// end characters merged with the plate's frame), so the box widens by a
+// character pitch per missing character on both sides.
+void add_margin(region_subset &pair, int32_t missing) {
     const int32_t m = std::max(pair.mean_height / 4, 1);
-    pair.x_min = std::max(pair.x_min - m, 0);
+    const int32_t side = m + std::max(missing, 0) * round_half_up(char_pitch_heights * pair.mean_height);
+    pair.x_min = std::max(pair.x_min - side, 0);
     pair.y_min = std::max(pair.y_min - m, 0);
-    pair.x_max += m;
+    pair.x_max += side;
     pair.y_max += m;
 }
 
@@ -304,8 +317,9 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
         int32_t ns = 0, np = 0;
         const int32_t least[2] = {row ? row->min_chars[0] - 1 : 0, row ? row->min_chars[1] - 1 : 0};
         if (partner >= 0) core_counts(s, set.subsets[partner], least, ns, np);
-        if (partner < 0 || row == nullptr || !within(ns, row->min_chars[0] - 1, row->max_chars[0] + 1) ||
-            !within(np, row->min_chars[1] - 1, row->max_chars[1] + partner_surplus)) {
+        if (partner < 0 || row == nullptr ||
+            !within(ns, row->min_chars[0] - 1, row->max_chars[0] + partner_surplus) ||
+            !within(np, row->min_chars[1] - 2, row->max_chars[1] + partner_surplus)) {
             // No pair: the line is typed by its row (note 4).
             if (!again)
                 s.type = one_line_plate_row(t, s.schema_row) ? candidate_one_line : candidate_digit_group;
@@ -321,13 +335,13 @@ void pair_lines(const char_count_table &t, region_subset_set &set, bool again) {
             s.copy_to(pair);
             merge_into(pair, p);
             pair.type = candidate_two_line;
-            add_margin(pair);
+            add_margin(pair, row->min_chars[1] - np);
             set.append_copy(pair);
             continue;
         }
         merge_into(s, p);
         s.type = candidate_two_line;
-        add_margin(s);
+        add_margin(s, row->min_chars[1] - np);
         if (keep_partner) {
             p.type = candidate_one_line;
         } else {

@@ -64,6 +64,13 @@ public:
     float mean_aspect_value = default_mean_aspect;
     int32_t line_reading = 0;  // 1 while the driver trims the plate's characters
     float consensus_angle = 0.0f;
+    // A stroke angle (degrees) agreed on another text line of the same
+    // plate, which correct_slant takes instead of agreeing on its own; the
+    // not-computed marker when there is none.
+    float given_slant = not_computed_angle;
+    // Set by correct_slant when its characters agreed on a stroke angle
+    // (consensus_angle) by vote or by the plate's sides.
+    bool slant_agreed = false;
     int32_t mean_char_height = 0;
     int32_t mean_char_width = 0;
     t_MATRIX scratch;
@@ -111,6 +118,8 @@ public:
     void angle_from_slices(char_candidate &c);
 
     // ---- slant ----
+    // Stands the characters upright: on given_slant when one is set, else on
+    // the angle the characters agree on (sets slant_agreed).
     void correct_slant(char_candidate *candidates, int32_t n);
     float plate_side_angle();
     bool vote_stroke_angles(char_candidate *candidates, int32_t n);

@@ -65,6 +65,34 @@ int32_t bounded(int32_t n) {
     return std::max(0, std::min(n, max_loaded_candidates));
 }
 
+// Every character's block 1 becomes its block nearest the agreed angle when
+// that lies within a tolerance growing with the character height, else the
+// agreed angle itself.
+void adopt_slant(char_candidate *candidates, int32_t n, float agreed, int32_t h) {
+    float t;
+    if (h < 16)
+        t = 2.5f;
+    else if (h > 40)
+        t = 7.5f;
+    else
+        t = 2.5f + (h - 16) * 5.0f / 24.0f;
+    const float agreed_180 = normalize_angle_180(agreed);
+    for (int32_t i = 0; i < bounded(n); ++i) {
+        char_candidate &c = candidates[i];
+        if (!c.blocks[0].computed()) {
+            c.blocks[0].angle = agreed;
+            continue;
+        }
+        float d;
+        const int32_t k = nearest_block(c, agreed_180, &d);
+        if (k >= 0 && d <= t) {
+            if (k != 0) std::swap(c.blocks[0], c.blocks[k]);
+        } else {
+            c.blocks[0].angle = agreed;
+        }
+    }
+}
+
 }  // namespace
 
 bool angle_vote::add(int32_t candidate, float angle_0_180, int32_t block) {
@@ -150,9 +178,12 @@ float char_processor::plate_side_angle() {
 }
 
 void char_processor::correct_slant(char_candidate *candidates, int32_t n) {
+    slant_agreed = false;
     if (candidates == nullptr || mean_char_height < 1) return;
     n = bounded(n);
-    if (mean_char_height <= small_char_height) {
+    if (given_slant != not_computed_angle) {
+        adopt_slant(candidates, n, given_slant, mean_char_height);
+    } else if (mean_char_height <= small_char_height) {
         const float b = plate_side_angle();
         for (int32_t i = 0; i < n; ++i) {
             char_candidate &c = candidates[i];
@@ -172,7 +203,13 @@ void char_processor::correct_slant(char_candidate *candidates, int32_t n) {
             }
             c.blocks[0].angle = choice;
         }
-    } else if (!vote_stroke_angles(candidates, n)) {
+        if (b != not_computed_angle) {
+            consensus_angle = b;
+            slant_agreed = true;
+        }
+    } else if (vote_stroke_angles(candidates, n)) {
+        slant_agreed = true;
+    } else {
         fit_stroke_angles(candidates, n);
     }
     for (int32_t i = 0; i < n; ++i)
@@ -233,29 +270,7 @@ bool char_processor::vote_stroke_angles(char_candidate *candidates, int32_t n) {
     float mean, sd;
     mean_and_stddev(angles, best.vote_count, &mean, &sd);
     consensus_angle = normalize_angle_90(mean);
-    const int32_t h = mean_char_height;
-    float t;
-    if (h < 16)
-        t = 2.5f;
-    else if (h > 40)
-        t = 7.5f;
-    else
-        t = 2.5f + (h - 16) * 5.0f / 24.0f;
-    const float consensus_180 = normalize_angle_180(consensus_angle);
-    for (int32_t i = 0; i < n; ++i) {
-        char_candidate &c = candidates[i];
-        if (!c.blocks[0].computed()) {
-            c.blocks[0].angle = consensus_angle;
-            continue;
-        }
-        float d;
-        const int32_t k = nearest_block(c, consensus_180, &d);
-        if (k >= 0 && d <= t) {
-            if (k != 0) std::swap(c.blocks[0], c.blocks[k]);
-        } else {
-            c.blocks[0].angle = consensus_angle;
-        }
-    }
+    adopt_slant(candidates, n, consensus_angle, mean_char_height);
     return true;
 }
 

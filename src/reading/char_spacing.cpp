@@ -168,11 +168,8 @@ bool judge_char_spacing(const plate_recognizer &reader, char_loc *p, int32_t *co
                 const int32_t R = p[j + 1].x_max - p[j].x_min + 1;
                 const int32_t S = p[j + 1].x_min - p[j].x_max;
                 const bool candidate = gc.cluster_of[j] == gs || static_cast<float>(S) - Gs <= gc.tolerance;
-                const bool free = codes[j] == spacing_keep && codes[j + 1] == spacing_keep;
-                if (candidate && free && !(R > wmax + C) && !(R < wmin - C)) {
+                if (candidate && !(R > wmax + C) && !(R < wmin - C)) {
                     p[j].x_max = p[j + 1].x_max;
-                    p[j].y_min = std::min(p[j].y_min, p[j + 1].y_min);
-                    p[j].y_max = std::max(p[j].y_max, p[j + 1].y_max);
                     codes[j] = spacing_joined;
                     codes[j + 1] = spacing_absorbed;
                     j += 2;

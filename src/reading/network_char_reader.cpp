@@ -13,6 +13,12 @@
 //      a probe) between the plate's lines, and the lines it is given are
 //      those of the characters' own text line; with the first line's lines
 //      for all, the lower line's assembled characters came out empty.
+//   3. The characters of both lines share the plate's slant, but two
+//      characters (the short line of a motorcycle plate) agree on a stroke
+//      angle by chance: a Y and an L agreed on the slope of the Y's arm and
+//      were sheared into misreads.  So the line of more characters is read
+//      first, and the slant it agreed on stands the other line's characters
+//      upright.
 #include "reading/network_char_reader.h"
 
 #include <algorithm>
@@ -71,32 +77,40 @@ int32_t network_char_reader::read_chars(plate_recognizer &reader, char_result *c
         }
         return read;
     }
-    int32_t read = 0;
-    for (int32_t line = 0; line < lines; ++line) {
-        // The final regions of this line, and where each came from (note 2).
-        region_subset regions;
-        std::vector<int32_t> from;
-        for (int32_t k = 0; k < n; ++k) {
-            const int32_t p = reader.final_regions.items[k].value2;
-            const bool on_line = p >= 0 && p < reader.char_count && reader.chars[p].line_index == line;
-            if (on_line) {
-                regions.append(reader.final_regions.items[k]);
-                from.push_back(k);
+    // The final regions of each line, and where each came from (note 2).
+    region_subset regions[2];
+    std::vector<int32_t> from[2];
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t p = reader.final_regions.items[k].value2;
+        for (int32_t line = 0; line < lines; ++line) {
+            if (p >= 0 && p < reader.char_count && reader.chars[p].line_index == line) {
+                regions[line].append(reader.final_regions.items[k]);
+                from[line].push_back(k);
             }
         }
-        if (regions.count == 0) continue;
+    }
+    // The line of more characters first: its slant is the plate's (note 3).
+    const int32_t order[2] = {regions[1].count > regions[0].count ? 1 : 0,
+                              regions[1].count > regions[0].count ? 0 : 1};
+    int32_t read = 0;
+    processor_.given_slant = not_computed_angle;
+    for (int32_t line : order) {
+        if (regions[line].count == 0) continue;
         int32_t w = -1, h = -1;
-        read +=
-            read_line(reader, regions, slot->top_lines[line], slot->bottom_lines[line], results.data(), w, h);
-        for (size_t i = 0; i < from.size(); ++i) {
-            chars[from[i]] = results[i];
-            chars[from[i]].value3 = reader.final_regions.items[from[i]].value2;
+        read += read_line(reader, regions[line], slot->top_lines[line], slot->bottom_lines[line],
+                          results.data(), w, h);
+        if (processor_.given_slant == not_computed_angle && processor_.slant_agreed)
+            processor_.given_slant = processor_.consensus_angle;
+        for (size_t i = 0; i < from[line].size(); ++i) {
+            chars[from[line][i]] = results[i];
+            chars[from[line][i]].value3 = reader.final_regions.items[from[line][i]].value2;
         }
         if (line == 0 || mean_width < 0) {
             mean_width = w;
             mean_height = h;
         }
     }
+    processor_.given_slant = not_computed_angle;
     return read;
 }
 

@@ -18,7 +18,8 @@
 //   3. The candidates, processor and render buffer live as long as the
 //      reader and are reused by every read of a recognition.
 //   4. A two-line plate is read one text line at a time, each with its own
-//      lines (network_char_reader.cpp, note 2).
+//      lines, the line of more characters first: its slant stands the other
+//      line's characters upright (network_char_reader.cpp, notes 2 and 3).
 #pragma once
 
 #include <memory>

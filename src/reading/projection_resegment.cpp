@@ -12,8 +12,9 @@
 //      or half the plate's width), else from an exhaustive pair search over
 //      the collected points; the points of one column (one tag) never pair
 //      with each other, so a line always joins two columns.
-//   3. An old region is taken into the new list once, even when the windows
-//      of two columns hold it.
+//   3. Every column window that holds an old region takes it, as often as
+//      that happens: keeping each old region once changed no read on the
+//      development sets (moto, square, it-one-line, small, mixed-hard, tilt).
 //   4. An old region stands for a new one when it has a corner inside it or
 //      half its columns over it, and it reaches into another new region when
 //      it has a corner inside it or more than B columns over it.  Corners
@@ -109,12 +110,6 @@ bool stands_for(const region_item &old, const region_item &N) {
 // it, or more than `slack` of its columns.
 bool reaches_into(const region_item &old, const region_item &other, int32_t slack) {
     return corner_inside(old, other) || column_overlap(old, other) > slack;
-}
-
-bool holds_index(const region_subset &s, int32_t index) {
-    for (int32_t k = 0; k < s.count; ++k)
-        if (s.items[k].index == index) return true;
-    return false;
 }
 
 }  // namespace
@@ -330,19 +325,21 @@ int32_t resegment_by_projections(plate_recognizer &reader, region_subset &subset
                     distance_to(bottom, static_cast<float>(r.bottommost.x - Sx),
                                 static_cast<float>(r.bottommost.y - Sy)) > 2.0f * B)
                     continue;
-                if (r.index >= 0 && holds_index(fresh, r.index)) continue;
                 fresh.append(r);
             }
         }
     }
 
-    // 9. Old regions that a new region covers alone take its place.
+    // 9. Old regions that a new region covers alone take its place.  Only a
+    // single old region does: taking the first of several (each with a
+    // corner in N) read two plates fewer of the 243 on the mixed-hard
+    // development set, 147 against 145, and changed no other set.
     region_subset result;
     int32_t given = 0;
     for (int32_t q = 0; q < fresh.count; ++q) {
         const region_item &N = fresh.items[q];
         if (N.index >= 0) {
-            if (!holds_index(result, N.index)) result.append(N);
+            result.append(N);
             continue;
         }
         int32_t found = -1, matches = 0;
@@ -356,8 +353,6 @@ int32_t resegment_by_projections(plate_recognizer &reader, region_subset &subset
             if (found < 0) found = k;
             ++matches;
         }
-        if (matches == 1 && subset.items[found].index >= 0 && holds_index(result, subset.items[found].index))
-            continue;  // that old region stands in the list already
         if (matches != 1) {
             region_item made = N;
             made.index = reader.labels.region_count + given;

@@ -258,7 +258,6 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
                 continue;
             analyse_char_spacing(reader);
             refit_plate_lines(reader);
-            drop_empty_positions(reader);
             fit_plate_schemas(reader, set.schemas, set.count);
         } else {
             D = pass2_fit_threshold;
@@ -266,6 +265,10 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
             resegment_by_projections(reader, local);
             measure_char_heights(reader, local);
             positions_from_resegmented(reader, local);
+            // Inverted and ungraded positions out before the fit: with them
+            // the mixed-hard development set read one plate fewer (146 of
+            // 243 against 147); before the pass-1 fit the same step changed
+            // no read and is not taken.
             drop_empty_positions(reader);
             fit_plate_schemas_rotated(reader, S->angle);
         }

@@ -31,8 +31,8 @@
 //      values of the previous candidate.
 //   6. The character recogniser renders into its own buffer, so the
 //      binarised crop that pass 2 reads is the one pass 1 read.
-//   7. Positions with an inverted box or no grade are dropped before each
-//      fit (see drop_empty_positions).
+//   7. Positions with an inverted box or no grade are dropped before the
+//      pass-2 fit (see drop_empty_positions and the driver).
 //   8. Plates of several nations carry an emblem or a badge between the
 //      character groups (a coat of arms in the wide gap).  Localisation makes
 //      a narrow assembled position of it, and no window of consecutive

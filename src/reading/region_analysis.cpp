@@ -151,7 +151,7 @@ void classify_band_regions(plate_recognizer &reader, region_subset &subset) {
         if (r.class_code != class_char_like && r.class_code != class_other) continue;
 
         // R9: already a member.
-        if (subset_holds_region(subset, r.index)) continue;
+        if (r.class_code == class_char_like && subset_holds_region(subset, r.index)) continue;
         // R10: character-sized but missed by the candidate.
         const int32_t c = r.pixel_count;
         const int32_t w = r.x1 - r.x0 + 1;

@@ -1,6 +1,7 @@
 // Two-line candidates: pairing a text line with the line below it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST(TwoLine, LinesWithoutAPartner) {
         const char *what;
     } rows[] = {
         {5, 0, 2, anpr::candidate_one_line, "5 over 4 fails the row: the upper line, of row 0, is a plate"},
-        {4, 1, 2, anpr::candidate_digit_group, "4 over 4 fails the row: kept, typed by its row"},
+        {5, 1, 2, anpr::candidate_digit_group, "5 over 4 fails the row: kept, typed by its row"},
     };
     for (const row &r : rows) {
         anpr::plate_extractor ex;
@@ -117,6 +118,57 @@ TEST(TwoLine, LinesWithoutAPartner) {
         add(single, line(r == 0 ? 7 : 3, 10, 10, r, 0));
         EXPECT_EQ(anpr::merge_collinear_subsets(ex, single), 1);
         EXPECT_EQ(single.subsets[0].type, r == 0 ? anpr::candidate_one_line : anpr::candidate_digit_group);
+    }
+}
+
+// The counts a pair must have: up to two items over the row's counts (the
+// national band's marks and the emblem beside the upper line's letters, the
+// plate holder beside the lower line's characters join their chains at small
+// sizes); at least the row's count less 1 above and less 2 below (lower
+// characters that merge with the plate's frame are missing from their chain).
+// The row here is 2 over 4.
+TEST(TwoLine, LinesMayHoldTwoMarksMoreThanTheRowCounts) {
+    struct row {
+        int32_t upper, lower;
+        bool paired;
+    } rows[] = {{1, 4, true}, {2, 4, true},  {4, 4, true}, {5, 4, false},
+                {2, 2, true}, {2, 1, false}, {2, 6, true}, {2, 7, false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.upper << " over " << r.lower);
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        add(set, line(r.upper, 128 - 7 * r.upper, 10, 1, 0));
+        add(set, line(r.lower, 128 - 7 * r.lower, 34, 1, 10));
+        anpr::merge_collinear_subsets(ex, set);
+        EXPECT_EQ(set.subsets[0].type == anpr::candidate_two_line, r.paired);
+    }
+}
+
+// A pair's box takes a quarter of the mean height around the lines, and
+// when the lower line holds fewer characters than the row wants (its end
+// characters merged with the plate's frame) a character pitch (0.6 of the
+// height, 12 here) more on both sides per missing character, so the reader's
+// crop holds them.  The row here is 2 over 4.
+TEST(TwoLine, APairMissingLowerCharactersWidensItsBox) {
+    struct row {
+        int32_t lower;
+        int32_t side;  // columns added left and right
+    } rows[] = {{4, 5}, {3, 5 + 12}, {2, 5 + 24}, {6, 5}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.lower << " lower characters");
+        anpr::plate_extractor ex;
+        ex.set_schema_set(two_line_table());
+        region_subset_set set;
+        const int32_t x0 = 128 - 7 * r.lower;
+        add(set, line(2, 114, 10, 1, 0));
+        add(set, line(r.lower, x0, 34, 1, 10));
+        anpr::merge_collinear_subsets(ex, set);
+        const region_subset &s = set.subsets[0];
+        ASSERT_EQ(s.type, anpr::candidate_two_line);
+        EXPECT_EQ(s.x_min, std::min(x0, 114) - r.side);
+        EXPECT_EQ(s.x_max, std::max(x0 + 14 * (r.lower - 1) + 9, 114 + 14 + 9) + r.side);
+        EXPECT_EQ(s.y_min, 10 - 5);
     }
 }
 

@@ -215,15 +215,19 @@ TEST(SearchMissingChars, CharactersBarAndBlank) {
 // a few columns apart, and a pixel between them tilts their line by a
 // quarter radian.  A line of two or three items may bend by that jitter
 // (the 0.085 allowed between top and bottom lines alone refused it); a real
-// slant of the bottom points is still refused.
+// slant of the bottom points is still refused.  What counts is the items
+// free to join: the short upper row of a two-line crop is fitted after the
+// lower row's items were marked, and it bends as much as it does alone.
 TEST(FitCharLines, ShortLinesMayBendByTheJitterOfTheirPoints) {
     struct tc {
         int32_t items;
-        int32_t step;  // rows the bottom points rise from item to item
+        int32_t step;    // rows the bottom points rise from item to item
+        int32_t marked;  // items of another row, marked before the fit
         bool fitted;
-    } cases[] = {{2, 1, true}, {3, 1, true}, {2, 5, false}};
+    } cases[] = {{2, 1, 0, true}, {3, 1, 0, true}, {2, 5, 0, false}, {2, 1, 5, true}, {2, 5, 5, false}};
     for (const tc &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.items << " items, step " << c.step);
+        SCOPED_TRACE(::testing::Message()
+                     << c.items << " items, step " << c.step << ", " << c.marked << " marked");
         region_subset s;
         for (int32_t k = 0; k < c.items; ++k) {
             region_item it = make_item(100 + 14 * k, 10, 109 + 14 * k, 29);
@@ -233,8 +237,16 @@ TEST(FitCharLines, ShortLinesMayBendByTheJitterOfTheirPoints) {
             it.bottommost = {k == 0 ? 109 : 100 + 14 * k, 29 - c.step * k};
             s.append(it);
         }
+        // The other row: a level line of characters below.
+        for (int32_t k = 0; k < c.marked; ++k) {
+            region_item it = make_item(80 + 14 * k, 40, 89 + 14 * k, 59);
+            it.topmost = {80 + 14 * k, 40};
+            it.bottommost = {80 + 14 * k, 59};
+            s.append(it);
+        }
         anpr::plate_extractor ex;
         ex.reset_flags(s.count);
+        for (int32_t k = c.items; k < s.count; ++k) ex.set_flag(k, 1);
         region_subset kept;
         anpr::fit_char_lines(ex, s, kept, 6.0f, 0);
         EXPECT_EQ(ex.top_line.fitted, c.fitted);

@@ -228,6 +228,30 @@ TEST(AnalyseCharSpacing, RewritesPositionsFromTheCodes) {
     }
 }
 
+// A joined pair takes the right edge of its second half and keeps the rows of
+// its first: the halves of a broken character are side by side, and a second
+// half hanging lower (a stroke's foot) does not stretch the character.
+TEST(AnalyseCharSpacing, AJoinedPairKeepsTheRowsOfItsFirstHalf) {
+    auto reader = reader_with({{0, 9, -1, 90, 0},
+                               {14, 23, -1, 90, 1},
+                               {28, 32, -1, 90, 2},
+                               {34, 38, -1, 90, 3},
+                               {42, 51, -1, 90, 4},
+                               {56, 60, -1, 90, 5},
+                               {62, 66, -1, 90, 6},
+                               {70, 79, -1, 90, 7}});
+    for (int i : {3, 6}) {
+        reader->chars[i].y_min = 26;
+        reader->chars[i].y_max = 45;
+    }
+    ASSERT_EQ(analyse_char_spacing(*reader), 6);
+    for (int i : {2, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reader->chars[i].kind, char_loc_assembled);
+        EXPECT_EQ(reader->chars[i].y_min, 20);
+        EXPECT_EQ(reader->chars[i].y_max, 39);
+    }
+}
 }  // namespace
 
 namespace {

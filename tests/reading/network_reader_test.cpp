@@ -1,13 +1,16 @@
 // The default recogniser over a crop drawn in the test: the driver's
-// readings come back in final-region order with their owner positions, and
-// the crop is left as the reader had it.
+// readings come back in final-region order with their owner positions, the
+// crop is left as the reader had it, and the short line of a two-line plate
+// is stood upright on the long line's slant.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "fit_support.h"
+#include "imgproc/numeric_helpers.h"
 #include "ocr/fann_nnocr.h"
+#include "pass1_support.h"
 #include "reading/final_regions.h"
 #include "reading/network_char_reader.h"
 #include "reading/plate_reader.h"
@@ -72,6 +75,74 @@ TEST(NetworkCharReader, ReadsFinalRegionsInOrderAndKeepsTheCrop) {
     read_plate(*r);
     EXPECT_NE(r->own_char_reader, nullptr);
     EXPECT_EQ(crop, before);
+    char_net_unload();
+}
+
+// A two-line plate shares one slant, but two characters agree on a stroke
+// angle by chance (the arm of a Y and the foot of an L did).  Here the short
+// upper line's two glyphs lean by a quarter of their height and agree on it;
+// the lower line's five glyphs stand upright.  The lower line is read first
+// and its upright slant stands for the plate, so the upper glyphs keep their
+// lean (their read boxes stay wide) instead of being sheared on their own
+// agreement.
+TEST(NetworkCharReader, TheLongerLineSetsTheSlantOfATwoLinePlate) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    const int h = 40, stroke = 8, lean = 10, w = 18;
+    pass1_fixtures::plate_fixture f(260, 130, 0, 259, 0, 129, 9, 50);
+    f.slot.plate_type = 2;
+    f.slot.top_lines[1] = {true, 0.0f, 69.0f};
+    f.slot.bottom_lines[1] = {true, 0.0f, 110.0f};
+    f.reader->grey = f.crop.data();
+    // Upper line: two leaning bars, rows 10..49.
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < h; ++y) {
+            const int x = 80 + 40 * k + lean - (y * lean) / (h - 1);
+            f.rect(x, 10 + y, x + stroke - 1, 10 + y);
+        }
+    // Lower line: five upright glyphs (stem and top bar), rows 70..109.
+    for (int k = 0; k < 5; ++k) {
+        const int x0 = 20 + 45 * k;
+        f.rect(x0, 70, x0 + w - 1, 70 + stroke - 1);
+        f.rect(x0 + w - stroke, 70, x0 + w - 1, 70 + h - 1);
+    }
+    f.label(true);
+    plate_recognizer &r = *f.reader;
+    for (int32_t k = 0; k < r.labels.region_count; ++k)
+        r.labels.regions[k].aspect_percent =
+            static_cast<int16_t>(region_aspect_percent(&r.labels.regions[k], 0.5f));
+    for (int k = 0; k < 7; ++k) {
+        char_loc c =
+            k < 2 ? f.position_of(80 + 40 * k + lean, 10) : f.position_of(20 + 45 * (k - 2) + w - 1, 90);
+        c.line_index = k < 2 ? 0 : 1;
+        c.confidence = 100;
+        r.chars[static_cast<size_t>(k)] = c;
+    }
+    r.char_count = 7;
+    plate_schema_set set = set_of({schema_from_json(
+        "{ \"plate_schema\": { \"name\": \"T\", \"lines\": ["
+        "{ \"top\": 0, \"left\": 12, \"char_height\": 40, \"char_width\": 18, \"space_width\": 22, "
+        "\"chars\": \"(AN)(AN)\" },"
+        "{ \"top\": 60, \"left\": 0, \"char_height\": 40, \"char_width\": 18, \"space_width\": 27, "
+        "\"chars\": \"(AN)(AN)(AN)(AN)(AN)\" } ] } }")});
+    r.schema_set = &set;
+    r.best_count = 1;
+    r.best[0].schema = 0;
+    r.best[0].start[0] = 0;
+    r.best[0].start[1] = 2;
+    r.best[0].score = 90.0f;
+    r.best[0].used = 1;
+    ASSERT_EQ(build_final_regions(r, r.final_regions), 7);
+
+    network_char_reader reader;
+    std::vector<char_result> chars(ocr_char_slots);
+    int32_t mw = 0, mh = 0;
+    ASSERT_EQ(reader.read_chars(r, chars.data(), ocr_char_slots, mw, mh), 7);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        // Sheared upright on its own the bar is a stroke wide (9 columns);
+        // on the lower line's slant it keeps most of its lean (15).
+        EXPECT_GT(chars[k].box[1] - chars[k].box[0] + 1, stroke + lean / 2);
+    }
     char_net_unload();
 }
 

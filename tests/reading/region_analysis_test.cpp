@@ -185,6 +185,11 @@ TEST(ClassifyBandRegions, RegionsAgainstTheBand) {
     ASSERT_EQ(f.subset.count, 4);
     const int above = f.region_at(88, 2), low = f.region_at(102, 21), solid = f.region_at(116, 20),
               bar = f.region_at(60, 44), member = f.region_at(60, 20);
+    // Membership spares a character-like region only: a member of another
+    // class is judged like any region (here it sits at a character place and
+    // a copy of it is appended).
+    const int other_member = f.region_at(74, 20);
+    f.reader->labels.regions[other_member].class_code = class_other;
 
     classify_band_regions(*f.reader, f.subset);
     const region_index_lists &l = f.reader->lists;
@@ -196,12 +201,16 @@ TEST(ClassifyBandRegions, RegionsAgainstTheBand) {
     for (int k = 0; k < index_list_count; ++k) EXPECT_FALSE(index_list_contains(l, member, k)) << k;
     EXPECT_FALSE(index_list_contains(l, solid, list_char_sized));
 
-    ASSERT_EQ(f.subset.count, 5);
-    const region_item &added = f.subset.items[2];  // sorted by left edge
-    EXPECT_EQ(added.index, solid);
-    EXPECT_EQ(added.class_code, class_reader_made);
-    EXPECT_EQ(added.value2, 0);
-    EXPECT_EQ(added.reserved1[0], -1);
+    ASSERT_EQ(f.subset.count, 6);
+    std::vector<int> copied;  // the appended copies (class 2), left to right
+    for (int i = 0; i < f.subset.count; ++i) {
+        const region_item &it = f.subset.items[i];
+        if (it.class_code != class_reader_made) continue;
+        EXPECT_EQ(it.value2, 0);
+        EXPECT_EQ(it.reserved1[0], -1);
+        copied.push_back(it.index);
+    }
+    EXPECT_EQ(copied, (std::vector<int>{other_member, solid}));
     for (int i = 1; i < f.subset.count; ++i) EXPECT_LE(f.subset.items[i - 1].x0, f.subset.items[i].x0);
 }
 
