@@ -126,7 +126,7 @@ bool zoom_candidate(const anpr_session &session, const region_subset &candidate,
         static_cast<int64_t>(session.height) * session.width > static_cast<int64_t>(session.pixels.size()))
         return false;
     int32_t box[4];
-    const int32_t margin = 2 * std::max(candidate.mean_height, 1);
+    const int32_t margin = std::max(candidate.mean_height, 1);
     if (!neighbourhood(session, candidate, margin, box)) return false;
     frame.x0 = box[0];
     frame.y0 = box[2];

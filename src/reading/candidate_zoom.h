@@ -22,9 +22,10 @@
 //   2. The copy is enlarged bilinearly (pixel centres at half-pixel
 //      positions) by a whole factor, so every photo pixel maps to a block of
 //      factor x factor copy pixels and back by integer division.
-//   3. The neighbourhood is the candidate's box with a margin of twice its
-//      mean character height on every side, clipped to the photo: the
-//      binarisation looks that far around the box.
+//   3. The neighbourhood is the candidate's box with a margin of its mean
+//      character height on every side, clipped to the photo: the
+//      binarisation looks that far around the box (half the enlarged
+//      character height), and a wider margin only costs time.
 //   4. The candidate's hints (levels, windows, level percent) are grey
 //      levels and percents, which enlargement does not change; its items'
 //      boxes and pixel counts are enlarged with it, so the character height

@@ -49,8 +49,8 @@ region_subset candidate(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
 }
 
 TEST(CandidateZoom, EnlargesTheNeighbourhoodWithItsCandidate) {
-    // Candidate 20..60 x 10..21 with items 10 px high: margin 20, so the
-    // neighbourhood is 0..80 x 0..41 (clipped at the top and left).
+    // Candidate 20..60 x 10..21 with items 10 px high: margin 10, so the
+    // neighbourhood is 10..70 x 0..31 (clipped at the top).
     anpr_session photo;
     make_photo(photo, 100, 50);
     photo.pixels[static_cast<size_t>(15) * 100 + 30] = 0;  // one dark pixel
@@ -58,22 +58,23 @@ TEST(CandidateZoom, EnlargesTheNeighbourhoodWithItsCandidate) {
     anpr_session z;
     zoom_frame f;
     ASSERT_TRUE(zoom_candidate(photo, c, z, f));
-    EXPECT_EQ(f.x0, 0);
+    EXPECT_EQ(f.x0, 10);
     EXPECT_EQ(f.y0, 0);
     EXPECT_EQ(f.factor, zoom_factor);
-    EXPECT_EQ(z.width, 81 * zoom_factor);
-    EXPECT_EQ(z.height, 42 * zoom_factor);
+    EXPECT_EQ(z.width, 61 * zoom_factor);
+    EXPECT_EQ(z.height, 32 * zoom_factor);
     ASSERT_EQ(z.candidates.count, 1);
     const region_subset &e = z.candidates.subsets[0];
-    EXPECT_EQ(e.x_min, 20 * zoom_factor);
-    EXPECT_EQ(e.x_max, 61 * zoom_factor - 1);
+    EXPECT_EQ(e.x_min, 10 * zoom_factor);
+    EXPECT_EQ(e.x_max, 51 * zoom_factor - 1);
     EXPECT_EQ(e.items[0].y1 - e.items[0].y0 + 1, 10 * zoom_factor);
     EXPECT_EQ(e.items[0].pixel_count, 10 * zoom_factor * zoom_factor);
     EXPECT_EQ(e.level_percent, 150);
     EXPECT_EQ(e.hint_threshold, 17);
-    // The dark pixel covers its block of the copy and fades beside it.
-    EXPECT_LT(z.pixels[static_cast<size_t>(30) * z.width + 60], 100);
-    EXPECT_EQ(z.pixels[static_cast<size_t>(30) * z.width + 70], 200);
+    // The dark pixel (photo 30, 15) covers its block of the copy and fades
+    // beside it.
+    EXPECT_LT(z.pixels[static_cast<size_t>(30) * z.width + 40], 100);
+    EXPECT_EQ(z.pixels[static_cast<size_t>(30) * z.width + 50], 200);
 }
 
 TEST(CandidateZoom, RefusesBoxesOutsideThePhoto) {

@@ -241,8 +241,8 @@ public:
 
 TEST(PlateRecognizer, ReadsSmallCharactersInAnEnlargedCopy) {
     // Bars 10 px high at rows 25..34: the candidate is read in a copy twice
-    // as large around its box (margin 2 x 10 px, clipped to the photo), and
-    // the plate comes back in photo coordinates.
+    // as large around its box (margin 10 px), and the plate comes back in
+    // photo coordinates.
     anpr_session s;
     make_session(s, 120, 60);
     for (int y = 25; y <= 34; ++y)
@@ -252,15 +252,15 @@ TEST(PlateRecognizer, ReadsSmallCharactersInAnEnlargedCopy) {
     s.candidates.subsets[0].items[0].y1 = 34;
     image_reader reader;
     reader.script = std::vector<scripted>{{96, 0}};
-    // Photo (41, 30) is copy ((41 - 10) x 2, (30 - 2) x 2); photo (80, 30)
+    // Photo (41, 30) is copy ((41 - 20) x 2, (30 - 12) x 2); photo (80, 30)
     // is paper.
-    reader.bar_x = 62;
-    reader.bar_y = 56;
-    reader.paper_x = 140;
+    reader.bar_x = 42;
+    reader.bar_y = 36;
+    reader.paper_x = 120;
     recognize_plates(s, 3, count_merge, 3, &reader);
-    EXPECT_EQ(reader.rows, (57 - 2 + 1) * 2);    // rows 2..57
-    EXPECT_EQ(reader.cols, (110 - 10 + 1) * 2);  // columns 10..110
-    const int32_t enlarged[4] = {40, 161, 40, 71};
+    EXPECT_EQ(reader.rows, (47 - 12 + 1) * 2);   // rows 12..47
+    EXPECT_EQ(reader.cols, (100 - 20 + 1) * 2);  // columns 20..100
+    const int32_t enlarged[4] = {20, 141, 20, 51};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(reader.slot_box[k], enlarged[k]) << k;
     EXPECT_TRUE(reader.ink_on_bar);
     EXPECT_TRUE(reader.paper_beside);
