@@ -121,7 +121,7 @@ bool zoom_wanted(int32_t mean_char_height) {
 }
 
 bool zoom_candidate(const anpr_session &session, const region_subset &candidate, anpr_session &zoomed,
-                    zoom_frame &frame) {
+                    region_subset &enlarged, zoom_frame &frame) {
     if (session.height <= 0 || session.width <= 0 ||
         static_cast<int64_t>(session.height) * session.width > static_cast<int64_t>(session.pixels.size()))
         return false;
@@ -132,9 +132,9 @@ bool zoom_candidate(const anpr_session &session, const region_subset &candidate,
     frame.y0 = box[2];
     frame.factor = zoom_factor;
     if (!enlarge_grey(session, box, frame.factor, zoomed)) return false;
+    if (!candidate.copy_to(enlarged)) return false;
+    enlarge_candidate(enlarged, frame);
     zoomed.candidates.count = 0;
-    if (!zoomed.candidates.append_copy(candidate)) return false;
-    enlarge_candidate(zoomed.candidates.subsets[0], frame);
     zoomed.plate_count = 0;
     return true;
 }

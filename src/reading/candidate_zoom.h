@@ -9,7 +9,7 @@
 // Operations
 //   zoom_wanted           whether a candidate's characters are small enough
 //   zoom_candidate        the enlarged neighbourhood as a session of its own,
-//                         holding the enlarged candidate alone
+//                         and the candidate enlarged into it
 //   unzoom_plate          a plate read in the enlarged copy, in photo
 //                         coordinates
 //
@@ -54,11 +54,12 @@ struct zoom_frame {
 bool zoom_wanted(int32_t mean_char_height);
 
 // Makes `zoomed` hold the enlarged neighbourhood of `candidate` in the grey
-// image of `session` and the enlarged candidate as its only candidate;
-// `frame` says where it came from.  False (and `zoomed` unusable) when the
-// candidate has no box inside the image or memory runs out.
+// image of `session` (and no candidates or plates of its own), `enlarged` the
+// candidate in the copy's coordinates, and `frame` where the copy came from.
+// False (and the outputs unusable) when the candidate has no box inside the
+// image or memory runs out.
 bool zoom_candidate(const anpr_session &session, const region_subset &candidate, anpr_session &zoomed,
-                    zoom_frame &frame);
+                    region_subset &enlarged, zoom_frame &frame);
 
 // Writes into `photo` the plate `zoomed` read in the enlarged copy, in photo
 // coordinates: rectangle, character boxes, fitted lines and corners.  The

@@ -74,6 +74,7 @@ struct attempt_tools {
     plate_attempt_reader *reader = nullptr;
     Binarizer binarizer;
     plate_reading current, working, best;
+    region_subset enlarged;  // a small candidate in its enlarged copy
 };
 
 // The attempts on candidate `cand` (number `index` of the photo's list) over
@@ -138,12 +139,13 @@ bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, in
                    attempt_tools &tools, std::unique_ptr<anpr_session> &zoomed) {
     if (!zoomed) zoomed.reset(new anpr_session());
     zoom_frame frame;
-    if (!zoom_candidate(session, cand, *zoomed, frame)) return false;
+    region_subset &enlarged = tools.enlarged;
+    if (!zoom_candidate(session, cand, *zoomed, enlarged, frame)) return false;
     if (zoomed->binarised.reserve(zoomed->height, zoomed->width) != imgproc_ok) return false;
     // The copy is another image: the Binarizer must not reuse a window copy
     // of the photo, nor the photo one of the copy.
     tools.binarizer.forget_window_copy();
-    read_candidate_attempts(*zoomed, zoomed->candidates.subsets[0], index, attempt_limit, tools);
+    read_candidate_attempts(*zoomed, enlarged, index, attempt_limit, tools);
     tools.binarizer.forget_window_copy();
     plate_result &slot = session.plates[session.plate_count];
     slot.reset();

@@ -56,15 +56,15 @@ TEST(CandidateZoom, EnlargesTheNeighbourhoodWithItsCandidate) {
     photo.pixels[static_cast<size_t>(15) * 100 + 30] = 0;  // one dark pixel
     const region_subset c = candidate(20, 60, 10, 21);
     anpr_session z;
+    region_subset e;
     zoom_frame f;
-    ASSERT_TRUE(zoom_candidate(photo, c, z, f));
+    ASSERT_TRUE(zoom_candidate(photo, c, z, e, f));
     EXPECT_EQ(f.x0, 10);
     EXPECT_EQ(f.y0, 0);
     EXPECT_EQ(f.factor, zoom_factor);
     EXPECT_EQ(z.width, 61 * zoom_factor);
     EXPECT_EQ(z.height, 32 * zoom_factor);
-    ASSERT_EQ(z.candidates.count, 1);
-    const region_subset &e = z.candidates.subsets[0];
+    EXPECT_EQ(z.candidates.count, 0);
     EXPECT_EQ(e.x_min, 10 * zoom_factor);
     EXPECT_EQ(e.x_max, 51 * zoom_factor - 1);
     EXPECT_EQ(e.items[0].y1 - e.items[0].y0 + 1, 10 * zoom_factor);
@@ -81,11 +81,12 @@ TEST(CandidateZoom, RefusesBoxesOutsideThePhoto) {
     anpr_session photo;
     make_photo(photo, 100, 50);
     anpr_session z;
+    region_subset e;
     zoom_frame f;
     const region_subset cases[] = {candidate(120, 140, 10, 20), candidate(20, 60, 60, 70),
                                    candidate(60, 20, 10, 20)};
     for (const region_subset &c : cases)
-        EXPECT_FALSE(zoom_candidate(photo, c, z, f)) << c.x_min << " " << c.y_min;
+        EXPECT_FALSE(zoom_candidate(photo, c, z, e, f)) << c.x_min << " " << c.y_min;
 }
 
 TEST(CandidateZoom, PlatesComeBackInPhotoCoordinates) {
