@@ -6,8 +6,9 @@
 //   ensure_engine_ready   the session's road flags from the settings
 //   write_debug_image     the overlay of plates and signs, written whole
 //   locate_plates         plate localisation over the session's grey image
-//   anpr_process          localisation, reading with merge, signs, timing,
-//                         overlay; the work buffer goes on every way out
+//   anpr_process          localisation, reading with merge, signs, the
+//                         plates' order, timing, overlay; the work buffer
+//                         goes on every way out
 #include "api/driver.h"
 
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "diag/debug_overlay.h"
 #include "imgproc/numeric_helpers.h"
 #include "platform/stopwatch.h"
+#include "reading/plate_ranking.h"
 #include "reading/recognize_plates.h"
 #include "signs/sign_recognizer.h"
 
@@ -149,6 +151,8 @@ void anpr_process(anpr_session &s) {
     if (recognition_stage_hook) recognition_stage_hook(s);
     recognize_plates(s, max_plate_attempts, merge_plate_result, config_max_plates());
     if (s.signs_on) recognize_signs(s, max_plate_attempts);
+    // After the signs, which look for their plates in the order kept.
+    rank_plates(s.plates, s.plate_count, s.width, s.height);
     watch.stop();
     s.elapsed_ms = watch.total_ms;
     write_debug_image(s);

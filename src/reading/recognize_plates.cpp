@@ -6,6 +6,10 @@
 // Loop
 //   recognize_plates    per candidate: binarise, read, score, keep the best;
 //                       then merge
+// Steps
+//   read_candidate_attempts  the attempts on one candidate of one image
+//   read_enlarged            the attempts on a small candidate, made in an
+//                            enlarged copy of its neighbourhood
 //
 // Notes
 //   1. The candidate's level hint (level_percent) becomes the current
@@ -20,6 +24,10 @@
 //   4. A later attempt's reading replaces the best so far when it is
 //      preferred (reading_preferred): the attempts choose among readings by
 //      the rule the read itself uses among placements.
+//   5. A candidate whose characters are small (candidate_zoom.h) is read in
+//      an enlarged copy; when no copy can be made it is read in the photo.
+//      The slot then holds the plate in photo coordinates with the photo
+//      candidate's character height.
 #include "reading/recognize_plates.h"
 
 #include <memory>
@@ -28,6 +36,7 @@
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
 #include "platform/stopwatch.h"
+#include "reading/candidate_zoom.h"
 #include "reading/plate_reader.h"
 #include "reading/reader_driver.h"
 #include "reading/reading_choice.h"
@@ -60,6 +69,92 @@ bool readable_type(int32_t type) {
     return type >= 0 && type <= 3;
 }
 
+// What every candidate's attempts share within one call.
+struct attempt_tools {
+    plate_attempt_reader *reader = nullptr;
+    Binarizer binarizer;
+    plate_reading current, working, best;
+    region_subset enlarged;  // a small candidate in its enlarged copy
+};
+
+// The attempts on candidate `cand` (number `index` of the photo's list) over
+// the grey image of `session`; the best reading ends in the scratch slot
+// plates[plate_count], with the candidate's box, height and type.
+void read_candidate_attempts(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
+                             attempt_tools &tools) {
+    Binarizer &binarizer = tools.binarizer;
+    plate_reading &current = tools.current, &working = tools.working, &best = tools.best;
+    current.reset();
+    if (cand.level_percent != -1) current.next_level = cand.level_percent;
+    best.reset();
+    const int32_t window[4] = {cand.x_min, cand.x_max, cand.y_min, cand.y_max};
+    const int32_t H = mean_height(cand);
+
+    plate_result &slot = session.plates[session.plate_count];
+    for (int32_t k = 0; k < attempt_limit; ++k) {
+        current.copy_to(working);
+        binarizer.mean_char_height = H;
+        if (k == 0) {
+            binarizer.threshold_level = static_cast<float>(cand.hint_threshold);
+            binarizer.second_level = static_cast<float>(cand.hint_window);
+        }
+        const attempt_plan plan = plan_attempt(k, working.next_level);
+        if (plan.set_level) binarizer.set_threshold_level(plan.level_percent);
+        binarizer.method = plan.method;
+        binarizer.src = session.pixels.data();
+        binarizer.dst = session.binarised.pixels;
+        binarizer.height = session.height;
+        binarizer.width = session.width;
+        for (int32_t e = 0; e < 4; ++e) binarizer.window[e] = window[e];
+        binarizer.binarize();
+
+        slot.reset();
+        slot.char_height = H;
+        slot.x_min = cand.x_min;
+        slot.x_max = cand.x_max;
+        slot.y_min = cand.y_min;
+        slot.y_max = cand.y_max;
+        slot.candidate_index = cand.candidate_index;
+        slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
+
+        attempt_info info;
+        info.candidate = index;
+        info.attempt = k;
+        info.method = plan.method;
+        info.threshold_level = binarizer.threshold_level;
+        tools.reader->read(session, info);
+        slot.reading.next_level = tools.reader->extra_score();
+
+        slot.reading.copy_to(current);
+        if (reading_preferred(slot.reading, best, get_config().schema_set)) slot.reading.copy_to(best);
+        if (!(confidence_stop > slot.reading.confidence)) break;
+    }
+    best.copy_to(slot.reading);
+}
+
+// The attempts on a small candidate, made in an enlarged copy of its
+// neighbourhood (candidate_zoom.h); the plate lands in the photo's scratch
+// slot in photo coordinates.  False when no copy could be made.
+bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
+                   attempt_tools &tools, std::unique_ptr<anpr_session> &zoomed) {
+    if (!zoomed) zoomed.reset(new anpr_session());
+    zoom_frame frame;
+    region_subset &enlarged = tools.enlarged;
+    if (!zoom_candidate(session, cand, *zoomed, enlarged, frame)) return false;
+    if (zoomed->binarised.reserve(zoomed->height, zoomed->width) != imgproc_ok) return false;
+    // The copy is another image: the Binarizer must not reuse a window copy
+    // of the photo, nor the photo one of the copy.
+    tools.binarizer.forget_window_copy();
+    read_candidate_attempts(*zoomed, enlarged, index, attempt_limit, tools);
+    tools.binarizer.forget_window_copy();
+    plate_result &slot = session.plates[session.plate_count];
+    slot.reset();
+    slot.char_height = cand.mean_height;
+    slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
+    unzoom_plate(zoomed->plates[zoomed->plate_count], frame, slot);
+    return true;
+}
+
 }  // namespace
 
 void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_fn merge, int max_plates,
@@ -82,9 +177,10 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
         own_reader.reset(new reading_attempts());
         reader = own_reader.get();
     }
-    Binarizer binarizer;
-    binarizer.forget_window_copy();
-    plate_reading current, working, best;
+    attempt_tools tools;
+    tools.reader = reader;
+    tools.binarizer.forget_window_copy();
+    std::unique_ptr<anpr_session> zoomed;
 
     for (int32_t i = 0; i < session.candidates.count; ++i) {
         if (session.plate_count < 0 || session.plate_count >= plate_slots) break;
@@ -94,52 +190,10 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
         platform::stopwatch watch;
         watch.reset();
         watch.start();
-        current.reset();
-        if (cand.level_percent != -1) current.next_level = cand.level_percent;
-        best.reset();
-        const int32_t window[4] = {cand.x_min, cand.x_max, cand.y_min, cand.y_max};
-        const int32_t H = mean_height(cand);
-
+        if (!(zoom_wanted(mean_height(cand)) &&
+              read_enlarged(session, cand, i, attempt_limit, tools, zoomed)))
+            read_candidate_attempts(session, cand, i, attempt_limit, tools);
         plate_result &slot = session.plates[session.plate_count];
-        for (int32_t k = 0; k < attempt_limit; ++k) {
-            current.copy_to(working);
-            binarizer.mean_char_height = H;
-            if (k == 0) {
-                binarizer.threshold_level = static_cast<float>(cand.hint_threshold);
-                binarizer.second_level = static_cast<float>(cand.hint_window);
-            }
-            const attempt_plan plan = plan_attempt(k, working.next_level);
-            if (plan.set_level) binarizer.set_threshold_level(plan.level_percent);
-            binarizer.method = plan.method;
-            binarizer.src = session.pixels.data();
-            binarizer.dst = session.binarised.pixels;
-            binarizer.height = H_img;
-            binarizer.width = W_img;
-            for (int32_t e = 0; e < 4; ++e) binarizer.window[e] = window[e];
-            binarizer.binarize();
-
-            slot.reset();
-            slot.char_height = H;
-            slot.x_min = cand.x_min;
-            slot.x_max = cand.x_max;
-            slot.y_min = cand.y_min;
-            slot.y_max = cand.y_max;
-            slot.candidate_index = cand.candidate_index;
-            slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
-
-            attempt_info info;
-            info.candidate = i;
-            info.attempt = k;
-            info.method = plan.method;
-            info.threshold_level = binarizer.threshold_level;
-            reader->read(session, info);
-            slot.reading.next_level = reader->extra_score();
-
-            slot.reading.copy_to(current);
-            if (reading_preferred(slot.reading, best, get_config().schema_set)) slot.reading.copy_to(best);
-            if (!(confidence_stop > slot.reading.confidence)) break;
-        }
-        best.copy_to(slot.reading);
         watch.stop();
         slot.reading.elapsed_ms = watch.total_ms;
         if (merge != nullptr) merge(session, max_plates);

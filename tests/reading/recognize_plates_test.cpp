@@ -2,6 +2,7 @@
 // for the plate reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,20 +196,84 @@ TEST(PlateRecognizer, NeverReadsIntoASlotPastTheFourth) {
 
 TEST(PlateRecognizer, BinarisesTheCandidateWindow) {
     // A dark bar on a light plate, read by the stand-in after attempt 0: the
-    // binarised window holds ink on the bar and background around it.
+    // binarised window holds ink on the bar and background around it.  The
+    // bar is as high as ordinary characters, so the photo itself is read.
     anpr_session s;
     make_session(s, 120, 60);
-    for (int y = 25; y <= 35; ++y)
+    for (int y = 20; y <= 39; ++y)
         for (int x = 40; x <= 44; ++x) s.pixels[static_cast<size_t>(y) * 120 + x] = 20;
-    add_candidate(s, 0, 10, 100, 20, 40);
-    s.candidates.subsets[0].items[0].y0 = 25;
-    s.candidates.subsets[0].items[0].y1 = 35;
+    add_candidate(s, 0, 10, 100, 15, 45);
+    s.candidates.subsets[0].items[0].y0 = 20;
+    s.candidates.subsets[0].items[0].y1 = 39;
     script_reader reader;
     reader.script = std::vector<scripted>{{96, 0}};
     recognize_plates(s, 3, count_merge, 3, &reader);
     ASSERT_NE(s.binarised.pixels, nullptr);
     EXPECT_EQ(s.binarised.pixels[30 * 120 + 42], 0);
     EXPECT_EQ(s.binarised.pixels[30 * 120 + 80], 255);
+}
+
+// What the stand-in saw of the image it was given.
+class image_reader : public script_reader {
+public:
+    int32_t rows = 0, cols = 0;
+    int32_t slot_box[4] = {};
+    bool ink_on_bar = false, paper_beside = false;
+    int32_t bar_x = 0, bar_y = 0, paper_x = 0;
+
+    void read(anpr_session &s, const attempt_info &info) override {
+        script_reader::read(s, info);
+        rows = s.height;
+        cols = s.width;
+        const plate_result &slot = s.plates[s.plate_count];
+        const int32_t box[4] = {slot.x_min, slot.x_max, slot.y_min, slot.y_max};
+        std::copy(box, box + 4, slot_box);
+        ink_on_bar = s.binarised.pixels[static_cast<size_t>(bar_y) * cols + bar_x] == 0;
+        paper_beside = s.binarised.pixels[static_cast<size_t>(bar_y) * cols + paper_x] == 255;
+        // A character box the reader found, in the image it was given.
+        plate_result &out = s.plates[s.plate_count];
+        out.reading.chars[0].box[0] = bar_x;
+        out.reading.chars[0].box[1] = bar_x;
+        out.reading.chars[0].box[2] = bar_y;
+        out.reading.chars[0].box[3] = bar_y;
+    }
+};
+
+TEST(PlateRecognizer, ReadsSmallCharactersInAnEnlargedCopy) {
+    // Bars 10 px high at rows 25..34: the candidate is read in a copy twice
+    // as large around its box (margin 10 px), and the plate comes back in
+    // photo coordinates.
+    anpr_session s;
+    make_session(s, 120, 60);
+    for (int y = 25; y <= 34; ++y)
+        for (int x = 40; x <= 43; ++x) s.pixels[static_cast<size_t>(y) * 120 + x] = 20;
+    add_candidate(s, 0, 30, 90, 22, 37);
+    s.candidates.subsets[0].items[0].y0 = 25;
+    s.candidates.subsets[0].items[0].y1 = 34;
+    image_reader reader;
+    reader.script = std::vector<scripted>{{96, 0}};
+    // Photo (41, 30) is copy ((41 - 20) x 2, (30 - 12) x 2); photo (80, 30)
+    // is paper.
+    reader.bar_x = 42;
+    reader.bar_y = 36;
+    reader.paper_x = 120;
+    recognize_plates(s, 3, count_merge, 3, &reader);
+    EXPECT_EQ(reader.rows, (47 - 12 + 1) * 2);   // rows 12..47
+    EXPECT_EQ(reader.cols, (100 - 20 + 1) * 2);  // columns 20..100
+    const int32_t enlarged[4] = {20, 141, 20, 51};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(reader.slot_box[k], enlarged[k]) << k;
+    EXPECT_TRUE(reader.ink_on_bar);
+    EXPECT_TRUE(reader.paper_beside);
+    ASSERT_EQ(s.plate_count, 1);
+    const plate_result &p = s.plates[0];
+    EXPECT_EQ(p.x_min, 30);
+    EXPECT_EQ(p.x_max, 90);
+    EXPECT_EQ(p.y_min, 22);
+    EXPECT_EQ(p.y_max, 37);
+    EXPECT_EQ(p.char_height, 10);
+    EXPECT_EQ(p.reading.chars[0].box[0], 41);
+    EXPECT_EQ(p.reading.chars[0].box[2], 30);
+    EXPECT_STREQ(p.reading.text, "C0A0");
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// Reading small plates enlarged (see candidate_zoom.h for the rules and why).
+//
+// Operations
+//   zoom_wanted, zoom_candidate, unzoom_plate
+// Steps
+//   neighbourhood        the candidate's box with its margin, clipped
+//   enlarge_grey         the bilinear copy of the neighbourhood
+//   enlarge_item         an item's box, pixel count and extreme points
+//   enlarge_candidate    the candidate's box, means and items
+//   photo_x, photo_y     a copy position back in the photo
+//   unzoom_line          a fitted line back in the photo
+#include "reading/candidate_zoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imgproc/float_image.h"
+#include "imgproc/imgproc_status.h"
+
+namespace anpr {
+
+namespace {
+
+// The candidate's neighbourhood [x0..x1] x [y0..y1]; false when the box is
+// not inside the image at all.
+bool neighbourhood(const anpr_session &s, const region_subset &c, int32_t margin, int32_t box[4]) {
+    if (c.x_min > c.x_max || c.y_min > c.y_max || c.x_max < 0 || c.y_max < 0 || c.x_min >= s.width ||
+        c.y_min >= s.height)
+        return false;
+    box[0] = std::max(c.x_min - margin, 0);
+    box[1] = std::min(c.x_max + margin, s.width - 1);
+    box[2] = std::max(c.y_min - margin, 0);
+    box[3] = std::min(c.y_max + margin, s.height - 1);
+    return true;
+}
+
+bool enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, anpr_session &z) {
+    floatImage source;  // identity map: map_a == map_b
+    if (source.fill_from_grey(s.pixels.data(), s.height, s.width, box[0], box[1], box[2], box[3]) !=
+        imgproc_ok)
+        return false;
+    const int32_t rows = source.height * factor, cols = source.width * factor;
+    floatImage target;
+    if (target.allocate(rows, cols) != imgproc_ok) return false;
+    if (floatImage::resample(source, target, rows, cols, resize_bilinear) != imgproc_ok) return false;
+    z.pixels.resize(static_cast<size_t>(rows) * cols);
+    for (size_t k = 0; k < z.pixels.size(); ++k)
+        z.pixels[k] = static_cast<uint16_t>(std::clamp(std::lround(target.data[k]), 0L, 255L));
+    z.height = rows;
+    z.width = cols;
+    return true;
+}
+
+int32_t enlarge_low(int32_t v, int32_t origin, int32_t factor) {
+    return v < 0 ? v : (v - origin) * factor;
+}
+
+int32_t enlarge_high(int32_t v, int32_t origin, int32_t factor) {
+    return v < 0 ? v : (v - origin) * factor + factor - 1;
+}
+
+void enlarge_point(int_point &p, const zoom_frame &f) {
+    if (p.x < 0 || p.y < 0) return;
+    p.x = (p.x - f.x0) * f.factor + f.factor / 2;
+    p.y = (p.y - f.y0) * f.factor + f.factor / 2;
+}
+
+void enlarge_item(region_item &it, const zoom_frame &f) {
+    it.x0 = enlarge_low(it.x0, f.x0, f.factor);
+    it.x1 = enlarge_high(it.x1, f.x0, f.factor);
+    it.y0 = enlarge_low(it.y0, f.y0, f.factor);
+    it.y1 = enlarge_high(it.y1, f.y0, f.factor);
+    it.pixel_count *= f.factor * f.factor;
+    enlarge_point(it.topmost, f);
+    enlarge_point(it.bottommost, f);
+    enlarge_point(it.rightmost, f);
+    enlarge_point(it.leftmost, f);
+}
+
+void enlarge_candidate(region_subset &c, const zoom_frame &f) {
+    c.x_min = enlarge_low(c.x_min, f.x0, f.factor);
+    c.x_max = enlarge_high(c.x_max, f.x0, f.factor);
+    c.y_min = enlarge_low(c.y_min, f.y0, f.factor);
+    c.y_max = enlarge_high(c.y_max, f.y0, f.factor);
+    c.mean_height *= f.factor;
+    c.mean_width *= f.factor;
+    for (int32_t k = 0; k < c.count; ++k) enlarge_item(c.items[k], f);
+}
+
+int32_t photo_x(int32_t x, const zoom_frame &f) {
+    return x < 0 ? x : f.x0 + x / f.factor;
+}
+
+int32_t photo_y(int32_t y, const zoom_frame &f) {
+    return y < 0 ? y : f.y0 + y / f.factor;
+}
+
+// Copy line y = s x + b, with x = factor (X - x0) and y = factor (Y - y0),
+// is Y = s X + (y0 - s x0 + b / factor); a vertical line's intercept is its x.
+void unzoom_line(plate_line &l, const zoom_frame &f) {
+    if (!l.fitted) return;
+    const double k = static_cast<double>(f.factor);
+    if (l.slope == vertical_line_slope) {
+        l.intercept = static_cast<float>(f.x0 + l.intercept / k);
+        return;
+    }
+    l.intercept = static_cast<float>(f.y0 - static_cast<double>(l.slope) * f.x0 + l.intercept / k);
+}
+
+void unzoom_box(int32_t box[4], const zoom_frame &f) {
+    box[0] = photo_x(box[0], f);
+    box[1] = photo_x(box[1], f);
+    box[2] = photo_y(box[2], f);
+    box[3] = photo_y(box[3], f);
+}
+
+}  // namespace
+
+bool zoom_wanted(int32_t mean_char_height) {
+    return mean_char_height > 0 && mean_char_height < zoom_below_height;
+}
+
+bool zoom_candidate(const anpr_session &session, const region_subset &candidate, anpr_session &zoomed,
+                    region_subset &enlarged, zoom_frame &frame) {
+    if (session.height <= 0 || session.width <= 0 ||
+        static_cast<int64_t>(session.height) * session.width > static_cast<int64_t>(session.pixels.size()))
+        return false;
+    int32_t box[4];
+    const int32_t margin = std::max(candidate.mean_height, 1);
+    if (!neighbourhood(session, candidate, margin, box)) return false;
+    frame.x0 = box[0];
+    frame.y0 = box[2];
+    frame.factor = zoom_factor;
+    if (!enlarge_grey(session, box, frame.factor, zoomed)) return false;
+    if (!candidate.copy_to(enlarged)) return false;
+    enlarge_candidate(enlarged, frame);
+    zoomed.candidates.count = 0;
+    zoomed.plate_count = 0;
+    return true;
+}
+
+void unzoom_plate(const plate_result &zoomed, const zoom_frame &frame, plate_result &photo) {
+    zoomed.copy_to(photo);
+    photo.x_min = photo_x(photo.x_min, frame);
+    photo.x_max = photo_x(photo.x_max, frame);
+    photo.y_min = photo_y(photo.y_min, frame);
+    photo.y_max = photo_y(photo.y_max, frame);
+    plate_reading &r = photo.reading;
+    for (int32_t k = 0; k < std::min(std::max(r.char_count, 0), max_plate_chars); ++k) {
+        unzoom_box(r.chars[k].box, frame);
+        unzoom_box(r.chars[k].box2, frame);
+    }
+    for (plate_line &l : photo.top_lines) unzoom_line(l, frame);
+    for (plate_line &l : photo.bottom_lines) unzoom_line(l, frame);
+    for (point_i32 &p : photo.corners) {
+        p.x = photo_x(p.x, frame);
+        p.y = photo_y(p.y, frame);
+    }
+}
+
+}  // namespace anpr
