@@ -7,6 +7,7 @@
 
 #include "reading/plate_ranking.h"
 #include "reading/plate_reader.h"
+#include "reading/schema_application.h"
 
 using namespace anpr;
 
