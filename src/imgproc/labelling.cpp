@@ -348,6 +348,11 @@ struct span_totals {
     int32_t y0 = std::numeric_limits<int32_t>::max(), y1 = std::numeric_limits<int32_t>::min();
 };
 
+// Marks a span fill's seed whose pushing run lies below it.  Column numbers
+// stay below 2^31: a rectangle of two rows or more has fewer than 2^31
+// columns, and one of a single row pushes no seeds.
+constexpr uint32_t from_below_bit = uint32_t(1) << 31;
+
 // The cells a span fill takes: those holding a or b.
 struct cell_match {
     int32_t a;
@@ -407,10 +412,18 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
     fill.rewind();
     const uint32_t cols = static_cast<uint32_t>(map.cols), rows = static_cast<uint32_t>(map.rows);
     int32_t *const cells = map.labels;
-    if (!fill.push(static_cast<uint32_t>(y - map.y0) * cols + static_cast<uint32_t>(x - map.x0)))
+    // A seed is three entries: its cell, then the first and last column of
+    // the run that pushed it, the last with from_below set when that run lies
+    // below the seed.  The first seed has an empty run.
+    auto push_seed = [&fill](uint32_t cell, uint32_t first, uint32_t last) {
+        return fill.push(cell) && fill.push(first) && fill.push(last);
+    };
+    if (!push_seed(static_cast<uint32_t>(y - map.y0) * cols + static_cast<uint32_t>(x - map.x0), 1, 0))
         return false;
-    uint32_t at = 0;
-    while (fill.pop(at)) {
+    uint32_t at = 0, parent_first = 0, parent_last = 0;
+    while (fill.pop(parent_last) && fill.pop(parent_first) && fill.pop(at)) {
+        const bool from_below = (parent_last & from_below_bit) != 0;
+        parent_last &= ~from_below_bit;
         const uint32_t row = by_cols.quotient(at), column = at - row * cols;
         int32_t *const line = cells + static_cast<int64_t>(row) * cols;
         if (!match(line[column])) continue;  // a seed of a run already set
@@ -426,13 +439,27 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
             totals->y1 = std::max(totals->y1, py);
         }
         const uint32_t first = left > 0 ? left - 1 : 0, last = right + 1 < cols ? right + 1 : right;
-        for (const uint32_t next_row : {row - 1, row + 1}) {
+        for (const bool below : {false, true}) {
+            const uint32_t next_row = below ? row + 1 : row - 1;
             if (next_row >= rows) continue;  // above the first row wraps past the last
             const int32_t *const next = cells + static_cast<int64_t>(next_row) * cols;
-            for (uint32_t k = find_cell<true>(next, first, last, match); k <= last;
-                 k = find_cell<true>(next, k, last, match)) {
-                if (!fill.push(next_row * cols + k)) return false;
-                k = find_cell<false>(next, k, last, match);
+            // One seed per run of matching cells in columns a .. b.
+            auto seed_runs = [&](uint32_t a, uint32_t b) {
+                for (uint32_t k = find_cell<true>(next, a, b, match); k <= b;
+                     k = find_cell<true>(next, k, b, match)) {
+                    if (!push_seed(next_row * cols + k, left, right | (below ? 0u : from_below_bit)))
+                        return false;
+                    k = find_cell<false>(next, k, b, match);
+                }
+                return true;
+            };
+            // The run that pushed this seed is set already: its columns are
+            // passed over.
+            if (below == from_below && parent_first <= parent_last) {
+                if (parent_first > first && !seed_runs(first, std::min(last, parent_first - 1))) return false;
+                if (parent_last < last && !seed_runs(std::max(first, parent_last + 1), last)) return false;
+            } else if (!seed_runs(first, last)) {
+                return false;
             }
         }
     }
