@@ -44,20 +44,18 @@
 //      order; walking whole columns of a large labels array missed the
 //      cache at every cell.  Only a fill that ran out of memory breaks the
 //      premise, and from there on the plain scan takes over.
-//   7. A coded labelling takes each component in three steps instead of one
-//      ordered fill.  A span fill finds the component a run of a row at a
-//      time (its cells, count and box; the order does not matter for them).
-//      The ordered fill of note 1 then walks it from its start, but only
-//      until each extreme point lies on its edge of the box: no pixel
+//   7. In a coded labelling the ordered fill of note 1 stops as soon as
+//      each extreme point lies on its edge of the rectangle: no pixel
 //      reached later can move one, since a move needs a pixel beyond the
-//      box.  Finally the cells get their label (or label_rejected_cell) by
-//      a sweep of the box when the component fills a good part of it, or
-//      by a second span fill otherwise.  Until then the cells hold
-//      found_code and walked_code, which no other cell holds.  The large
-//      background of a photo, most of its pixels, is thus never walked
-//      pixel by pixel.  When memory fails in any step, the labelling starts
-//      again with the one-step fill, whose outcome under a memory failure
-//      is as before.
+//      rectangle.  A component that reaches all four edges (the background
+//      of a photo, most of its pixels) is then finished by a span fill,
+//      which takes a run of a row at a time and finds the count and the box
+//      (the order does not matter for them), leaving the cells at a code of
+//      the label (held_code); a sweep of the box, or a second span fill when
+//      the component fills little of its box, gives them the label.  Other
+//      components are filled as before.  When memory fails in any step, the
+//      labelling starts again with the plain fill, whose outcome under a
+//      memory failure is as before.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -187,12 +185,6 @@ constexpr int32_t unlabelled_code_base = std::numeric_limits<int32_t>::min();
 inline int32_t unlabelled_code(uint16_t v) {
     return unlabelled_code_base + static_cast<int32_t>(v);
 }
-
-// Codes of the cells of the component being taken in steps (note 7): found
-// by the span fill, and reached by the ordered walk as well.  Both lie above
-// every value's code and below label_rejected_cell.
-constexpr int32_t found_code = unlabelled_code_base + 65536;
-constexpr int32_t walked_code = unlabelled_code_base + 65537;
 
 // What a fill looks for and what it writes: in a coded labelling a cell
 // joins when it holds `want`, otherwise when it holds 0 and its pixel is
@@ -467,22 +459,57 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
 }
 
 // A component whose box holds at most this many cells per cell of its own
-// is given its labels by a sweep of the box rather than by a second fill
-// (note 7).
+// gets its labels back by a sweep of the box rather than by a second span
+// fill (note 7).
 constexpr int64_t sweep_cells_per_pixel = 4;
+// Rectangles of fewer cells than this are labelled in steps: their labels
+// stay far enough from the value codes for the codes of note 7.
+constexpr int64_t stepped_cells_limit = int64_t(1) << 30;
+
+// The code the cells of a component hold between the span fill and the
+// sweep of note 7: below label_rejected_cell, above every value's code
+// (labels stay below stepped_cells_limit), and no other cell's.
+inline int32_t held_code(int32_t label) {
+    return -label - 1;
+}
 
 // Sets to `to` the cells of the box (image coordinates x0, x1, y0, y1) that
-// hold found_code or walked_code: those of the component being taken, as
-// every earlier component is finished.
-void sweep_box(const label_map &map, const int32_t box[4], int32_t to) {
+// hold `from`.
+void sweep_box(const label_map &map, const int32_t box[4], int32_t from, int32_t to) {
     const int64_t width = static_cast<int64_t>(box[1]) - box[0] + 1;
     for (int32_t y = box[2]; y <= box[3]; ++y) {
         int32_t *const line = map.labels + static_cast<int64_t>(y - map.y0) * map.cols + (box[0] - map.x0);
-        for (int64_t k = 0; k < width; ++k) {
-            const int32_t c = line[k];
-            line[k] = c == found_code || c == walked_code ? to : c;
-        }
+        for (int64_t k = 0; k < width; ++k) line[k] = line[k] == from ? to : line[k];
     }
+}
+
+// The component started at (y, x), whose start cell holds item.label, taken
+// as note 7 tells: the ordered fill until its extreme points lie on the
+// rectangle's edges, then, when they do, span fills for the count, the box
+// and the rest of the cells.  False when memory failed.
+bool take_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
+                    const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, region_item &item) {
+    const int32_t label = item.label, code = unlabelled_code(item.value);
+    const int32_t edges[4] = {map.x0, map.x1, map.y0, map.y1};
+    if (fill_component<true>(map, fill, by_cols, pixels, image_cols, y, x,
+                             fill_target{item.value, code, label}, &item, edges))
+        return false;
+    if (item.leftmost.x != edges[0] || item.rightmost.x != edges[1] || item.topmost.y != edges[2] ||
+        item.bottommost.y != edges[3])
+        return true;  // the ordered fill took it all
+    const int32_t held = held_code(label);
+    span_totals found;
+    if (!span_fill(map, fill, by_cols, y, x, cell_match{code, label}, held, &found)) return false;
+    item.pixel_count = static_cast<int32_t>(found.count);
+    item.x0 = found.x0, item.x1 = found.x1, item.y0 = found.y0, item.y1 = found.y1;
+    const int32_t box[4] = {found.x0, found.x1, found.y0, found.y1};
+    const int64_t box_cells =
+        (static_cast<int64_t>(found.x1) - found.x0 + 1) * (static_cast<int64_t>(found.y1) - found.y0 + 1);
+    if (box_cells <= sweep_cells_per_pixel * found.count) {
+        sweep_box(map, box, held, label);
+        return true;
+    }
+    return span_fill(map, fill, by_cols, y, x, cell_match{held, held}, label, nullptr);
 }
 
 // A lent stack keeps a few blocks for the next labelling and frees the rest.
@@ -702,7 +729,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     const bool coded = map->wanted == label_wanted_any;
     // Components are taken in three steps (note 7) in a coded labelling,
     // unless one such labelling ran out of memory.
-    bool stepped = coded;
+    bool stepped = coded && cells < stepped_cells_limit;
     auto prepare = [&] {
         map->region_count = 0;
         next_label = 1;
@@ -728,13 +755,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         const uint16_t v = pixels[static_cast<int64_t>(y) * image_cols + x];
         if (!wanted_value(map->wanted, v)) return;
         const int32_t label = next_label;
-        int32_t &start = map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)];
-        span_totals found;
-        if (stepped) {
-            const int32_t code = unlabelled_code(v);
-            if (!span_fill(*map, fill, by_cols, y, x, cell_match{code, code}, found_code, &found)) return;
-        }
-        start = stepped ? walked_code : label;
+        map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)] = label;
         item.reset();
         item.value = v;
         item.label = label;
@@ -743,14 +764,7 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
         item.pixel_count = 1;
         if (stepped) {
-            // The ordered walk settles the extreme points; the span fill gave
-            // the count and the box.
-            const int32_t box[4] = {found.x0, found.x1, found.y0, found.y1};
-            if (fill_component<true>(*map, fill, by_cols, pixels, image_cols, y, x,
-                                     fill_target{v, found_code, walked_code}, &item, box))
-                return;
-            item.pixel_count = static_cast<int32_t>(found.count);
-            item.x0 = found.x0, item.x1 = found.x1, item.y0 = found.y0, item.y1 = found.y1;
+            if (!take_component(*map, fill, by_cols, pixels, image_cols, y, x, item)) return;
         } else if (coded) {
             fill_component<true>(*map, fill, by_cols, pixels, image_cols, y, x,
                                  fill_target{v, unlabelled_code(v), label}, &item);
@@ -760,7 +774,6 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         }
 
         const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
-        int32_t final_cell = label;
         if (e >= 0) {
             item.class_code = e;
             item.index = map->region_count;
@@ -768,8 +781,6 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
             if (map->label_to_region != nullptr && index_room(map, label))
                 map->label_to_region[label] = stored;
             next_label = label + 1;
-        } else if (map->reset_rejected && stepped) {
-            final_cell = label_rejected_cell;
         } else if (map->reset_rejected) {
             for (int32_t ry = item.y0; ry <= item.y1; ++ry) {
                 int32_t *lrow =
@@ -779,16 +790,6 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
             }
         } else {
             next_label = label + 1;
-        }
-        if (stepped) {
-            const int32_t box[4] = {found.x0, found.x1, found.y0, found.y1};
-            const int64_t box_cells = (static_cast<int64_t>(found.x1) - found.x0 + 1) *
-                                      (static_cast<int64_t>(found.y1) - found.y0 + 1);
-            if (box_cells <= sweep_cells_per_pixel * found.count)
-                sweep_box(*map, box, final_cell);
-            else if (!span_fill(*map, fill, by_cols, y, x, cell_match{found_code, walked_code}, final_cell,
-                                nullptr))
-                return;
         }
         if (next_label > map->label_count) map->label_count = next_label;
     };
