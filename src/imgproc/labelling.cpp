@@ -3,6 +3,10 @@
 // Labelling
 //   label_map life cycle, set_rectangle
 //   label_components      scan, start components, classify, store
+//   take_component        ordered fill to the rectangle's edges, then span
+//                         fills (note 7)
+//   span_fill             a component a run of a row at a time, runs found
+//                         four cells a step where SSE2 is there
 //   flood_fill_step       one expansion of the LIFO fill
 //   build_label_index
 //
