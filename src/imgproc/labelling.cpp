@@ -4,6 +4,10 @@
 //   label_map life cycle, set_rectangle
 //   label_cell_buffer, reset_label_map, lend_label_cells
 //   label_components      scan, start components, classify, store
+//   take_component        ordered fill to the rectangle's edges, then span
+//                         fills (note 7)
+//   span_fill             a component a run of a row at a time, runs found
+//                         four cells a step where SSE2 is there
 //   flood_fill_step       one expansion of the LIFO fill
 //   build_label_index
 //
@@ -45,6 +49,18 @@
 //      order; walking whole columns of a large labels array missed the
 //      cache at every cell.  Only a fill that ran out of memory breaks the
 //      premise, and from there on the plain scan takes over.
+//   7. In a coded labelling the ordered fill of note 1 stops as soon as
+//      each extreme point lies on its edge of the rectangle: no pixel
+//      reached later can move one, since a move needs a pixel beyond the
+//      rectangle.  A component that reaches all four edges (the background
+//      of a photo, most of its pixels) is then finished by a span fill,
+//      which takes a run of a row at a time and finds the count and the box
+//      (the order does not matter for them), leaving the cells at a code of
+//      the label (held_code); a sweep of the box, or a second span fill when
+//      the component fills little of its box, gives them the label.  Other
+//      components are filled as before.  When memory fails in any step, the
+//      labelling starts again with the plain fill, whose outcome under a
+//      memory failure is as before.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -58,6 +74,10 @@
 
 #include "imgproc/imgproc_status.h"
 #include "imgproc/numeric_helpers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace anpr {
 namespace {
@@ -156,6 +176,12 @@ struct fill_state {
         base[top++] = cell;
         return true;
     }
+    // The last pushed cell; false when the stack is empty.
+    bool pop(uint32_t &cell) {
+        if (top == 0 && !previous_block()) return false;
+        cell = base[--top];
+        return true;
+    }
 };
 
 // Cells not yet labelled hold 0, or, in a coded labelling (note 5), the code
@@ -165,13 +191,22 @@ inline int32_t unlabelled_code(uint16_t v) {
     return unlabelled_code_base + static_cast<int32_t>(v);
 }
 
-// Whether cell `c` with pixel value `v` joins a component of `value`.
+// What a fill looks for and what it writes: in a coded labelling a cell
+// joins when it holds `want`, otherwise when it holds 0 and its pixel is
+// `value`; a joining cell is set to `mark`.
+struct fill_target {
+    uint16_t value;
+    int32_t want;
+    int32_t mark;
+};
+
+// Whether cell `c` with pixel `pixel` joins the component of `t`.
 template <bool Coded>
-inline bool joins(int32_t c, const uint16_t *pixel, uint16_t value) {
+inline bool joins(int32_t c, const uint16_t *pixel, const fill_target &t) {
     if constexpr (Coded)
-        return c == unlabelled_code(value);
+        return c == t.want;
     else
-        return c == 0 && *pixel == value;
+        return c == 0 && *pixel == t.value;
 }
 
 // The expansion of one pixel; push(row, column) stores a pixel to expand
@@ -179,15 +214,15 @@ inline bool joins(int32_t c, const uint16_t *pixel, uint16_t value) {
 // expansion with true.
 template <bool Coded, typename Push>
 inline bool expand(const label_map &map, Push &&push, const uint16_t *pixels, int32_t image_cols, int32_t y,
-                   int32_t x, uint16_t value, int32_t label, region_item *item) {
+                   int32_t x, const fill_target &t, region_item *item) {
     const int32_t ya = std::max(y - 1, map.y0), yb = std::min(y + 1, map.y1);
     const int32_t xa = std::max(x - 1, map.x0), xb = std::min(x + 1, map.x1);
     for (int32_t ny = ya; ny <= yb; ++ny) {
         const uint16_t *prow = pixels + static_cast<int64_t>(ny) * image_cols;
         int32_t *lrow = map.labels + static_cast<int64_t>(ny - map.y0) * map.cols;
         for (int32_t nx = xa; nx <= xb; ++nx) {
-            if (!joins<Coded>(lrow[nx - map.x0], prow + nx, value)) continue;
-            lrow[nx - map.x0] = label;
+            if (!joins<Coded>(lrow[nx - map.x0], prow + nx, t)) continue;
+            lrow[nx - map.x0] = t.mark;
             if (!push(ny, nx)) return true;
             extend_item(item, ny, nx);
         }
@@ -216,12 +251,21 @@ struct cell_pusher {
 // the stack's top and base in locals; fill.top is written back before any
 // call that changes blocks or takes the edge path.  A popped cell index is
 // split into row and column by a multiplication (fast_divider).
+//
+// With `box` (x0, x1, y0, y1 of the whole component, known beforehand) the
+// walk stops as soon as each extreme point lies on its edge of the box: no
+// later pixel can move one then (note 7).
 template <bool Coded>
 bool fill_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
-                    const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, uint16_t value,
-                    int32_t label, region_item *item) {
+                    const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, const fill_target &t,
+                    region_item *item, const int32_t *box = nullptr) {
     fill.rewind();
-    if (expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, y, x, value, label, item)) return true;
+    if (expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, y, x, t, item)) return true;
+    const fill_target target = t;
+    auto on_edges = [item, box] {
+        return box != nullptr && item->leftmost.x == box[0] && item->rightmost.x == box[1] &&
+               item->topmost.y == box[2] && item->bottommost.y == box[3];
+    };
     // The extreme points stay in item: they change rarely, and keeping them
     // out of registers leaves those to the pointers of the unrolled path.
     int64_t count = item->pixel_count;
@@ -237,6 +281,7 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     int64_t capacity = fill.capacity;
     bool failed = false;
     while (!failed) {
+        if (on_edges()) break;
         if (sp == 0) {
             fill.top = 0;
             if (!fill.previous_block()) break;
@@ -252,8 +297,7 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
         if (row - 1 >= inner_rows || column - 1 >= inner_cols || capacity - sp < neighbour_count) {
             item->pixel_count = static_cast<int32_t>(count);
             fill.top = sp;
-            failed =
-                expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, py, px, value, label, item);
+            failed = expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, py, px, target, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
             count = item->pixel_count;
             continue;
@@ -267,8 +311,8 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
         // One neighbour at (py + DY, px + DX) in label row L and pixel row P;
         // the extreme tests are resolved at compile time from the direction.
 #define ANPR_NEIGHBOUR(L, P, DY, DX)                                                          \
-    if (joins<Coded>((L)[DX], (P) + (DX), value)) {                                           \
-        (L)[DX] = label;                                                                      \
+    if (joins<Coded>((L)[DX], (P) + (DX), target)) {                                          \
+        (L)[DX] = target.mark;                                                                \
         base[sp++] = static_cast<uint32_t>(at + (DY) * static_cast<int64_t>(lstride) + (DX)); \
         ++count;                                                                              \
         const int_point q{px + (DX), py + (DY)};                                              \
@@ -292,6 +336,185 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     item->y0 = item->topmost.y, item->y1 = item->bottommost.y;
     fill.rewind();
     return failed;
+}
+
+// What a span fill found: its cells and their box, image coordinates.
+struct span_totals {
+    int64_t count = 0;
+    int32_t x0 = std::numeric_limits<int32_t>::max(), x1 = std::numeric_limits<int32_t>::min();
+    int32_t y0 = std::numeric_limits<int32_t>::max(), y1 = std::numeric_limits<int32_t>::min();
+};
+
+// Marks a span fill's seed whose pushing run lies below it.  Column numbers
+// stay below 2^31: a rectangle of two rows or more has fewer than 2^31
+// columns, and one of a single row pushes no seeds.
+constexpr uint32_t from_below_bit = uint32_t(1) << 31;
+
+// The cells a span fill takes: those holding a or b.
+struct cell_match {
+    int32_t a;
+    int32_t b;
+    bool operator()(int32_t c) const { return c == a || c == b; }
+};
+
+#if defined(__SSE2__)
+// One bit per cell of the four at `at` that matches.
+inline uint32_t match_bits(const int32_t *at, __m128i a, __m128i b) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi32(v, a), _mm_cmpeq_epi32(v, b));
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit)));
+}
+#endif
+
+// The first column of from .. last whose cell matches (Wanted) or does not
+// (!Wanted), or last + 1 when there is none; four cells a step where it can.
+template <bool Wanted>
+inline uint32_t find_cell(const int32_t *line, uint32_t from, uint32_t last, const cell_match &m) {
+    uint32_t k = from;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi32(m.a), b = _mm_set1_epi32(m.b);
+    for (; k + 3 <= last; k += 4) {
+        const uint32_t bits = match_bits(line + k, a, b);
+        const uint32_t found = Wanted ? bits : ~bits & 15u;
+        if (found != 0) return k + static_cast<uint32_t>(__builtin_ctz(found));
+    }
+#endif
+    for (; k <= last; ++k)
+        if (m(line[k]) == Wanted) return k;
+    return k;
+}
+
+// The first column of the run of matching cells that ends at `column`.
+inline uint32_t run_start(const int32_t *line, uint32_t column, const cell_match &m) {
+    uint32_t k = column;  // line[k] matches; is line[k - 1] one too?
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi32(m.a), b = _mm_set1_epi32(m.b);
+    for (; k >= 4; k -= 4) {
+        const uint32_t missed = ~match_bits(line + k - 4, a, b) & 15u;
+        if (missed != 0) return k - 4 + static_cast<uint32_t>(31 - __builtin_clz(missed)) + 1;
+    }
+#endif
+    while (k > 0 && m(line[k - 1])) --k;
+    return k;
+}
+
+// Sets to `to` every cell of the 8-connected set of cells that satisfy
+// `match` and hold image pixel (y, x), a run of a row at a time: each run is
+// found whole, set, and the rows above and below it, one column wider on
+// each side, give one seed per run of matching cells (note 7).  `to` must
+// not match.  Adds the cells and their box to totals when given; false
+// (the stack marked failed) when the stack could not grow.
+bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_cols, int32_t y, int32_t x,
+               const cell_match &match, int32_t to, span_totals *totals) {
+    fill.rewind();
+    const uint32_t cols = static_cast<uint32_t>(map.cols), rows = static_cast<uint32_t>(map.rows);
+    int32_t *const cells = map.labels;
+    // A seed is three entries: its cell, then the first and last column of
+    // the run that pushed it, the last with from_below set when that run lies
+    // below the seed.  The first seed has an empty run.
+    auto push_seed = [&fill](uint32_t cell, uint32_t first, uint32_t last) {
+        return fill.push(cell) && fill.push(first) && fill.push(last);
+    };
+    if (!push_seed(static_cast<uint32_t>(y - map.y0) * cols + static_cast<uint32_t>(x - map.x0), 1, 0))
+        return false;
+    uint32_t at = 0, parent_first = 0, parent_last = 0;
+    while (fill.pop(parent_last) && fill.pop(parent_first) && fill.pop(at)) {
+        const bool from_below = (parent_last & from_below_bit) != 0;
+        parent_last &= ~from_below_bit;
+        const uint32_t row = by_cols.quotient(at), column = at - row * cols;
+        int32_t *const line = cells + static_cast<int64_t>(row) * cols;
+        if (!match(line[column])) continue;  // a seed of a run already set
+        const uint32_t left = run_start(line, column, match);
+        const uint32_t right = find_cell<false>(line, column, cols - 1, match) - 1;
+        std::fill(line + left, line + right + 1, to);
+        if (totals != nullptr) {
+            totals->count += right - left + 1;
+            const int32_t py = static_cast<int32_t>(row) + map.y0;
+            totals->x0 = std::min(totals->x0, static_cast<int32_t>(left) + map.x0);
+            totals->x1 = std::max(totals->x1, static_cast<int32_t>(right) + map.x0);
+            totals->y0 = std::min(totals->y0, py);
+            totals->y1 = std::max(totals->y1, py);
+        }
+        const uint32_t first = left > 0 ? left - 1 : 0, last = right + 1 < cols ? right + 1 : right;
+        for (const bool below : {false, true}) {
+            const uint32_t next_row = below ? row + 1 : row - 1;
+            if (next_row >= rows) continue;  // above the first row wraps past the last
+            const int32_t *const next = cells + static_cast<int64_t>(next_row) * cols;
+            // One seed per run of matching cells in columns a .. b.
+            auto seed_runs = [&](uint32_t a, uint32_t b) {
+                for (uint32_t k = find_cell<true>(next, a, b, match); k <= b;
+                     k = find_cell<true>(next, k, b, match)) {
+                    if (!push_seed(next_row * cols + k, left, right | (below ? 0u : from_below_bit)))
+                        return false;
+                    k = find_cell<false>(next, k, b, match);
+                }
+                return true;
+            };
+            // The run that pushed this seed is set already: its columns are
+            // passed over.
+            if (below == from_below && parent_first <= parent_last) {
+                if (parent_first > first && !seed_runs(first, std::min(last, parent_first - 1))) return false;
+                if (parent_last < last && !seed_runs(std::max(first, parent_last + 1), last)) return false;
+            } else if (!seed_runs(first, last)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A component whose box holds at most this many cells per cell of its own
+// gets its labels back by a sweep of the box rather than by a second span
+// fill (note 7).
+constexpr int64_t sweep_cells_per_pixel = 4;
+// Rectangles of fewer cells than this are labelled in steps: their labels
+// stay far enough from the value codes for the codes of note 7.
+constexpr int64_t stepped_cells_limit = int64_t(1) << 30;
+
+// The code the cells of a component hold between the span fill and the
+// sweep of note 7: below label_rejected_cell, above every value's code
+// (labels stay below stepped_cells_limit), and no other cell's.
+inline int32_t held_code(int32_t label) {
+    return -label - 1;
+}
+
+// Sets to `to` the cells of the box (image coordinates x0, x1, y0, y1) that
+// hold `from`.
+void sweep_box(const label_map &map, const int32_t box[4], int32_t from, int32_t to) {
+    const int64_t width = static_cast<int64_t>(box[1]) - box[0] + 1;
+    for (int32_t y = box[2]; y <= box[3]; ++y) {
+        int32_t *const line = map.labels + static_cast<int64_t>(y - map.y0) * map.cols + (box[0] - map.x0);
+        for (int64_t k = 0; k < width; ++k) line[k] = line[k] == from ? to : line[k];
+    }
+}
+
+// The component started at (y, x), whose start cell holds item.label, taken
+// as note 7 tells: the ordered fill until its extreme points lie on the
+// rectangle's edges, then, when they do, span fills for the count, the box
+// and the rest of the cells.  False when memory failed.
+bool take_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
+                    const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, region_item &item) {
+    const int32_t label = item.label, code = unlabelled_code(item.value);
+    const int32_t edges[4] = {map.x0, map.x1, map.y0, map.y1};
+    if (fill_component<true>(map, fill, by_cols, pixels, image_cols, y, x,
+                             fill_target{item.value, code, label}, &item, edges))
+        return false;
+    if (item.leftmost.x != edges[0] || item.rightmost.x != edges[1] || item.topmost.y != edges[2] ||
+        item.bottommost.y != edges[3])
+        return true;  // the ordered fill took it all
+    const int32_t held = held_code(label);
+    span_totals found;
+    if (!span_fill(map, fill, by_cols, y, x, cell_match{code, label}, held, &found)) return false;
+    item.pixel_count = static_cast<int32_t>(found.count);
+    item.x0 = found.x0, item.x1 = found.x1, item.y0 = found.y0, item.y1 = found.y1;
+    const int32_t box[4] = {found.x0, found.x1, found.y0, found.y1};
+    const int64_t box_cells =
+        (static_cast<int64_t>(found.x1) - found.x0 + 1) * (static_cast<int64_t>(found.y1) - found.y0 + 1);
+    if (box_cells <= sweep_cells_per_pixel * found.count) {
+        sweep_box(map, box, held, label);
+        return true;
+    }
+    return span_fill(map, fill, by_cols, y, x, cell_match{held, held}, label, nullptr);
 }
 
 // A lent stack keeps a few blocks for the next labelling and frees the rest.
@@ -515,7 +738,7 @@ bool flood_fill_step(label_map *map, flood_stack *stack, const uint16_t *pixels,
             return false;
         }
     };
-    return expand<false>(*map, push_pair, pixels, image_cols, y, x, value, label, item);
+    return expand<false>(*map, push_pair, pixels, image_cols, y, x, fill_target{value, 0, label}, item);
 }
 
 int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t image_cols, label_map *map,
@@ -531,33 +754,38 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     if (map->labels_capacity < cells) return imgproc_bad_argument;
     if (cells > static_cast<int64_t>(UINT32_MAX)) return imgproc_bad_argument;  // the stack's cell indexes
 
-    map->region_count = 0;
-    // Every cell gets a label when any value is wanted, so the cells can
-    // start as the codes of their values (note 5); otherwise they start at 0.
-    const bool coded = map->wanted == label_wanted_any;
-    if (coded) {
-        // Locals: the cell stores could alias the map's fields and keep the
-        // loop from vectorising.
-        const int32_t cols = map->cols, top = map->y0, bottom = map->y1, left = map->x0;
-        int32_t *const cells_base = map->labels;
-        for (int32_t y = top; y <= bottom; ++y) {
-            const uint16_t *prow = pixels + static_cast<int64_t>(y) * image_cols + left;
-            int32_t *lrow = cells_base + static_cast<int64_t>(y - top) * cols;
-            for (int32_t k = 0; k < cols; ++k) lrow[k] = unlabelled_code(prow[k]);
-        }
-    } else {
-        std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
-    }
-    if (map->label_to_region != nullptr)
-        for (int32_t i = 0; i < map->label_index_size; ++i) map->label_to_region[i] = -1;
-
     flood_stack own_stack;
     flood_stack *stack = map->stack != nullptr ? map->stack : &own_stack;
-    stack->failed = false;
     fill_state fill{stack};
     const fast_divider by_cols(static_cast<uint32_t>(map->cols));
     int32_t next_label = 1;
     region_item item;
+    // Every cell gets a label when any value is wanted, so the cells can
+    // start as the codes of their values (note 5); otherwise they start at 0.
+    const bool coded = map->wanted == label_wanted_any;
+    // Components are taken in three steps (note 7) in a coded labelling,
+    // unless one such labelling ran out of memory.
+    bool stepped = coded && cells < stepped_cells_limit;
+    auto prepare = [&] {
+        map->region_count = 0;
+        next_label = 1;
+        stack->failed = false;
+        if (coded) {
+            // Locals: the cell stores could alias the map's fields and keep
+            // the loop from vectorising.
+            const int32_t cols = map->cols, top = map->y0, bottom = map->y1, left = map->x0;
+            int32_t *const cells_base = map->labels;
+            for (int32_t y = top; y <= bottom; ++y) {
+                const uint16_t *prow = pixels + static_cast<int64_t>(y) * image_cols + left;
+                int32_t *lrow = cells_base + static_cast<int64_t>(y - top) * cols;
+                for (int32_t k = 0; k < cols; ++k) lrow[k] = unlabelled_code(prow[k]);
+            }
+        } else {
+            std::memset(map->labels, 0, static_cast<size_t>(cells) * sizeof(int32_t));
+        }
+        if (map->label_to_region != nullptr)
+            for (int32_t i = 0; i < map->label_index_size; ++i) map->label_to_region[i] = -1;
+    };
 
     auto start_component = [&](int32_t y, int32_t x) {
         const uint16_t v = pixels[static_cast<int64_t>(y) * image_cols + x];
@@ -571,10 +799,15 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         item.y0 = item.y1 = y;
         item.topmost = item.bottommost = item.rightmost = item.leftmost = int_point{x, y};
         item.pixel_count = 1;
-        if (coded)
-            fill_component<true>(*map, fill, by_cols, pixels, image_cols, y, x, v, label, &item);
-        else
-            fill_component<false>(*map, fill, by_cols, pixels, image_cols, y, x, v, label, &item);
+        if (stepped) {
+            if (!take_component(*map, fill, by_cols, pixels, image_cols, y, x, item)) return;
+        } else if (coded) {
+            fill_component<true>(*map, fill, by_cols, pixels, image_cols, y, x,
+                                 fill_target{v, unlabelled_code(v), label}, &item);
+        } else {
+            fill_component<false>(*map, fill, by_cols, pixels, image_cols, y, x, fill_target{v, 0, label},
+                                  &item);
+        }
 
         const int32_t e = classifier != nullptr ? classifier->classify(item) : 0;
         if (e >= 0) {
@@ -597,49 +830,59 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
         if (next_label > map->label_count) map->label_count = next_label;
     };
 
-    if (map->column_order) {
-        // Every cell from (x, y) on in column order, as the plain scan does.
-        auto scan_columns_from = [&](int32_t from_x, int32_t from_y) {
-            const int64_t stride = map->cols;
-            for (int32_t x = from_x; x <= map->x1; ++x) {
-                int32_t y = x == from_x ? from_y : map->y0;
-                const int32_t *cell =
-                    map->labels + static_cast<int64_t>(y - map->y0) * stride + (x - map->x0);
-                for (; y <= map->y1; ++y, cell += stride)
-                    if (coded ? *cell < label_rejected_cell : *cell == 0) start_component(y, x);
-            }
-        };
-        // Only cells that can start a component are looked at (note 6); a
-        // fill cut short by memory leaves cells that the plain scan must find.
-        column_starts starts(map->cols);
-        for (int32_t strip = map->x0; strip <= map->x1; strip += column_strip) {
-            const int32_t strip_end =
-                std::min<int64_t>(static_cast<int64_t>(strip) + column_strip - 1, map->x1);
-            starts.collect(pixels, image_cols, *map, strip, strip_end);
-            for (int32_t x = strip; x <= strip_end; ++x)
-                for (const int32_t y : starts.rows[x - strip]) {
-                    const int32_t c =
-                        map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)];
-                    if (coded ? c >= label_rejected_cell : c != 0) continue;
-                    start_component(y, x);
-                    if (stack->failed) {
-                        if (y < map->y1)
-                            scan_columns_from(x, y + 1);
-                        else if (x < map->x1)
-                            scan_columns_from(x + 1, map->y0);
-                        release_spare_blocks(*stack);
-                        return map->region_count;
-                    }
+    auto scan = [&] {
+        if (map->column_order) {
+            // Every cell from (x, y) on in column order, as the plain scan does.
+            auto scan_columns_from = [&](int32_t from_x, int32_t from_y) {
+                const int64_t stride = map->cols;
+                for (int32_t x = from_x; x <= map->x1; ++x) {
+                    int32_t y = x == from_x ? from_y : map->y0;
+                    const int32_t *cell =
+                        map->labels + static_cast<int64_t>(y - map->y0) * stride + (x - map->x0);
+                    for (; y <= map->y1; ++y, cell += stride)
+                        if (coded ? *cell < label_rejected_cell : *cell == 0) start_component(y, x);
                 }
-        }
-    } else {
-        for (int32_t y = map->y0; y <= map->y1; ++y) {
-            const int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
-            for (int32_t x = map->x0; x <= map->x1; ++x) {
-                const int32_t c = lrow[x - map->x0];
-                if (coded ? c < label_rejected_cell : c == 0) start_component(y, x);
+            };
+            // Only cells that can start a component are looked at (note 6); a
+            // fill cut short by memory leaves cells that the plain scan must find.
+            column_starts starts(map->cols);
+            for (int32_t strip = map->x0; strip <= map->x1; strip += column_strip) {
+                const int32_t strip_end =
+                    std::min<int64_t>(static_cast<int64_t>(strip) + column_strip - 1, map->x1);
+                starts.collect(pixels, image_cols, *map, strip, strip_end);
+                for (int32_t x = strip; x <= strip_end; ++x)
+                    for (const int32_t y : starts.rows[x - strip]) {
+                        const int32_t c =
+                            map->labels[static_cast<int64_t>(y - map->y0) * map->cols + (x - map->x0)];
+                        if (coded ? c >= label_rejected_cell : c != 0) continue;
+                        start_component(y, x);
+                        if (stack->failed) {
+                            if (stepped) return;  // labelled again without steps
+                            if (y < map->y1)
+                                scan_columns_from(x, y + 1);
+                            else if (x < map->x1)
+                                scan_columns_from(x + 1, map->y0);
+                            return;
+                        }
+                    }
+            }
+        } else {
+            for (int32_t y = map->y0; y <= map->y1; ++y) {
+                const int32_t *lrow = map->labels + static_cast<int64_t>(y - map->y0) * map->cols;
+                for (int32_t x = map->x0; x <= map->x1; ++x) {
+                    const int32_t c = lrow[x - map->x0];
+                    if (coded ? c < label_rejected_cell : c == 0) start_component(y, x);
+                    if (stepped && stack->failed) return;
+                }
             }
         }
+    };
+    prepare();
+    scan();
+    if (stepped && stack->failed) {
+        stepped = false;
+        prepare();
+        scan();
     }
     release_spare_blocks(*stack);
     return map->region_count;

@@ -290,6 +290,7 @@ TEST_F(TinyFolder, RunPrintsFiguresAndWritesCsv) {
         {"time per photo, median", "24.0 ms", "18.0 ms"},
         {"time per photo, 95th pct", "30.3 ms", "23.4 ms"},
         {"recognition alone, median", "20.0 ms", "15.0 ms"},
+        {"recognition / load, median", "5.00", "5.00"},
     };
     for (const figure &f : figures) {
         std::vector<std::string> cells = cells_of(line_with(text, f.row));
@@ -324,6 +325,52 @@ TEST_F(TinyFolder, RunPrintsFiguresAndWritesCsv) {
     EXPECT_EQ(files, (std::vector<std::string>{"misread.jpg.bmp", "other.jpg.bmp"}));
     EXPECT_NE(err.str().find("2 of 2 failed photos have an overlay in"), std::string::npos) << err.str();
     EXPECT_EQ(overlay_name("day2/eu1.jpg"), "day2_eu1.jpg.bmp");
+}
+
+TEST(Evaluation, RecognitionToLoadIsTheMedianOfEachPhotosRatio) {
+    struct timing {
+        read_status status;
+        double load_ms, recognise_ms;
+    };
+    struct ratio_case {
+        const char *what;
+        std::vector<timing> photos;
+        const char *printed;
+    } cases[] = {
+        // The ratio of the medians would be 10, of the sums 8.57, the mean 13.3.
+        {"per photo, then the median",
+         {{read_status::ok, 2, 10}, {read_status::ok, 4, 20}, {read_status::ok, 1, 30}},
+         "5.00"},
+        {"an even count takes the middle two",
+         {{read_status::ok, 1, 2},
+          {read_status::ok, 1, 3},
+          {read_status::ok, 2, 10},
+          {read_status::ok, 1, 9}},
+         "4.00"},
+        {"no ratio for a load of no time",
+         {{read_status::ok, 0, 50}, {read_status::ok, 2, 4}, {read_status::ok, 1, 8}},
+         "5.00"},
+        {"failed photos are left out",
+         {{read_status::load_failed, 1, 0}, {read_status::recognise_failed, 1, 90}, {read_status::ok, 4, 6}},
+         "1.50"},
+        {"nothing ran", {{read_status::load_failed, 1, 0}}, "n/a"},
+    };
+    for (const ratio_case &c : cases) {
+        std::vector<photo_outcome> outcomes;
+        for (const timing &t : c.photos) {
+            photo_read r;
+            r.status = t.status;
+            r.load_ms = t.load_ms;
+            r.recognise_ms = t.recognise_ms;
+            outcomes.push_back(judge_photo({"p.jpg", {label{"p.jpg", "AB123CD", {0, 0, 9, 9}, "", 2}}}, r));
+        }
+        std::ostringstream out;
+        write_summary(out, summarise(outcomes), summarise(outcomes, main_layout), main_layout, -1);
+        const std::vector<std::string> cells = cells_of(line_with(out.str(), "recognition / load, median"));
+        ASSERT_EQ(cells.size(), 3u) << c.what;
+        EXPECT_EQ(cells[1], c.printed) << c.what;
+        EXPECT_EQ(cells[2], "n/a") << c.what << ": no label of the main layout";
+    }
 }
 
 TEST_F(TinyFolder, LayoutsAreAddedBeforeTheRunAndFiguresGivenPerLayout) {

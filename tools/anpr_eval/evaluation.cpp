@@ -102,6 +102,7 @@ summary summarise_if(const std::vector<photo_outcome> &photos, Wanted wanted) {
             all_known = all_known && p.candidates_known;
             s.total_ms.push_back(p.load_ms + p.recognise_ms);
             s.recognise_ms.push_back(p.recognise_ms);
+            if (p.load_ms > 0.0) s.recognise_per_load.push_back(p.recognise_ms / p.load_ms);
         }
     }
     s.accuracy = s.labels ? accuracy_sum / double(s.labels) : 0.0;

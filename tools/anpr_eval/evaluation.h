@@ -23,6 +23,10 @@
 //   4. Coverage (a candidate box with IoU >= located_iou against the
 //      label) is known only when every recognition that ran reported its
 //      candidates; otherwise it is n/a.
+//   5. The ratio of recognition to load is taken per photo, so it measures
+//      the library's cost against the decode of the very picture it reads;
+//      its median over a folder is steady where absolute times follow the
+//      machine's load.  A load that took no measurable time has no ratio.
 #pragma once
 
 #include <functional>
@@ -73,6 +77,9 @@ struct summary {
     size_t covered = 0;
     std::vector<double> total_ms;      // load + recognition, photos that ran
     std::vector<double> recognise_ms;  // recognition alone
+    // Recognition time over load time, photos that ran with a load time
+    // above zero (note 5).
+    std::vector<double> recognise_per_load;
 };
 
 // Pairs the plates of one read with the photo's labels (notes 1 to 4).

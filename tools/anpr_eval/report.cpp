@@ -74,6 +74,10 @@ void write_summary(std::ostream &out, const summary &all, const summary &sub, co
     both("time per photo, 95th pct", [](const summary &s) { return ms(percentile(s.total_ms, 95)); });
     both("recognition alone, median", [](const summary &s) { return ms(percentile(s.recognise_ms, 50)); });
     both("recognition alone, 95th pct", [](const summary &s) { return ms(percentile(s.recognise_ms, 95)); });
+    both("recognition / load, median", [](const summary &s) {
+        const double r = percentile(s.recognise_per_load, 50);
+        return std::isnan(r) ? std::string("n/a") : fixed(r, 2);
+    });
     row(out, "peak memory", peak_kib < 0 ? "n/a" : fixed(double(peak_kib) / 1024.0, 1) + " MiB", "");
 }
 
