@@ -241,3 +241,29 @@ TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
     EXPECT_EQ(small.count, 5);  // the seed index has passed over the first three
     for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
 }
+
+TEST(ChainFrames, RoundFrameAndCrossing) {
+    const region_item last = make_item(100, 50, 109, 69);  // 10 x 20, chain height 20
+    struct row {
+        region_item frame;
+        region_item cand;
+        bool round;
+        bool crosses;
+        const char *what;
+    } rows[] = {
+        {make_item(80, 30, 129, 79), make_item(140, 50, 149, 69), true, true, "step out of a disc"},
+        {make_item(80, 30, 159, 79), make_item(140, 50, 149, 69), false, false,
+         "next digit inside: long frame"},
+        {make_item(90, 30, 159, 99), make_item(140, 50, 149, 69), true, false, "both inside"},
+        {make_item(130, 30, 179, 79), make_item(140, 50, 149, 69), true, true, "step into a disc"},
+        {make_item(80, 31, 118, 69), make_item(140, 50, 149, 69), false, true,
+         "39 x 39: under twice the chain"},
+        {make_item(80, 30, 143, 79), make_item(150, 50, 159, 69), false, true, "64 wide, 50 high: not round"},
+        {make_item(80, 30, 119, 79), make_item(140, 50, 149, 69), true, true, "50 high, 40 wide: 1.25"},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(anpr::is_round_frame(r.frame, last.y1 - last.y0 + 1), r.round) << r.what;
+        EXPECT_EQ(anpr::crosses_frame(r.frame, last, r.cand), r.crosses) << r.what;
+    }
+    EXPECT_FALSE(anpr::is_round_frame(make_item(0, 0, 59, 59), 0)) << "no chain height";
+}
