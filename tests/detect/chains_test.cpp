@@ -267,3 +267,24 @@ TEST(ChainFrames, RoundFrameAndCrossing) {
     }
     EXPECT_FALSE(anpr::is_round_frame(make_item(0, 0, 59, 59), 0)) << "no chain height";
 }
+
+TEST(ChainFrames, DigitsInARingDoNotRunIntoThePlateBeside) {
+    // Two 10 x 20 digits inside a square ring of 80 (a speed disc), and a
+    // row of seven characters of their size just right of the ring, within
+    // the digits' chain's reach.  Run through the ring, the chain of nine
+    // fails every layout and the plate's characters are gone with it; the
+    // plate must keep its own row of seven.
+    image16 img(300, 120, 255);
+    img.ring(10, 10, 80, 80, 6, 0);
+    img.glyph_row(2, 36, 40, 10, 20, 4, 0);
+    img.glyph_row(7, 94, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    const int32_t n = r.run();
+    int32_t plates = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const anpr::region_subset &s = r.candidate(k);
+        EXPECT_FALSE(holds_box(s, 50, 40) && holds_box(s, 94, 40)) << k;
+        if (s.count == 7 && holds_box(s, 94, 40) && holds_box(s, 178, 40)) ++plates;
+    }
+    EXPECT_EQ(plates, 1);
+}
