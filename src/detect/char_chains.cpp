@@ -30,6 +30,15 @@
 //      code "ok": the code of the last size or pair test would belong to
 //      another candidate, and a stale "misaligned" or "width" could end the
 //      growth of this chain at a region it never judged.
+//   9. A chain does not cross the border of a round frame: the ring or the
+//      white face of a speed disc round its digits.  Without it a chain
+//      seeded on a disc's digits runs past the ring into the characters of
+//      a plate beside the disc (the growth does not stop at regions other
+//      chains took, note 8) and takes them from the plate's own chain.  The
+//      frames are those offered while the chain grows (a region is offered
+//      once per chain, so one met beside an earlier member is remembered);
+//      a plate's own background is long, not round, and holds all its
+//      characters.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -45,7 +54,7 @@ namespace {
 
 constexpr float chain_search_factor = 3.0f;
 
-enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2 };
+enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2, accept_stop = 3 };
 
 class HCSR_aggregator {
 public:
@@ -81,6 +90,7 @@ public:
         std::memset(seeker_.seen, 0, sizeof(uint32_t) * static_cast<size_t>(seeker_.words));
         seeker_.mark_visited(seed);
         set_seen(seed, true);
+        frames_.clear();
     }
 
     // False when no region inside the seed's first scan window (its rows,
@@ -138,6 +148,7 @@ public:
         const int32_t W = chain_item_.width();
         const int32_t hc = cand.height();
         const int32_t wc = cand.width();
+        if (is_round_frame(cand, H)) frames_.push_back(c);
         bool large_let_through = false;
         if (cand.class_code != class_char_like && 2 * hc > H) {
             if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10)
@@ -158,7 +169,18 @@ public:
             last_code_ = chain_filled_square;
             return accept_reject;
         }
+        if (crosses_a_frame(regions_[last_region_], cand)) {
+            last_code_ = chain_crosses_frame;
+            return accept_stop;
+        }
         return accept_take;
+    }
+
+    // Whether a step from L to C crosses a frame offered to this chain (note 9).
+    bool crosses_a_frame(const region_item &L, const region_item &C) const {
+        for (int32_t f : frames_)
+            if (crosses_frame(regions_[f], L, C)) return true;
+        return false;
     }
 
     bool pair_test(const region_item &L, const region_item &C, int32_t G) {
@@ -233,6 +255,7 @@ public:
     region_seeker seeker_;
     std::vector<int32_t> candidates_;
     std::vector<std::pair<int32_t, int32_t>> scratch_;
+    std::vector<int32_t> frames_;  // round frames offered to this chain (note 9)
     region_item chain_item_;
     int32_t last_region_ = -1;
     int32_t seed_ = -1;
@@ -323,6 +346,20 @@ int32_t chain_size_code(const region_item &R, const region_item &C, float a, flo
     return chain_ok;
 }
 
+bool is_round_frame(const region_item &F, int32_t H) {
+    const int32_t h = F.height(), w = F.width();
+    if (H <= 0 || w <= 0 || h < frame_min_height_ratio * H) return false;
+    const float aspect = static_cast<float>(h) / static_cast<float>(w);
+    return aspect >= frame_min_aspect && aspect <= frame_max_aspect;
+}
+
+bool crosses_frame(const region_item &F, const region_item &L, const region_item &C) {
+    auto holds = [&F](const region_item &r) {
+        return r.x0 >= F.x0 && r.x1 <= F.x1 && r.y0 >= F.y0 && r.y1 <= F.y1;
+    };
+    return holds(L) != holds(C);
+}
+
 int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
     region_subset_set &out = ex.pass == 0 ? ex.result_set : ex.pass_set;
     ex.current_set = &out;
@@ -367,6 +404,8 @@ int32_t aggregate_hcsr(plate_extractor_hcsr &ex) {
                     added = true;
                 } else if (r == accept_reject) {
                     go_on = agg.goes_on_after_reject(c);
+                } else if (r == accept_stop) {
+                    go_on = false;
                 }
             }
             if (added) ++i;

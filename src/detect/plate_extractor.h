@@ -240,8 +240,12 @@ constexpr int32_t chain_width = 5;
 constexpr int32_t chain_height = 6;
 constexpr int32_t chain_polarity = 7;
 constexpr int32_t chain_filled_square = 8;
+constexpr int32_t chain_crosses_frame = 9;
 constexpr float chain_size_tolerance = 300.0f;   // percent, widths
 constexpr float chain_height_tolerance = 50.0f;  // percent, heights
+constexpr int32_t frame_min_height_ratio = 2;    // a round frame's height over the chain's
+constexpr float frame_min_aspect = 0.8f;         // height / width of a round frame
+constexpr float frame_max_aspect = 1.25f;
 
 // The pair test of the chain's last region L and a candidate C with the
 // largest gap G: chain_ok or the first failing code (1..4).
@@ -249,6 +253,14 @@ int32_t chain_pair_code(const region_item &L, const region_item &C, int32_t G);
 // The size test of the chain's representative R and a candidate C with the
 // width tolerance a and the height tolerance b (percent): chain_ok or 5..7.
 int32_t chain_size_code(const region_item &R, const region_item &C, float a, float b);
+
+// Whether region F is a round frame to a chain of height H: at least
+// frame_min_height_ratio times H high and about as wide as high (a round
+// sign's ring or face).
+bool is_round_frame(const region_item &F, int32_t H);
+// Whether a step from the chain's last region L to a candidate C crosses the
+// border of frame F: F's box holds one of the two boxes and not the other.
+bool crosses_frame(const region_item &F, const region_item &L, const region_item &C);
 
 // The threshold-level percentage hint of an accepted chain of `count`
 // items from the class counters of its growth (100, 50 or 150).

@@ -80,6 +80,25 @@ int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]) {
     return ctx.regions.count;
 }
 
+bool add_leading_one(sign_recognizer &ctx) {
+    if (ctx.regions.count != 2 || ctx.labels.regions == nullptr) return false;
+    const region_item first = ctx.regions.items[0];
+    const region_item second = ctx.regions.items[1];
+    const int32_t reach = first.height() / 4;
+    const label_map &lm = ctx.labels;
+    for (int32_t k = 0; k < lm.region_count; ++k) {
+        const region_item &it = lm.regions[k];
+        if (it.class_code != class_char_like || it.x1 >= first.x0) continue;
+        if (first.x0 - it.x1 - 1 > reach || it.width() > first.width()) continue;
+        region_subset three;
+        if (!three.append(it) || !three.append(first) || !three.append(second)) return false;
+        if (!check_digit_group(three, nullptr, nullptr)) continue;
+        ctx.regions.reset();
+        return ctx.regions.append(it) && ctx.regions.append(first) && ctx.regions.append(second);
+    }
+    return false;
+}
+
 namespace {
 
 // Where a circle search runs: the whole binarised image with a window, or

@@ -8,6 +8,8 @@
 // Regions
 //   label_sign_area          label the ink of the sign area
 //   collect_sign_regions     keep the character-like regions near a box
+//   add_leading_one          the "1" left of two digits, when the group
+//                            missed it
 // Circle
 //   check_sign_circle        a Hough circle around the regions
 // Digits
@@ -61,6 +63,15 @@
 //      was read as a piece ("3", "7").  The regions have passed the digit
 //      test as single digits: one read as such a piece is read again on its
 //      own.
+//  11. The "1" of a 100, 110 or 120 is narrow, and localisation often
+//      leaves it out of the group (another class, or joined to other ink
+//      at its binarisation), which then holds only the "00" or "20": read
+//      as such, or with the circle searched round a centre half a digit to
+//      the right, the sign is missed or misread.  The sign area's own
+//      labelling mostly has it as a character-like region just left of the
+//      first digit, and it is taken when it is no wider than that digit,
+//      lies within a quarter of its height of it, and the three pass the
+//      digit-group test.  Half a height let in a piece of a broken ring.
 #pragma once
 
 #include <cstddef>
@@ -126,6 +137,11 @@ int32_t label_sign_area(sign_recognizer &ctx, int32_t mean_height);
 // map that overlap box (x-min, x-max, y-min, y-max) and lie inside it grown
 // by 3/20 of its smaller side (at least 1).  Returns the count kept.
 int32_t collect_sign_regions(sign_recognizer &ctx, const int32_t box[4]);
+
+// When the context holds two regions, puts before them the character-like
+// region of the label map that stands as the "1" of a three-digit disc
+// (note 11); true when one was added.
+bool add_leading_one(sign_recognizer &ctx);
 
 // Looks for a circle around the sign's region box (area_box).  True when one
 // was found; the sign then holds shape 1, centre, circle box, angle 0 and the

@@ -129,6 +129,7 @@ void recognize_signs(anpr_session &session, int32_t attempt_limit) {
 
         if (label_sign_area(*ctx, S) < 0) continue;
         collect_sign_regions(*ctx, G);
+        add_leading_one(*ctx);
         int32_t region_mean[4];
         bounds(ctx->regions, sign.area_box, region_mean);
         if (check_sign_circle(*ctx, sign)) read_sign_text(*ctx, sign);

@@ -241,3 +241,50 @@ TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
     EXPECT_EQ(small.count, 5);  // the seed index has passed over the first three
     for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
 }
+
+TEST(ChainFrames, RoundFrameAndCrossing) {
+    const region_item last = make_item(100, 50, 109, 69);  // 10 x 20, chain height 20
+    struct row {
+        region_item frame;
+        region_item cand;
+        bool round;
+        bool crosses;
+        const char *what;
+    } rows[] = {
+        {make_item(80, 30, 129, 79), make_item(140, 50, 149, 69), true, true, "step out of a disc"},
+        {make_item(80, 30, 159, 79), make_item(140, 50, 149, 69), false, false,
+         "next digit inside: long frame"},
+        {make_item(90, 30, 159, 99), make_item(140, 50, 149, 69), true, false, "both inside"},
+        {make_item(130, 30, 179, 79), make_item(140, 50, 149, 69), true, true, "step into a disc"},
+        {make_item(80, 31, 118, 69), make_item(140, 50, 149, 69), false, true,
+         "39 x 39: under twice the chain"},
+        {make_item(80, 30, 143, 79), make_item(150, 50, 159, 69), false, true, "64 wide, 50 high: not round"},
+        {make_item(80, 30, 119, 79), make_item(140, 50, 149, 69), true, true, "50 high, 40 wide: 1.25"},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(anpr::is_round_frame(r.frame, last.y1 - last.y0 + 1), r.round) << r.what;
+        EXPECT_EQ(anpr::crosses_frame(r.frame, last, r.cand), r.crosses) << r.what;
+    }
+    EXPECT_FALSE(anpr::is_round_frame(make_item(0, 0, 59, 59), 0)) << "no chain height";
+}
+
+TEST(ChainFrames, DigitsInARingDoNotRunIntoThePlateBeside) {
+    // Two 10 x 20 digits inside a square ring of 80 (a speed disc), and a
+    // row of seven characters of their size just right of the ring, within
+    // the digits' chain's reach.  Run through the ring, the chain of nine
+    // fails every layout and the plate's characters are gone with it; the
+    // plate must keep its own row of seven.
+    image16 img(300, 120, 255);
+    img.ring(10, 10, 80, 80, 6, 0);
+    img.glyph_row(2, 36, 40, 10, 20, 4, 0);
+    img.glyph_row(7, 94, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    const int32_t n = r.run();
+    int32_t plates = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const anpr::region_subset &s = r.candidate(k);
+        EXPECT_FALSE(holds_box(s, 50, 40) && holds_box(s, 94, 40)) << k;
+        if (s.count == 7 && holds_box(s, 94, 40) && holds_box(s, 178, 40)) ++plates;
+    }
+    EXPECT_EQ(plates, 1);
+}

@@ -121,6 +121,50 @@ TEST(SignRegions, OnlyCharacterLikeRegionsInItemOrderWithExtremes) {
     EXPECT_EQ(r.y_max, 61);
 }
 
+TEST(SignRegions, TheOneLeftOfTwoDigitsIsTakenWhenItFitsTheGroup) {
+    // Two 10 x 20 digits at columns 60 and 74, rows 40..59, collected from
+    // their own box; a bar left of them may be the "1" of a 100.
+    struct one_case {
+        const char *name;
+        int32_t x0, y0, x1, y1;
+        bool taken;
+    } cases[] = {
+        {"4 wide, 3 columns away", 53, 40, 56, 59, true},
+        {"5 columns away: a quarter of the height", 51, 40, 54, 59, true},
+        {"6 columns away", 50, 40, 53, 59, false},
+        {"wider than the first digit", 45, 40, 56, 59, false},
+        {"3 rows lower: off the lines", 53, 43, 56, 62, false},
+        {"15 rows high", 53, 42, 56, 56, false},
+    };
+    for (const one_case &c : cases) {
+        picture16 p(120, 100, paper);
+        p.fill_rect(60, 40, 69, 59, ink);
+        p.fill_rect(74, 40, 83, 59, ink);
+        p.fill_rect(c.x0, c.y0, c.x1, c.y1, ink);
+        sign_context sc(p);
+        ASSERT_EQ(label_sign_area(*sc.ctx, 19), 3) << c.name;
+        const int32_t box[4] = {60, 83, 40, 59};
+        ASSERT_EQ(collect_sign_regions(*sc.ctx, box), 2) << c.name;
+        EXPECT_EQ(add_leading_one(*sc.ctx), c.taken) << c.name;
+        const region_subset &r = sc.ctx->regions;
+        ASSERT_EQ(r.count, c.taken ? 3 : 2) << c.name;
+        EXPECT_EQ(r.items[0].x0, c.taken ? c.x0 : 60) << c.name;
+        EXPECT_EQ(r.items[r.count - 1].x0, 74) << c.name;
+    }
+}
+
+TEST(SignRegions, AGroupOfThreeGetsNoLeadingOne) {
+    picture16 p(140, 100, paper);
+    p.fill_rect(53, 40, 56, 59, ink);
+    for (int32_t x = 60; x <= 88; x += 14) p.fill_rect(x, 40, x + 9, 59, ink);
+    sign_context sc(p);
+    ASSERT_EQ(label_sign_area(*sc.ctx, 19), 4);
+    const int32_t box[4] = {60, 97, 40, 59};
+    ASSERT_EQ(collect_sign_regions(*sc.ctx, box), 3);
+    EXPECT_FALSE(add_leading_one(*sc.ctx));
+    EXPECT_EQ(sc.ctx->regions.count, 3);
+}
+
 TEST(SignRegions, LabellingRefusesUnusableAreas) {
     picture16 p(50, 50, paper);
     struct area_case {
