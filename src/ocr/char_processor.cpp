@@ -134,43 +134,45 @@ int32_t char_processor::load_candidates(const region_subset &regions, char_candi
                                         int32_t capacity) {
     if (candidates == nullptr || plate == nullptr) return 0;
     const int32_t n = std::min(bounded_count(regions.count), std::max(0, capacity));
-    const int32_t h_prime = (2 * mean_char_height) / 3;
-    for (int32_t i = 0; i < n; ++i) {
-        const region_item &item = regions.items[i];
-        char_candidate &c = candidates[i];
-        c.reset();
-        c.index = i;
-        c.tilt = angle;
-        if (item.aspect_percent > 0) {
-            if (plate->char_locs != nullptr && i < plate->char_loc_count) {
-                c.kind = plate->char_locs[i].kind;
-                copy_location_measures(plate->char_locs[i], c.location);
-            } else {
-                c.kind = kind_single;
-            }
-            const label_map *map = plate->labels;
-            if (map != nullptr && item.index >= 0 && item.index < map->region_count && item.label != 0) {
-                const bool lines = c.kind == kind_outreaching;
-                c.load_from_labels(*map, item.index, lines ? &plate->top_line : nullptr,
-                                   lines ? &plate->bottom_line : nullptr);
-            } else {
-                c.image_box[0] = item.x0;
-                c.image_box[1] = item.x1;
-                c.image_box[2] = item.y0;
-                c.image_box[3] = item.y1;
-                c.load_from_grey(plate->pixels, plate->rows, plate->cols, item, &plate->top_line,
-                                 &plate->bottom_line);
-            }
-        } else {
-            c.kind = kind_merged;
-            c.expected_count = 1;
-            const int32_t f = item.width() > h_prime / 2 ? item.height() / 4 : round_half_up(h_prime * 0.5);
-            c.region.x0 = std::max(0, item.x0 - f + 1);
-            c.region.x1 = std::min(plate->cols - 1, item.x1 + f);
-            c.margin = f;
-        }
-    }
+    for (int32_t i = 0; i < n; ++i) load_candidate(regions, i, candidates[i]);
     return n;
+}
+
+void char_processor::load_candidate(const region_subset &regions, int32_t i, char_candidate &c) {
+    if (plate == nullptr || i < 0 || i >= bounded_count(regions.count)) return;
+    const int32_t h_prime = (2 * mean_char_height) / 3;
+    const region_item &item = regions.items[i];
+    c.reset();
+    c.index = i;
+    c.tilt = angle;
+    if (item.aspect_percent > 0) {
+        if (plate->char_locs != nullptr && i < plate->char_loc_count) {
+            c.kind = plate->char_locs[i].kind;
+            copy_location_measures(plate->char_locs[i], c.location);
+        } else {
+            c.kind = kind_single;
+        }
+        const label_map *map = plate->labels;
+        if (map != nullptr && item.index >= 0 && item.index < map->region_count && item.label != 0) {
+            const bool lines = c.kind == kind_outreaching;
+            c.load_from_labels(*map, item.index, lines ? &plate->top_line : nullptr,
+                               lines ? &plate->bottom_line : nullptr);
+        } else {
+            c.image_box[0] = item.x0;
+            c.image_box[1] = item.x1;
+            c.image_box[2] = item.y0;
+            c.image_box[3] = item.y1;
+            c.load_from_grey(plate->pixels, plate->rows, plate->cols, item, &plate->top_line,
+                             &plate->bottom_line);
+        }
+    } else {
+        c.kind = kind_merged;
+        c.expected_count = 1;
+        const int32_t f = item.width() > h_prime / 2 ? item.height() / 4 : round_half_up(h_prime * 0.5);
+        c.region.x0 = std::max(0, item.x0 - f + 1);
+        c.region.x1 = std::min(plate->cols - 1, item.x1 + f);
+        c.margin = f;
+    }
 }
 
 void char_processor::group_widths(char_candidate *candidates, int32_t m) {

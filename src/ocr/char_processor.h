@@ -6,7 +6,7 @@
 //
 // Plate measures (char_processor.cpp)
 //   measure_regions                    mean character height and width
-//   load_candidates                    one candidate per region (at most 12)
+//   load_candidates, load_candidate    one candidate per region (at most 12)
 //   group_widths                       narrow group, W, wide blobs -> merged
 //   mean_aspect                        mean width / mean height (0.5 default)
 //
@@ -96,6 +96,9 @@ public:
     // ---- plate measures ----
     void measure_regions();
     int32_t load_candidates(const region_subset &regions, char_candidate *candidates, int32_t capacity);
+    // Loads region i of `regions` (i below min(count, 12)) into `c` afresh,
+    // as load_candidates does for each; nothing without a plate.
+    void load_candidate(const region_subset &regions, int32_t i, char_candidate &c);
     void group_widths(char_candidate *candidates, int32_t m);
     float mean_aspect(char_candidate *candidates, int32_t m);
 

@@ -20,6 +20,15 @@
 //   3. The segments of the profile splitter are profile positions; they are
 //      shifted by the candidate's left edge before windows are matched to
 //      them, so both are columns of the private image.
+//   4. The stroke angle a character is sheared by is its own when it lies
+//      near the plate's agreed angle.  For letters whose strokes are not
+//      upright (L's foot, the diagonals of A, V, K) that angle can lean the
+//      wrong way, and the shear then spoils a character the plate's rotation
+//      alone had left readable.  So a sheared character read weakly is read
+//      again, loaded afresh into the twin slot past the twelve loaded
+//      candidates and only turned with the plate, and the more confident of
+//      the two readings is kept.  Characters deskewed vertically (small,
+//      tilted plates) are not sheared horizontally and are not read again.
 #include "ocr/char_recognition.h"
 
 #include <algorithm>
@@ -43,6 +52,11 @@ constexpr float split_score_cap = 85.0f;
 constexpr float split_score_capped = 90.0f;
 constexpr int32_t min_split_window = 10;      // narrower windows keep their rendered edges
 constexpr int32_t min_split_window_rows = 8;  // lower renders keep their edges too
+// A character sheared upright by its stroke angle and read with a first
+// confidence below this is read once more without the shear (note 4).
+constexpr float upright_retry_below = 90.0f;
+static_assert(char_candidate_slots >= 2 * max_loaded_candidates,
+              "every loaded candidate needs a twin slot for its upright re-read");
 
 bool normal_kind(int32_t kind) {
     return kind == kind_single || kind == kind_outreaching || kind == kind_assembled ||
@@ -146,6 +160,26 @@ void crop_box_of_columns(const char_candidate &c, int32_t left, int32_t right, i
 
 float first_confidence(const char_result &r) {
     return r.alt_count > 0 ? r.alt_conf[0] : -1.0f;
+}
+
+// Reads character i again from its region, turned with the plate but not
+// sheared by the stroke angle, in the twin slot past the loaded candidates
+// (note 4); the reading replaces `r` when its first alternative is more
+// confident.  The twin reading does not count as another character read.
+void reread_upright(ocr &o, grey16_buffer &buffer, const region_subset &regions, int32_t i, char_result &r) {
+    char_processor &p = *o.processor;
+    char_candidate &twin = o.candidates[max_loaded_candidates + i];
+    p.load_candidate(regions, i, twin);
+    if (!normal_kind(twin.kind)) return;
+    p.rotate_candidate(twin);
+    p.trim_edge_noise(twin);
+    p.trim_columns(twin);
+    char_result upright;
+    const int32_t reads = o.read_count;
+    const bool read = read_as_box(o, buffer, twin, i, upright);
+    o.read_count = reads;  // still one reading of character i
+    if (!read) return;
+    if (first_confidence(upright) > first_confidence(r)) r = upright;
 }
 
 }  // namespace
@@ -403,7 +437,8 @@ int32_t recognize_plate_chars(ocr &o) {
     o.mean_char_height = p.mean_char_height;
     const int32_t h_prime = (2 * o.mean_char_height) / 3;
     const int32_t m = p.load_candidates(regions, cands, char_candidate_slots);
-    if (p.estimate_slant(cands, m)) {
+    const bool deskewed = p.estimate_slant(cands, m);
+    if (deskewed) {
         p.deskew_candidates(cands, m);
     } else {
         p.rotate_candidates(cands, m);
@@ -429,6 +464,8 @@ int32_t recognize_plate_chars(ocr &o) {
             p.trim_edge_noise(c);
             p.trim_columns(c);
             read_as_box(o, buffer, c, i, r);
+            if (!deskewed && first_confidence(r) < upright_retry_below)
+                reread_upright(o, buffer, regions, i, r);
         } else if (c.kind == kind_merged && c.loaded) {
             char_result pieces[max_split_readings];
             const int32_t e = split_merged_chars(o, c, i, n, pieces);

@@ -59,7 +59,7 @@ constexpr int32_t histo_inline_bins = 1000;
 
 struct ocr {
     // Pieces of the session (not owned).
-    char_candidate *candidates = nullptr;  // char_candidate_slots records
+    char_candidate *candidates = nullptr;  // char_candidate_slots records (the last 12 are re-read twins)
     char_processor *processor = nullptr;
     grey16_buffer *render = nullptr;  // the session's render buffer; null: one per call
     // The plate being read (not owned).

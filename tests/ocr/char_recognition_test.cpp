@@ -1,6 +1,7 @@
 // Tests of the character recognition driver: records by kind, bounds, the
-// merged-blob reload, the split of merged characters, the untouched crop and
-// a plate read end to end with the trained network.
+// merged-blob reload, the split of merged characters, the untouched crop, a
+// plate read end to end with the trained network and the upright re-read of
+// characters a wrong shear spoiled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -320,6 +321,31 @@ TEST(RecognizePlateChars, ReadsADrawnPlateWithTheTrainedNetwork) {
     std::string read;
     for (int32_t i = 0; i < 6; ++i) read += f.o.results[i].alt_count > 0 ? f.o.results[i].alt_chars[0] : '?';
     EXPECT_EQ(read, text);
+}
+
+// A plate whose stroke angle comes from elsewhere (another text line) and
+// is wrong by twelve degrees either way shears every upright character (the
+// B then reads at about 45); each character read weakly that way is read
+// again turned only with the plate, so every character reads confidently.
+// Upright (90) shears nothing.
+TEST(RecognizePlateChars, CharactersSpoiledByTheShearAreReadAgainUpright) {
+    ASSERT_EQ(install_embedded_char_net(""), 0);
+    config_reset_settings();
+    const char *text = "KB7354";
+    for (float slant : {90.0f, 78.0f, 102.0f}) {
+        SCOPED_TRACE(slant);
+        reading_fixture f(60, 200);
+        draw_plate_text(f.crop, text, 10, 50);
+        f.label_all();
+        ASSERT_EQ(f.regions.count, 6);
+        f.processor.given_slant = slant;
+        EXPECT_EQ(recognize_plate_chars(f.o), 6);
+        std::string read;
+        for (int32_t i = 0; i < 6; ++i)
+            read += f.o.results[i].alt_count > 0 ? f.o.results[i].alt_chars[0] : '?';
+        EXPECT_EQ(read, text);
+        for (int32_t i = 0; i < 6; ++i) EXPECT_GE(f.o.results[i].alt_conf[0], 90.0f) << "character " << i;
+    }
 }
 
 TEST(RecognizePlateChars, MergedPairIsSplitIntoTwoReadings) {
