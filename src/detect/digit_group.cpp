@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detect/plate_extractor.h"
 #include "imgproc/numeric_helpers.h"
 
 namespace anpr {
@@ -68,14 +69,7 @@ bool split_touching_digits(region_subset &subset) {
     if (!subset.append(right)) return false;
     subset.items[1] = left;
     // The extreme items again: the blob's index now holds its left half.
-    subset.leftmost = subset.rightmost = subset.topmost = subset.bottommost = 0;
-    for (int32_t k = 1; k < subset.count; ++k) {
-        const region_item &it = subset.items[k];
-        if (it.x0 < subset.items[subset.leftmost].x0) subset.leftmost = k;
-        if (it.x1 > subset.items[subset.rightmost].x1) subset.rightmost = k;
-        if (it.y0 < subset.items[subset.topmost].y0) subset.topmost = k;
-        if (it.y1 > subset.items[subset.bottommost].y1) subset.bottommost = k;
-    }
+    update_extremes(subset);
     return true;
 }
 
