@@ -73,7 +73,7 @@ public:
             const int32_t c = it.class_code;
             if (c != 0 && c != 2 && c != 3) continue;
             if (seeker_.is_visited(k)) continue;
-            if (it.aspect_percent > 80 && ensure_fill_percent(it) > 80) continue;
+            if (is_filled_square(it)) continue;
             return k;
         }
         return -1;
@@ -165,7 +165,7 @@ public:
         if (!pair_test(regions_[last_region_], cand, 2 * search_length_)) return accept_reject;
         if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
         if (large_let_through) cand.class_code = class_chained_large;
-        if (cand.aspect_percent > 80 && ensure_fill_percent(cand) > 80) {
+        if (is_filled_square(cand)) {
             last_code_ = chain_filled_square;
             return accept_reject;
         }
