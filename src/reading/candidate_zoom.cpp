@@ -4,7 +4,8 @@
 //   zoom_wanted, zoom_candidate, unzoom_plate
 // Steps
 //   neighbourhood        the candidate's box with its margin, clipped
-//   cubic_weights, taps_at, cubic_pixel   one copy pixel, interpolated
+//   cubic_weights, taps_at   where a copy pixel samples the photo
+//   enlarge_across       the neighbourhood's rows enlarged across
 //   enlarge_grey         the copy of the neighbourhood
 //   enlarge_item         an item's box, pixel count and extreme points
 //   enlarge_candidate    the candidate's box, means and items
@@ -60,32 +61,46 @@ cubic_taps taps_at(int32_t copy_pos, int32_t factor) {
     return t;
 }
 
-// One copy pixel from the 4 x 4 photo pixels around it; positions outside
-// the neighbourhood take its nearest border pixel.
-uint16_t cubic_pixel(const anpr_session &s, const int32_t box[4], const cubic_taps &tx,
-                     const cubic_taps &ty) {
-    const int32_t cols = box[1] - box[0] + 1, rows = box[3] - box[2] + 1;
-    float v = 0.0f;
-    for (int32_t j = 0; j < 4; ++j) {
-        const int32_t y = std::clamp(ty.first + j, 0, rows - 1) + box[2];
-        const uint16_t *row = s.pixels.data() + static_cast<size_t>(y) * s.width;
-        float across = 0.0f;
-        for (int32_t i = 0; i < 4; ++i)
-            across += tx.w[i] * static_cast<float>(row[std::clamp(tx.first + i, 0, cols - 1) + box[0]]);
-        v += ty.w[j] * across;
+// The neighbourhood's rows enlarged across: `wide` holds one row of copy
+// width per photo row of the neighbourhood; positions outside the
+// neighbourhood take its nearest border pixel.
+void enlarge_across(const anpr_session &s, const int32_t box[4], int32_t factor, std::vector<float> &wide) {
+    const int32_t src_cols = box[1] - box[0] + 1, src_rows = box[3] - box[2] + 1, cols = src_cols * factor;
+    std::vector<cubic_taps> taps(static_cast<size_t>(cols));
+    for (int32_t x = 0; x < cols; ++x) taps[static_cast<size_t>(x)] = taps_at(x, factor);
+    wide.resize(static_cast<size_t>(src_rows) * cols);
+    for (int32_t y = 0; y < src_rows; ++y) {
+        const uint16_t *row = s.pixels.data() + static_cast<size_t>(y + box[2]) * s.width + box[0];
+        float *out = wide.data() + static_cast<size_t>(y) * cols;
+        for (int32_t x = 0; x < cols; ++x) {
+            const cubic_taps &t = taps[static_cast<size_t>(x)];
+            float v = 0.0f;
+            for (int32_t i = 0; i < 4; ++i)
+                v += t.w[i] * static_cast<float>(row[std::clamp(t.first + i, 0, src_cols - 1)]);
+            out[x] = v;
+        }
     }
-    return static_cast<uint16_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
+// The copy: the rows enlarged across, enlarged down, rounded and clipped to
+// grey levels (the cubic overshoots beside an edge).
 bool enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, anpr_session &z) {
-    const int32_t rows = (box[3] - box[2] + 1) * factor, cols = (box[1] - box[0] + 1) * factor;
+    const int32_t src_rows = box[3] - box[2] + 1;
+    const int32_t rows = src_rows * factor, cols = (box[1] - box[0] + 1) * factor;
+    std::vector<float> wide;
+    enlarge_across(s, box, factor, wide);
     z.pixels.resize(static_cast<size_t>(rows) * cols);
-    std::vector<cubic_taps> across(static_cast<size_t>(cols));
-    for (int32_t x = 0; x < cols; ++x) across[static_cast<size_t>(x)] = taps_at(x, factor);
     for (int32_t y = 0; y < rows; ++y) {
-        const cubic_taps down = taps_at(y, factor);
+        const cubic_taps t = taps_at(y, factor);
+        const float *from[4];
+        for (int32_t j = 0; j < 4; ++j)
+            from[j] = wide.data() + static_cast<size_t>(std::clamp(t.first + j, 0, src_rows - 1)) * cols;
         uint16_t *out = z.pixels.data() + static_cast<size_t>(y) * cols;
-        for (int32_t x = 0; x < cols; ++x) out[x] = cubic_pixel(s, box, across[static_cast<size_t>(x)], down);
+        for (int32_t x = 0; x < cols; ++x) {
+            const float v =
+                t.w[0] * from[0][x] + t.w[1] * from[1][x] + t.w[2] * from[2][x] + t.w[3] * from[3][x];
+            out[x] = static_cast<uint16_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
     }
     z.height = rows;
     z.width = cols;
