@@ -101,7 +101,7 @@ TEST(CandidateZoom, EnlargementKeepsFlatAreasAndSteepEdges) {
     // included); an edge between photo columns 19 and 20 stays steep: the
     // two copy pixels beside it differ by more than half the step (a linear
     // copy makes exactly half), the copy never leaves 0..255 where the
-    // interpolation overshoots, and it falls monotonically across the edge.
+    // interpolation overshoots, and it moves one way only across the edge.
     const struct {
         uint16_t left, right;
     } cases[] = {{200, 200}, {0, 0}, {255, 255}, {200, 40}, {255, 0}, {0, 255}, {90, 110}};
