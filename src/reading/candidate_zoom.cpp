@@ -4,7 +4,9 @@
 //   zoom_wanted, zoom_candidate, unzoom_plate
 // Steps
 //   neighbourhood        the candidate's box with its margin, clipped
-//   enlarge_grey         the bilinear copy of the neighbourhood
+//   cubic_weights, taps_at   where a copy pixel samples the photo
+//   enlarge_across       the neighbourhood's rows enlarged across
+//   enlarge_grey         the copy of the neighbourhood
 //   enlarge_item         an item's box, pixel count and extreme points
 //   enlarge_candidate    the candidate's box, means and items
 //   photo_x, photo_y     a copy position back in the photo
@@ -13,9 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include "imgproc/float_image.h"
-#include "imgproc/imgproc_status.h"
+#include <vector>
 
 namespace anpr {
 
@@ -34,18 +34,74 @@ bool neighbourhood(const anpr_session &s, const region_subset &c, int32_t margin
     return true;
 }
 
+// Catmull-Rom weights of the four samples around a position t (0 <= t < 1)
+// past the second: they sum to one, and the curve passes through the
+// samples, so a flat area stays flat and an edge keeps its slope.
+void cubic_weights(float t, float w[4]) {
+    const float t2 = t * t, t3 = t2 * t;
+    w[0] = 0.5f * (-t3 + 2.0f * t2 - t);
+    w[1] = 0.5f * (3.0f * t3 - 5.0f * t2 + 2.0f);
+    w[2] = 0.5f * (-3.0f * t3 + 4.0f * t2 + t);
+    w[3] = 0.5f * (t3 - t2);
+}
+
+// The sample taps of one copy position along an axis: the first of the four
+// photo positions (relative to the neighbourhood) and their weights.
+struct cubic_taps {
+    int32_t first = 0;
+    float w[4] = {};
+};
+
+cubic_taps taps_at(int32_t copy_pos, int32_t factor) {
+    cubic_taps t;
+    const float source = (static_cast<float>(copy_pos) + 0.5f) / static_cast<float>(factor) - 0.5f;
+    const float below = std::floor(source);
+    t.first = static_cast<int32_t>(below) - 1;
+    cubic_weights(source - below, t.w);
+    return t;
+}
+
+// The neighbourhood's rows enlarged across: `wide` holds one row of copy
+// width per photo row of the neighbourhood; positions outside the
+// neighbourhood take its nearest border pixel.
+void enlarge_across(const anpr_session &s, const int32_t box[4], int32_t factor, std::vector<float> &wide) {
+    const int32_t src_cols = box[1] - box[0] + 1, src_rows = box[3] - box[2] + 1, cols = src_cols * factor;
+    std::vector<cubic_taps> taps(static_cast<size_t>(cols));
+    for (int32_t x = 0; x < cols; ++x) taps[static_cast<size_t>(x)] = taps_at(x, factor);
+    wide.resize(static_cast<size_t>(src_rows) * cols);
+    for (int32_t y = 0; y < src_rows; ++y) {
+        const uint16_t *row = s.pixels.data() + static_cast<size_t>(y + box[2]) * s.width + box[0];
+        float *out = wide.data() + static_cast<size_t>(y) * cols;
+        for (int32_t x = 0; x < cols; ++x) {
+            const cubic_taps &t = taps[static_cast<size_t>(x)];
+            float v = 0.0f;
+            for (int32_t i = 0; i < 4; ++i)
+                v += t.w[i] * static_cast<float>(row[std::clamp(t.first + i, 0, src_cols - 1)]);
+            out[x] = v;
+        }
+    }
+}
+
+// The copy: the rows enlarged across, enlarged down, rounded and clipped to
+// grey levels (the cubic overshoots beside an edge).
 bool enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, anpr_session &z) {
-    floatImage source;  // identity map: map_a == map_b
-    if (source.fill_from_grey(s.pixels.data(), s.height, s.width, box[0], box[1], box[2], box[3]) !=
-        imgproc_ok)
-        return false;
-    const int32_t rows = source.height * factor, cols = source.width * factor;
-    floatImage target;
-    if (target.allocate(rows, cols) != imgproc_ok) return false;
-    if (floatImage::resample(source, target, rows, cols, resize_bilinear) != imgproc_ok) return false;
+    const int32_t src_rows = box[3] - box[2] + 1;
+    const int32_t rows = src_rows * factor, cols = (box[1] - box[0] + 1) * factor;
+    std::vector<float> wide;
+    enlarge_across(s, box, factor, wide);
     z.pixels.resize(static_cast<size_t>(rows) * cols);
-    for (size_t k = 0; k < z.pixels.size(); ++k)
-        z.pixels[k] = static_cast<uint16_t>(std::clamp(std::lround(target.data[k]), 0L, 255L));
+    for (int32_t y = 0; y < rows; ++y) {
+        const cubic_taps t = taps_at(y, factor);
+        const float *from[4];
+        for (int32_t j = 0; j < 4; ++j)
+            from[j] = wide.data() + static_cast<size_t>(std::clamp(t.first + j, 0, src_rows - 1)) * cols;
+        uint16_t *out = z.pixels.data() + static_cast<size_t>(y) * cols;
+        for (int32_t x = 0; x < cols; ++x) {
+            const float v =
+                t.w[0] * from[0][x] + t.w[1] * from[1][x] + t.w[2] * from[2][x] + t.w[3] * from[3][x];
+            out[x] = static_cast<uint16_t>(std::clamp(std::lround(v), 0L, 255L));
+        }
+    }
     z.height = rows;
     z.width = cols;
     return true;

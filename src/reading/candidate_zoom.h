@@ -19,9 +19,13 @@
 //      high; the same characters twice as large read like ordinary ones.
 //      Localisation still finds such plates, so only the reading is moved
 //      to the enlarged copy.
-//   2. The copy is enlarged bilinearly (pixel centres at half-pixel
-//      positions) by a whole factor, so every photo pixel maps to a block of
-//      factor x factor copy pixels and back by integer division.
+//   2. The copy is enlarged by a whole factor with a cubic (Catmull-Rom)
+//      interpolation, pixel centres at half-pixel positions, so every photo
+//      pixel maps to a block of factor x factor copy pixels and back by
+//      integer division.  The cubic keeps the slope of a stroke's edges
+//      where the bilinear copy spread them over the block: strokes one or
+//      two photo pixels wide stayed a grey ramp that the binarisation broke
+//      up or joined to their neighbours (dev small 136 -> 140 of 150).
 //   3. The neighbourhood is the candidate's box with a margin of its mean
 //      character height on every side, clipped to the photo: the
 //      binarisation looks that far around the box (half the enlarged

@@ -2,6 +2,9 @@
 // neighbourhood, and the way back of a plate read there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "reading/candidate_zoom.h"
 
 using namespace anpr;
@@ -75,6 +78,54 @@ TEST(CandidateZoom, EnlargesTheNeighbourhoodWithItsCandidate) {
     // beside it.
     EXPECT_LT(z.pixels[static_cast<size_t>(30) * z.width + 40], 100);
     EXPECT_EQ(z.pixels[static_cast<size_t>(30) * z.width + 50], 200);
+}
+
+// The copy of a photo whose columns left of `edge` are `left` and the rest
+// `right` (rows alike), enlarged around a candidate in its middle.
+anpr_session enlarged_step(int32_t edge, uint16_t left, uint16_t right) {
+    anpr_session photo;
+    make_photo(photo, 40, 30);
+    for (int32_t y = 0; y < photo.height; ++y)
+        for (int32_t x = 0; x < photo.width; ++x)
+            photo.pixels[static_cast<size_t>(y) * photo.width + x] = x < edge ? left : right;
+    anpr_session z;
+    region_subset e;
+    zoom_frame f;
+    EXPECT_TRUE(zoom_candidate(photo, candidate(0, 39, 10, 21), z, e, f));
+    EXPECT_EQ(f.x0, 0);
+    return z;
+}
+
+TEST(CandidateZoom, EnlargementKeepsFlatAreasAndSteepEdges) {
+    // Flat areas stay their level (the weights sum to one, borders
+    // included); an edge between photo columns 19 and 20 stays steep: the
+    // two copy pixels beside it differ by more than half the step (a linear
+    // copy makes exactly half), the copy never leaves 0..255 where the
+    // interpolation overshoots, and it moves one way only across the edge.
+    const struct {
+        uint16_t left, right;
+    } cases[] = {{200, 200}, {0, 0}, {255, 255}, {200, 40}, {255, 0}, {0, 255}, {90, 110}};
+    for (const auto &c : cases) {
+        const anpr_session z = enlarged_step(20, c.left, c.right);
+        ASSERT_EQ(z.width, 40 * zoom_factor);
+        const int32_t mid_row = z.height / 2;
+        const uint16_t *row = z.pixels.data() + static_cast<size_t>(mid_row) * z.width;
+        const int32_t step = c.right - c.left, edge = 20 * zoom_factor;
+        EXPECT_EQ(row[0], c.left) << c.left << "->" << c.right;
+        EXPECT_EQ(row[z.width - 1], c.right) << c.left << "->" << c.right;
+        EXPECT_EQ(z.pixels[0], c.left) << c.left << "->" << c.right;
+        EXPECT_EQ(std::count_if(z.pixels.begin(), z.pixels.end(), [](uint16_t v) { return v > 255; }), 0)
+            << c.left << "->" << c.right;
+        if (step == 0) {
+            EXPECT_EQ(std::count(z.pixels.begin(), z.pixels.end(), c.left),
+                      static_cast<long>(z.pixels.size()))
+                << c.left;
+            continue;
+        }
+        EXPECT_GT(2 * std::abs(row[edge] - row[edge - 1]), std::abs(step)) << c.left << "->" << c.right;
+        for (int32_t x = edge - 1; x <= edge; ++x)
+            EXPECT_GE((row[x + 1] - row[x]) * step, 0) << x << ": " << c.left << "->" << c.right;
+    }
 }
 
 TEST(CandidateZoom, RefusesBoxesOutsideThePhoto) {
