@@ -28,7 +28,9 @@
 //   5. Each line of the fit is marked and measured in one pass over the
 //      points; the least-squares refit skips the error that the public
 //      fit_line_least_squares returns, since the fit measures the refitted
-//      line again anyway.
+//      line again anyway.  The pass that marks a two-point line also gathers
+//      the least-squares sums of what it marks (in 32-bit lanes, for
+//      coordinates in 0..2^15 - 1), so its refit needs no second pass.
 #include "imgproc/ransac.h"
 
 #include <algorithm>
@@ -212,6 +214,11 @@ struct marked_line {
     int32_t count = 0;
     int64_t whole = 0;
     bool exact = true;
+    // The least-squares sums of the marked points, when asked for; sums_whole
+    // is false where they could not be formed in 32-bit lanes (a coordinate
+    // outside 0..2^15 - 1), and the caller then sums them apart.
+    int64_t sum_x = 0, sum_y = 0, sum_xy = 0, sum_xx = 0;
+    bool sums_whole = true;
 };
 
 // Terms summed in 32-bit halves before they are carried into 64 bits: the
@@ -242,22 +249,56 @@ struct truncated_sum {
     }
 };
 
-// mark_and_sum over points [first, first + count) of a line of one kind.
-template <bool Vertical>
+// The least-squares sums (x, y, x * y, x * x) of the taken points of at
+// most whole_sum_chunk points, in 32-bit lanes: coordinates in 0..2^15 - 1
+// keep the products below 2^30, and the products are split in halves as in
+// truncated_sum.  bits gathers every taken coordinate, so a negative or
+// larger one shows as bits of 2^15 and more.
+struct small_line_sums {
+    uint32_t x = 0, y = 0, xy_low = 0, xy_high = 0, xx_low = 0, xx_high = 0, bits = 0;
+
+    void add(int32_t px, int32_t py, bool take) {
+        const uint32_t mask = take ? 0xffffffffu : 0u;
+        const uint32_t ux = static_cast<uint32_t>(px) & mask, uy = static_cast<uint32_t>(py) & mask;
+        bits |= ux | uy;
+        x += ux;
+        y += uy;
+        const uint32_t xy = ux * uy, xx = ux * ux;
+        xy_low += xy & 0xffffu;
+        xy_high += xy >> 16;
+        xx_low += xx & 0xffffu;
+        xx_high += xx >> 16;
+    }
+    void carry_into(marked_line &m) const {
+        m.sums_whole = m.sums_whole && bits < static_cast<uint32_t>(max_whole_sum_coordinate);
+        m.sum_x += x;
+        m.sum_y += y;
+        m.sum_xy += static_cast<int64_t>(xy_low) + (static_cast<int64_t>(xy_high) << 16);
+        m.sum_xx += static_cast<int64_t>(xx_low) + (static_cast<int64_t>(xx_high) << 16);
+    }
+};
+
+// mark_and_sum over points [first, first + count) of a line of one kind;
+// WithSums adds the least-squares sums of the marked points.
+template <bool Vertical, bool WithSums>
 void mark_and_sum_chunk(float slope, float intercept, bool *flags, const int_point *points, int32_t first,
                         int32_t count, float distance, float norm, marked_line &m) {
     constexpr int32_t vertical = Vertical ? 1 : 0;
     truncated_sum sum;
+    small_line_sums sums;
     for (int32_t i = first; i < first + count; ++i) {
         const float x = static_cast<float>(points[i].x);
         const float y = static_cast<float>(points[i].y);
         const bool in = distance_to_line(x, y, slope, intercept, vertical, norm) <= distance;
         flags[i] = in;
         sum.add(residual(x, y, slope, intercept, vertical), in);
+        if (WithSums) sums.add(points[i].x, points[i].y, in);
     }
     sum.carry_into(m.whole, m.count, m.exact);
+    if (WithSums) sums.carry_into(m);
 }
 
+template <bool WithSums>
 marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
                          int32_t n, float distance) {
     const float norm = std::sqrt(slope * slope + 1.0f);
@@ -265,11 +306,32 @@ marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *f
     for (int32_t first = 0; first < n; first += whole_sum_chunk) {
         const int32_t count = std::min(whole_sum_chunk, n - first);
         if (vertical == 1)
-            mark_and_sum_chunk<true>(slope, intercept, flags, points, first, count, distance, norm, m);
+            mark_and_sum_chunk<true, WithSums>(slope, intercept, flags, points, first, count, distance, norm,
+                                               m);
         else
-            mark_and_sum_chunk<false>(slope, intercept, flags, points, first, count, distance, norm, m);
+            mark_and_sum_chunk<false, WithSums>(slope, intercept, flags, points, first, count, distance, norm,
+                                                m);
     }
     return m;
+}
+
+// The least-squares line from the sums of `used` points into slope,
+// intercept and vertical; false (outputs untouched) with fewer than two.
+bool line_from_sums(double sx, double sy, double sxy, double sxx, int32_t used, float *slope,
+                    float *intercept, int32_t *vertical) {
+    if (used < 2) return false;
+    const float mean_x = static_cast<float>(sx / used);
+    const float s = static_cast<float>((sxx - sx * mean_x) * used / (used - 1));
+    const double denominator = used * sxx - sx * sx;
+    if (std::fabs(s) < 0.00001f || denominator == 0.0) *vertical = 1;
+    if (*vertical == 1) {
+        *intercept = mean_x;
+    } else {
+        const float m = static_cast<float>((used * sxy - sx * sy) / denominator);
+        *slope = m;
+        *intercept = static_cast<float>((sy - static_cast<double>(m) * sx) / used);
+    }
+    return true;
 }
 
 // The least-squares line through the flagged points into slope, intercept
@@ -306,31 +368,32 @@ bool least_squares_line(const int_point *points, int32_t n, float *slope, float 
             sxx += static_cast<double>(x * x);
         }
     }
-    if (used < 2) return false;
-    const float mean_x = static_cast<float>(sx / used);
-    const float s = static_cast<float>((sxx - sx * mean_x) * used / (used - 1));
-    const double denominator = used * sxx - sx * sx;
-    if (std::fabs(s) < 0.00001f || denominator == 0.0) *vertical = 1;
-    if (*vertical == 1) {
-        *intercept = mean_x;
-    } else {
-        const float m = static_cast<float>((used * sxy - sx * sy) / denominator);
-        *slope = m;
-        *intercept = static_cast<float>((sy - static_cast<double>(m) * sx) / used);
-    }
-    return true;
+    return line_from_sums(sx, sy, sxy, sxx, used, slope, intercept, vertical);
 }
 
-// mark_inliers and mean_residual of one line in one pass: the inlier count,
-// with the error in error.
-int32_t measure_line(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
-                     int32_t n, float distance, float &error) {
-    const marked_line m = mark_and_sum(slope, intercept, vertical, flags, points, n, distance);
+// mark_inliers and mean_residual of one line in one pass: the marks, with
+// the error in error.
+template <bool WithSums>
+marked_line measure_line(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
+                         int32_t n, float distance, float &error) {
+    const marked_line m = mark_and_sum<WithSums>(slope, intercept, vertical, flags, points, n, distance);
     const double sum = m.exact && n <= max_whole_sum_points
                            ? static_cast<double>(m.whole)
                            : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
     error = residual_mean(sum, m.count, slope, vertical);
-    return m.count;
+    return m;
+}
+
+// The least-squares refit of a measured line through its marked points
+// (flags): from the sums gathered while marking where they are whole and
+// exact (note 4), else summed again.
+bool refit_marked_line(const marked_line &m, const int_point *points, int32_t n, const bool *flags,
+                       float *slope, float *intercept, int32_t *vertical) {
+    if (m.sums_whole && n <= max_whole_sum_points)
+        return line_from_sums(static_cast<double>(m.sum_x), static_cast<double>(m.sum_y),
+                              static_cast<double>(m.sum_xy), static_cast<double>(m.sum_xx), m.count, slope,
+                              intercept, vertical);
+    return least_squares_line(points, n, slope, intercept, vertical, flags);
 }
 
 }  // namespace
@@ -342,7 +405,7 @@ int32_t mark_inliers(float slope, float intercept, int32_t vertical, bool *flags
         std::memset(flags, 0, static_cast<size_t>(n) * sizeof(bool));
         return 0;
     }
-    return mark_and_sum(slope, intercept, vertical, flags, points, n, distance).count;
+    return mark_and_sum<false>(slope, intercept, vertical, flags, points, n, distance).count;
 }
 
 float mean_residual(const int_point *points, int32_t n, float slope, float intercept, int32_t vertical,
@@ -483,14 +546,15 @@ bool ransac_fit_line(ransac_line *job) {
             tried.add({slope2, intercept2, 0, 0.0f});
 
             float error_a;
-            const int32_t inliers_a = measure_line(slope2, intercept2, vertical2, flags_a.items, job->points,
-                                                   n, job->inlier_distance, error_a);
+            const marked_line marked_a = measure_line<true>(slope2, intercept2, vertical2, flags_a.items,
+                                                            job->points, n, job->inlier_distance, error_a);
+            const int32_t inliers_a = marked_a.count;
 
             std::memcpy(flags_b.items, flags_a.items, static_cast<size_t>(n));
             float slope3 = slope2, intercept3 = intercept2;
             int32_t vertical3 = vertical2;
             // Only the refitted line is used; its error is measured below.
-            least_squares_line(job->points, n, &slope3, &intercept3, &vertical3, flags_b.items);
+            refit_marked_line(marked_a, job->points, n, flags_b.items, &slope3, &intercept3, &vertical3);
             int32_t inliers_b;
             float error_b;
             if (const int32_t hit = cache.find(slope3, intercept3); hit >= 0) {
@@ -498,8 +562,9 @@ bool ransac_fit_line(ransac_line *job) {
                 error_b = cache.at(hit).error;
             } else {
                 if (std::fabs(slope3) < 0.00001f) slope3 = 0.0f;
-                inliers_b = measure_line(slope3, intercept3, vertical3, flags_b.items, job->points, n,
-                                         job->inlier_distance, error_b);
+                inliers_b = measure_line<false>(slope3, intercept3, vertical3, flags_b.items, job->points, n,
+                                                job->inlier_distance, error_b)
+                                .count;
                 cache.add({slope3, intercept3, inliers_b, error_b});
             }
 

@@ -408,7 +408,8 @@ region_subset_set &region_subset_set::operator=(region_subset_set &&other) noexc
 
 bool region_subset_set::grow() {
     if (block_size <= 0) block_size = subset_set_block;
-    const int64_t new_cap = static_cast<int64_t>(blocks + 1) * block_size;
+    const int64_t new_blocks = blocks == 0 ? 1 : 2 * static_cast<int64_t>(blocks);
+    const int64_t new_cap = new_blocks * block_size;
     if (new_cap > INT32_MAX / 2) return false;
     region_subset *fresh = new (std::nothrow) region_subset[static_cast<size_t>(new_cap)];
     if (fresh == nullptr) return false;
@@ -416,7 +417,7 @@ bool region_subset_set::grow() {
     for (int32_t k = 0; k < old_cap; ++k) fresh[k] = std::move(subsets[k]);
     delete[] subsets;
     subsets = fresh;
-    ++blocks;
+    blocks = static_cast<int32_t>(new_blocks);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // Records
 //   region_subset          an ordered group of region items with its box,
 //                          extreme items and the measures localisation adds
-//   region_subset_set      a growable array of subsets (blocks of 50)
+//   region_subset_set      a growable array of subsets (8, then doubled)
 //   char_loc               one character position of the plate being read
 //
 // Subset operations
@@ -28,8 +28,11 @@
 //      a subset that already left its inline array leaks nothing.
 //   3. Appends report failure (false) when no heap array could be had; the
 //      subset then keeps its items as they were.
-//   4. A set grows by whole blocks, moving every subset it holds (the slot a
-//      caller is still filling included).
+//   4. A set grows by doubling its blocks (one block of 8 first), moving every
+//      subset it holds (the slot a caller is still filling included).  A
+//      subset holds its 100 items inline (12 KB), so a small first block
+//      keeps the usual few candidates of a recognition in ordinary heap memory
+//      instead of fresh pages cleared and constructed for fifty.
 //   5. The mean sizes of `bounds` are measured without the + 1 of the
 //      inclusive box, unlike mean_height and mean_width: callers compare
 //      them with their own thresholds.
@@ -45,7 +48,7 @@ namespace anpr {
 
 constexpr int32_t subset_inline_items = 100;  // items held without the heap
 constexpr int32_t subset_block_items = 100;   // growth step of the heap array
-constexpr int32_t subset_set_block = 50;      // growth step of a subset set
+constexpr int32_t subset_set_block = 8;       // first block of a subset set
 
 // Candidate types set by localisation.
 constexpr int32_t candidate_one_line = 0;
@@ -150,7 +153,8 @@ public:
     region_subset_set &operator=(region_subset_set &&other) noexcept;
 
     int32_t capacity() const { return blocks * block_size; }
-    // One more block, keeping every subset held; false when no memory.
+    // Doubles the blocks (one block when empty), keeping every subset held;
+    // false when no memory.
     bool grow();
     // Grows until index is a valid slot; false when no memory or index < 0.
     bool ensure_slot(int32_t index);

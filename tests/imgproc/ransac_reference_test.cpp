@@ -213,11 +213,15 @@ std::vector<int_point> noisy_line(std::mt19937 &gen, int n, int kind, int outlie
     for (int i = 0; i < n; ++i) {
         const int x = static_cast<int>(gen() % 60);
         int_point p{x, 0};
-        if (kind == 0) p.y = 20 + x / 4 + static_cast<int>(gen() % 2);      // gentle slope
-        if (kind == 1) p = int_point{30 + static_cast<int>(gen() % 2), x};  // near vertical
-        if (kind == 2) p.y = 7;                                             // flat
+        if (kind == 0 || kind >= 3) p.y = 20 + x / 4 + static_cast<int>(gen() % 2);  // gentle slope
+        if (kind == 1) p = int_point{30 + static_cast<int>(gen() % 2), x};           // near vertical
+        if (kind == 2) p.y = 7;                                                      // flat
         if (static_cast<int>(gen() % 100) < outlier_percent)
             p = int_point{static_cast<int>(gen() % 60), static_cast<int>(gen() % 60)};
+        // Kinds 3 and 4: the gentle slope moved left of 0, or past 2^16 where
+        // the products no longer fit the refit's 32-bit sums.
+        const int shift = kind == 3 ? -45 : kind == 4 ? 70000 : 0;
+        p = int_point{p.x + shift, p.y + shift};
         pts.push_back(p);
     }
     return pts;
@@ -240,6 +244,8 @@ TEST(RansacReference, SameDrawsAndLinesAsThePlainFit) {
         {"many points", 400, 0, 40, ransac_mode_random, false, -1, -1, 1.5f, 0.95f},
         {"near vertical", 80, 1, 25, ransac_mode_random, false, -1, -1, 0.9f, 0.9f},
         {"flat", 50, 2, 10, ransac_mode_random, false, -1, -1, 0.9f, 0.9f},
+        {"negative coordinates", 60, 3, 30, ransac_mode_random, false, -1, -1, 0.9f, 0.9f},
+        {"coordinates past 2^16", 60, 4, 30, ransac_mode_random, false, -1, -1, 0.9f, 0.9f},
         {"groups", 60, 0, 30, ransac_mode_random, true, -1, -1, 0.9f, 0.9f},
         {"few iterations", 60, 0, 50, ransac_mode_random, false, -1, 50, 0.9f, 0.9f},
         {"exhaustive", 40, 0, 30, ransac_mode_exhaustive, false, -1, -1, 0.9f, 0.9f},
