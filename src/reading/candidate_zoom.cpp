@@ -84,7 +84,7 @@ void enlarge_across(const anpr_session &s, const int32_t box[4], int32_t factor,
 
 // The copy: the rows enlarged across, enlarged down, rounded and clipped to
 // grey levels (the cubic overshoots beside an edge).
-bool enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, anpr_session &z) {
+void enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, anpr_session &z) {
     const int32_t src_rows = box[3] - box[2] + 1;
     const int32_t rows = src_rows * factor, cols = (box[1] - box[0] + 1) * factor;
     std::vector<float> wide;
@@ -104,7 +104,6 @@ bool enlarge_grey(const anpr_session &s, const int32_t box[4], int32_t factor, a
     }
     z.height = rows;
     z.width = cols;
-    return true;
 }
 
 int32_t enlarge_low(int32_t v, int32_t origin, int32_t factor) {
@@ -187,7 +186,7 @@ bool zoom_candidate(const anpr_session &session, const region_subset &candidate,
     frame.x0 = box[0];
     frame.y0 = box[2];
     frame.factor = zoom_factor;
-    if (!enlarge_grey(session, box, frame.factor, zoomed)) return false;
+    enlarge_grey(session, box, frame.factor, zoomed);
     if (!candidate.copy_to(enlarged)) return false;
     enlarge_candidate(enlarged, frame);
     zoomed.candidates.count = 0;

@@ -37,6 +37,7 @@
 #include "imgproc/imgproc_status.h"
 #include "platform/stopwatch.h"
 #include "reading/candidate_zoom.h"
+#include "reading/char_localisation.h"
 #include "reading/plate_reader.h"
 #include "reading/reader_driver.h"
 #include "reading/reading_choice.h"
@@ -115,7 +116,7 @@ void read_candidate_attempts(anpr_session &session, region_subset &cand, int32_t
         slot.y_min = cand.y_min;
         slot.y_max = cand.y_max;
         slot.candidate_index = cand.candidate_index;
-        slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
+        slot.plate_type = text_line_count(cand);
 
         attempt_info info;
         info.candidate = index;
@@ -150,7 +151,7 @@ bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, in
     plate_result &slot = session.plates[session.plate_count];
     slot.reset();
     slot.char_height = cand.mean_height;
-    slot.plate_type = cand.type == candidate_two_line ? 2 : 1;
+    slot.plate_type = text_line_count(cand);
     unzoom_plate(zoomed->plates[zoomed->plate_count], frame, slot);
     return true;
 }
