@@ -255,6 +255,13 @@ struct cell_pusher {
 // With `box` (x0, x1, y0, y1 of the whole component, known beforehand) the
 // walk stops as soon as each extreme point lies on its edge of the box: no
 // later pixel can move one then (note 7).
+// Whether each extreme point of item lies on its edge of box (x0, x1, y0,
+// y1): then no pixel of the component reached later can move one (note 7).
+inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
+    return item.leftmost.x == box[0] && item.rightmost.x == box[1] && item.topmost.y == box[2] &&
+           item.bottommost.y == box[3];
+}
+
 template <bool Coded>
 bool fill_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
                     const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, const fill_target &t,
@@ -262,10 +269,7 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     fill.rewind();
     if (expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, y, x, t, item)) return true;
     const fill_target target = t;
-    auto on_edges = [item, box] {
-        return box != nullptr && item->leftmost.x == box[0] && item->rightmost.x == box[1] &&
-               item->topmost.y == box[2] && item->bottommost.y == box[3];
-    };
+    auto on_edges = [item, box] { return box != nullptr && extremes_on_edges(*item, box); };
     // The extreme points stay in item: they change rarely, and keeping them
     // out of registers leaves those to the pointers of the unrolled path.
     int64_t count = item->pixel_count;
@@ -499,9 +503,7 @@ bool take_component(const label_map &map, fill_state &fill, const fast_divider &
     if (fill_component<true>(map, fill, by_cols, pixels, image_cols, y, x,
                              fill_target{item.value, code, label}, &item, edges))
         return false;
-    if (item.leftmost.x != edges[0] || item.rightmost.x != edges[1] || item.topmost.y != edges[2] ||
-        item.bottommost.y != edges[3])
-        return true;  // the ordered fill took it all
+    if (!extremes_on_edges(item, edges)) return true;  // the ordered fill took it all
     const int32_t held = held_code(label);
     span_totals found;
     if (!span_fill(map, fill, by_cols, y, x, cell_match{code, label}, held, &found)) return false;
