@@ -73,12 +73,10 @@ void reload_settings() {
 int32_t recognise_session(anpr_session &s, ANPR_IMAGE image) {
     s.clear_results();
     try {
-        std::vector<uint16_t> grey;
         int32_t h = 0, w = 0;
-        int rc = dib_to_gray16(grey, h, w, image);
+        int rc = dib_to_gray16(s.pixels, h, w, image);
         if (rc != intake_ok) return rc;
-        s.work.assign(grey.size(), 0);
-        s.pixels.swap(grey);
+        s.work.assign(s.pixels.size(), 0);
         s.height = h;
         s.width = w;
         engine_reader engine(settings_stale, reload_settings);

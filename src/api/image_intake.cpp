@@ -112,9 +112,13 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
         for (unsigned i = 0; i < 256; ++i) lut[i] = i < palette_entries ? palette_grey(palette + 4 * i) : 0;
     }
 
-    std::vector<uint16_t> out;
+    // The caller's vector is written in place: a session converts one
+    // picture after another into the same pixels, so a picture no larger
+    // than the last needs no fresh memory (and no first touch of its pages).
+    // Nothing fails after the resize, and a failed resize leaves the vector
+    // as it was, so the outputs stay untouched on every failure.
     try {
-        out.resize(size_t(w) * size_t(h));
+        pixels.resize(size_t(w) * size_t(h));
     } catch (const std::bad_alloc &) {
         return intake_no_memory;
     }
@@ -124,7 +128,7 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
     for (int64_t r = 0; r < h; ++r) {
         const unsigned char *row = bits + r * stride;
         const int64_t out_row = top_down ? r : h - 1 - r;
-        uint16_t *dst = out.data() + out_row * w;
+        uint16_t *dst = pixels.data() + out_row * w;
         switch (bpp) {
             case 1:
                 for (int32_t c = 0; c < w; ++c) dst[c] = lut[(row[c >> 3] >> (7 - (c & 7))) & 1];
@@ -156,7 +160,6 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
                 break;
         }
     }
-    pixels.swap(out);
     height = static_cast<int32_t>(h);
     width = w;
     return intake_ok;

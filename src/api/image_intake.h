@@ -35,7 +35,8 @@ constexpr int intake_bad_image = -3;
 // that the 16-bit copy and the work buffer always fit in memory.
 constexpr int64_t intake_max_pixels = int64_t(1) << 27;
 
-// Converts the bitmap in `block` to grey.  Returns 0 and fills the outputs,
+// Converts the bitmap in `block` to grey, written into `pixels` in place
+// (resized to height x width; its capacity is reused).  Returns 0 and fills the outputs,
 // or -3 (unreadable or inconsistent bitmap) or -1 (no memory) and leaves them.
 int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width,
                   platform::gmem_handle block);

@@ -31,9 +31,12 @@
 //      allocate, and fault in, a fresh four bytes per pixel each (and a stack
 //      that doubles its way up to the size of the background).  The scratch
 //      is kept only up to scratch_kept_cells cells and scratch_kept_stack
-//      entries; anything larger is freed when the call ends.  An extraction
-//      never runs inside another on the same thread, so one scratch per
-//      thread serves.
+//      entries; anything larger is freed when the call ends.  The cells kept
+//      cover a 16-megapixel photo: a freed and fresh 24 MiB of cells for each
+//      6-megapixel photo cost a page fault every 4 KiB, about a tenth of its
+//      recognition, and made large photos dearer per pixel than small ones.
+//      An extraction never runs inside another on the same thread, so one
+//      scratch per thread serves.
 //   7. When the merge of passes meets a two-line and a one-line candidate
 //      of the same place, both are kept: neither is dropped or replaced by
 //      the other.  A two-line candidate that took over the one-line plate
@@ -73,9 +76,9 @@ constexpr int32_t retry_threshold = 15;
 constexpr int32_t low_retry_threshold = 3;
 constexpr int32_t strong_regularity = 90;
 
-// Up to 4 Mi label cells (16 MiB) and 1 Mi stack entries (8 MiB) stay
+// Up to 16 Mi label cells (64 MiB) and 1 Mi stack entries (8 MiB) stay
 // with the thread between calls (note 6).
-constexpr int64_t scratch_kept_cells = int64_t(1) << 22;
+constexpr int64_t scratch_kept_cells = int64_t(1) << 24;
 constexpr size_t scratch_kept_stack = size_t(1) << 20;
 
 struct localisation_scratch {

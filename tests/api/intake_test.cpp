@@ -1,6 +1,7 @@
 // Tests of how a client's memory block becomes the engine's image: a table of
-// DIB headers (depths, palettes, strides, sizes) accepted or refused, and
-// blocks that are no DIB at all.
+// DIB headers (depths, palettes, strides, sizes) accepted or refused, one
+// vector reused for pictures of different sizes, and blocks that are no DIB
+// at all.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,24 @@ TEST(ImageIntake, Table) {
         }
         gmem_free(h);
     }
+}
+
+// A session converts picture after picture into one vector: a smaller
+// picture after a larger one must leave exactly its own pixels, nothing of
+// the last.
+TEST(ImageIntake, ReusedVectorHoldsOnlyTheNewPicture) {
+    gmem_handle large = make_block({3, 2, 24, 0, 0, {}, std::vector<uint8_t>(24, 200)});
+    gmem_handle small = make_block({1, 1, 24, 0, 0, {}, {0, 0, 255, 0}});
+    std::vector<uint16_t> grey;
+    int32_t h = 0, w = 0;
+    ASSERT_EQ(dib_to_gray16(grey, h, w, large), 0);
+    ASSERT_EQ(grey.size(), 6u);
+    ASSERT_EQ(dib_to_gray16(grey, h, w, small), 0);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(grey, std::vector<uint16_t>{76});
+    gmem_free(large);
+    gmem_free(small);
 }
 
 TEST(ImageIntake, UnknownBlocks) {
