@@ -37,6 +37,12 @@
 //      (--benchmark_filter=Throughput --benchmark_repetitions=8
 //      --benchmark_enable_random_interleaving=true), so a change of load
 //      falls on both counts alike; the summary takes the medians.
+//   6. Each recognition benchmark first recognises its photos once, untimed:
+//      the first recognitions of a handle and a thread grow their buffers
+//      (grey image, label cells, enlarged copies) and fault in their pages,
+//      which a process that reads photo after photo pays once.  At 6 MP a
+//      default run times a single pass, which would otherwise be that first
+//      one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -245,6 +251,8 @@ void BM_Recognise(benchmark::State &state, int size) {
         return;
     }
     int64_t busy = 0, plates = 0;
+    // One untimed pass first (note 6).
+    for (ANPR_IMAGE image : set.images) recognise(set.handle, image, busy);
     for (auto _ : state) {
         plates = 0;
         for (ANPR_IMAGE image : set.images) {
@@ -274,6 +282,16 @@ void BM_Throughput(benchmark::State &state) {
     }
     std::vector<int64_t> busy(threads, 0);
     std::atomic<int32_t> failure{0};
+    // One untimed pass first (note 6), each thread on its own handle.
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                int64_t ignored = 0;
+                for (ANPR_IMAGE image : loaded[t]->images) recognise(loaded[t]->handle, image, ignored);
+            });
+        for (std::thread &w : workers) w.join();
+    }
     for (auto _ : state) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
