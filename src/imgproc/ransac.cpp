@@ -569,23 +569,22 @@ struct fit_best {
 };
 
 // The refit of a pair's line, looked up among the refitted lines already
-// measured or marked (and measured as far as needed when it is new).  Its
-// flags are a's when it was found, as a found line is not marked again.
-// False when neither line can reach the best.
+// met (and measured as far as needed when it is new).  False when neither
+// line can win.
+//
+// A refitted line met before never wins again: when it was met, its pair's
+// choice was b itself or an a with at least its inliers and a smaller error,
+// and the best has only improved since.  So when it is found, only a can
+// win, and only if a is taken over it (its flags are then not needed).
 bool refitted_line(const ransac_line &job, fit_scratch &s, const fit_best &best, pair_lines &l) {
     const int32_t n = job.point_count;
     if (const int32_t hit = s.cache.find(l.slope_b, l.intercept_b); hit >= 0) {
+        if (l.inliers_a < best.count) return false;
         cached_line &line = s.cache.at(hit);
-        l.flags_b = s.flags_a();
-        if (line.known != line_knowledge::measured) {
-            // Its inliers fell short of the best when it was met, so it
-            // matters only when a does not (and then only its error).
-            if (l.inliers_a < best.count) return false;
-            measure_in_full(s.points, job, line, s.flags_spare());
-        }
+        if (line.known != line_knowledge::measured) measure_in_full(s.points, job, line, s.flags_spare());
         l.inliers_b = line.inliers;
         l.error_b = line.error;
-        return true;
+        return l.inliers_a >= l.inliers_b && l.error_a < l.error_b;
     }
     if (std::fabs(l.slope_b) < 0.00001f) l.slope_b = 0.0f;
     cached_line line{l.slope_b, l.intercept_b, l.vertical_b, 0, 0.0f, line_knowledge::below, 0};
