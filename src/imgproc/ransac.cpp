@@ -25,12 +25,17 @@
 //      of the point-by-point double sum.  Outside the range where that holds
 //      (very many points, huge coordinates or residuals, a NaN) the sums run
 //      point by point in double as before.
-//   5. Each line of the fit is marked and measured in one pass over the
-//      points; the least-squares refit skips the error that the public
-//      fit_line_least_squares returns, since the fit measures the refitted
-//      line again anyway.  The pass that marks a two-point line also gathers
-//      the least-squares sums of what it marks (in 32-bit lanes, for
-//      coordinates in 0..2^15 - 1), so its refit needs no second pass.
+//   5. A fit lays its points out once (float coordinates apart, and the
+//      least-squares terms of each point where their sums cannot wrap in
+//      32-bit lanes), so its passes are plain loops the compiler
+//      vectorises; the pass that marks a two-point line also gathers the
+//      sums of what it marks, so its refit needs no second pass.  A
+//      thread's scratch keeps the layout, flags and tables between fits.
+//   6. The fit skips only work whose result cannot change its outcome (see
+//      try_pair_line): an error is measured only where a choice reads it,
+//      the marking of a new refitted line is given up once it cannot reach
+//      the best, and a refitted line met before is not weighed again.  The
+//      pairs, draws, lines and choices are those of the plain fit.
 #include "imgproc/ransac.h"
 
 #include <algorithm>
@@ -40,6 +45,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "imgproc/numeric_helpers.h"
@@ -65,74 +71,79 @@ bool acceptable_pair(const ransac_line &job, int32_t t, int32_t o) {
 }
 
 // What a fit knows of a refitted line: its marks are counted and measured
-// only as far as a choice needs them (see ransac_fit_line).
-enum class line_knowledge : int32_t {
+// only as far as a choice needs them (see try_pair_line).
+enum class line_knowledge : int8_t {
     measured,  // inliers and error
     counted,   // inliers only
     below,     // only that the inliers fell short of the best of its time
 };
 
+// What is known of a refitted line met.
 struct cached_line {
-    float slope;
-    float intercept;
-    int32_t vertical;
     int32_t inliers;
     float error;
+    int8_t vertical;
     line_knowledge known;
-    size_t slot;  // where the table keeps it
 };
+
+// Nothing kept beside a key.
+struct no_value {};
 
 // Lines looked up by exact equality of slope and intercept, as == compares
 // floats: 0 and -0 are one key and a NaN never matches, so it is never
-// stored.  Open addressing in a table at least twice the entries it may
-// hold; at most `limit` entries are kept (later ones are not remembered,
-// and a NaN still takes its place in the count).  A table is reset for each
-// fit and keeps its storage, so a thread's fits allocate nothing once warm.
+// stored (a NaN slope marks an empty slot).  Open addressing in a table at
+// least twice the entries it may hold; the keys lie apart from the values,
+// so a probe reads few cache lines.  At most `limit` entries are kept (later
+// ones are not remembered, and a NaN still takes its place in the count).
+// A table is reset for each fit and keeps its storage, so a thread's fits
+// allocate nothing once warm, and it clears only the slots it filled.
+template <class Value>
 class line_table {
 public:
     // Empties the table for a fit that may add up to `limit` lines.
     void reset(int32_t limit) {
         size_t size = 16;
         while (size < 2 * static_cast<size_t>(std::max(limit, 1))) size *= 2;
-        if (slots_.size() != size) {
-            slots_.assign(size, slot{});
+        if (keys_.size() != size) {
+            keys_.assign(size, empty_key());
+            if (!std::is_same<Value, no_value>::value) values_.resize(size);
         } else {
-            for (const cached_line &line : lines_) slots_[line.slot] = slot{};
+            for (const uint32_t i : filled_) keys_[i] = empty_key();
         }
-        lines_.clear();
+        filled_.clear();
         mask_ = size - 1;
         limit_ = limit;
         held_ = 0;
     }
-    // Index of the stored entry equal to (slope, intercept), or -1.
-    int32_t find(float slope, float intercept) const {
+    // The slot of the stored line equal to (slope, intercept), or -1.
+    int64_t find(float slope, float intercept) const {
         if (std::isnan(slope) || std::isnan(intercept)) return -1;
         for (size_t i = hash(slope, intercept) & mask_;; i = (i + 1) & mask_) {
-            const slot &k = slots_[i];
-            if (k.entry == empty_slot) return -1;
-            if (k.slope == slope && k.intercept == intercept) return k.entry;
+            const key &k = keys_[i];
+            if (std::isnan(k.slope)) return -1;
+            if (k.slope == slope && k.intercept == intercept) return static_cast<int64_t>(i);
         }
     }
     // Stores a line not found before (while fewer than limit are held).
-    void add(cached_line line) {
+    void add(float slope, float intercept, const Value &value = Value{}) {
         if (held_ >= limit_) return;
         ++held_;
-        if (std::isnan(line.slope) || std::isnan(line.intercept)) return;
-        size_t i = hash(line.slope, line.intercept) & mask_;
-        while (slots_[i].entry != empty_slot) i = (i + 1) & mask_;
-        slots_[i] = slot{line.slope, line.intercept, static_cast<int32_t>(lines_.size())};
-        line.slot = i;
-        lines_.push_back(line);
+        if (std::isnan(slope) || std::isnan(intercept)) return;
+        size_t i = hash(slope, intercept) & mask_;
+        while (!std::isnan(keys_[i].slope)) i = (i + 1) & mask_;
+        keys_[i] = key{slope, intercept};
+        if constexpr (!std::is_same<Value, no_value>::value) values_[i] = value;
+        filled_.push_back(static_cast<uint32_t>(i));
     }
-    cached_line &at(int32_t e) { return lines_[static_cast<size_t>(e)]; }
+    Value &value_at(int64_t slot) { return values_[static_cast<size_t>(slot)]; }
+    float slope_at(int64_t slot) const { return keys_[static_cast<size_t>(slot)].slope; }
+    float intercept_at(int64_t slot) const { return keys_[static_cast<size_t>(slot)].intercept; }
 
 private:
-    static constexpr int32_t empty_slot = -1;
-    // The key beside its entry, so that a probe reads one place.
-    struct slot {
-        float slope = 0.0f, intercept = 0.0f;
-        int32_t entry = empty_slot;
+    struct key {
+        float slope, intercept;
     };
+    static key empty_key() { return key{std::numeric_limits<float>::quiet_NaN(), 0.0f}; }
     static uint32_t bits(float v) {
         if (v == 0.0f) v = 0.0f;  // -0 hashes as 0
         uint32_t b;
@@ -143,8 +154,9 @@ private:
         const uint64_t k = (static_cast<uint64_t>(bits(slope)) << 32) | bits(intercept);
         return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    std::vector<slot> slots_;
-    std::vector<cached_line> lines_;
+    std::vector<key> keys_;
+    std::vector<Value> values_;
+    std::vector<uint32_t> filled_;
     size_t mask_ = 0;
     int32_t limit_ = 0;
     int32_t held_ = 0;
@@ -509,7 +521,8 @@ struct fit_scratch {
     std::vector<bool> partner;
     std::unique_ptr<bool[]> flags;  // three arrays of capacity flags each
     size_t capacity = 0;
-    line_table tried, cache;
+    line_table<no_value> tried;
+    line_table<cached_line> cache;
 
     // Room for n points; false when it cannot be had.
     bool reserve(int32_t n) {
@@ -540,11 +553,11 @@ struct pair_lines {
 };
 
 // Measures a refitted line in full into flags: its inliers and error.
-void measure_in_full(const fit_points &p, const ransac_line &job, cached_line &line, bool *flags) {
+void measure_in_full(const fit_points &p, const ransac_line &job, float slope, float intercept,
+                     cached_line &line, bool *flags) {
     const int32_t n = job.point_count;
-    line.inliers =
-        mark_points(p, 0, n, line.slope, line.intercept, line.vertical, job.inlier_distance, flags);
-    line.error = flagged_error(p, job.points, n, line.slope, line.intercept, line.vertical, flags);
+    line.inliers = mark_points(p, 0, n, slope, intercept, line.vertical, job.inlier_distance, flags);
+    line.error = flagged_error(p, job.points, n, slope, intercept, line.vertical, flags);
     line.known = line_knowledge::measured;
 }
 
@@ -578,22 +591,26 @@ struct fit_best {
 // win, and only if a is taken over it (its flags are then not needed).
 bool refitted_line(const ransac_line &job, fit_scratch &s, const fit_best &best, pair_lines &l) {
     const int32_t n = job.point_count;
-    if (const int32_t hit = s.cache.find(l.slope_b, l.intercept_b); hit >= 0) {
+    if (const int64_t slot = s.cache.find(l.slope_b, l.intercept_b); slot >= 0) {
         if (l.inliers_a < best.count) return false;
-        cached_line &line = s.cache.at(hit);
-        if (line.known != line_knowledge::measured) measure_in_full(s.points, job, line, s.flags_spare());
+        cached_line &line = s.cache.value_at(slot);
+        if (line.known != line_knowledge::measured)
+            measure_in_full(s.points, job, s.cache.slope_at(slot), s.cache.intercept_at(slot), line,
+                            s.flags_spare());
         l.inliers_b = line.inliers;
         l.error_b = line.error;
         return l.inliers_a >= l.inliers_b && l.error_a < l.error_b;
     }
     if (std::fabs(l.slope_b) < 0.00001f) l.slope_b = 0.0f;
-    cached_line line{l.slope_b, l.intercept_b, l.vertical_b, 0, 0.0f, line_knowledge::below, 0};
+    // vertical is 0 or 1 here: the two-point line is one or the other, and
+    // the refit only ever turns it vertical.
+    cached_line line{0, 0.0f, static_cast<int8_t>(l.vertical_b), line_knowledge::below};
     // With a short of the best, b matters only if it reaches the best.
     const int32_t outliers_allowed = l.inliers_a < best.count ? n - best.count : n;
     line.inliers =
         mark_or_give_up(s.points, job, l.slope_b, l.intercept_b, l.vertical_b, outliers_allowed, s.flags_b());
     if (line.inliers < 0) {
-        s.cache.add(line);
+        s.cache.add(l.slope_b, l.intercept_b, line);
         return false;
     }
     line.known = line_knowledge::counted;
@@ -602,7 +619,7 @@ bool refitted_line(const ransac_line &job, fit_scratch &s, const fit_best &best,
             flagged_error(s.points, job.points, n, l.slope_b, l.intercept_b, l.vertical_b, s.flags_b());
         line.known = line_knowledge::measured;
     }
-    s.cache.add(line);
+    s.cache.add(l.slope_b, l.intercept_b, line);
     l.inliers_b = line.inliers;
     l.error_b = line.error;
     l.flags_b = s.flags_b();
@@ -754,7 +771,7 @@ bool ransac_fit_line(ransac_line *job) {
         line_through_points(&slope2, &intercept2, &vertical2, job->points[t].x, job->points[t].y,
                             job->points[o].x, job->points[o].y);
         if (s.tried.find(slope2, intercept2) < 0) {
-            s.tried.add({slope2, intercept2, vertical2, 0, 0.0f, line_knowledge::measured, 0});
+            s.tried.add(slope2, intercept2);
             try_pair_line(*job, s, best, slope2, intercept2, vertical2);
         }
 
