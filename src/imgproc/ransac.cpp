@@ -299,11 +299,16 @@ struct fit_points {
     float y(int32_t i) const { return ys[static_cast<size_t>(i)]; }
 
     // Lays out n points; narrow when every coordinate is in 0..2^15 - 1 and
-    // n times the largest term stays below 2^32, so no sum can wrap.
-    void load(const int_point *points, int32_t n) {
+    // n times the largest term stays below 2^32, so no sum can wrap.  False
+    // when the room cannot be had.
+    bool load(const int_point *points, int32_t n) {
         const size_t count = static_cast<size_t>(n);
-        xs.resize(count), ys.resize(count), ux.resize(count), uy.resize(count);
-        uxy.resize(count), uxx.resize(count);
+        try {
+            xs.resize(count), ys.resize(count), ux.resize(count), uy.resize(count);
+            uxy.resize(count), uxx.resize(count);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
         uint64_t largest = 0;
         bool small = true;
         for (size_t i = 0; i < count; ++i) {
@@ -317,6 +322,7 @@ struct fit_points {
             largest = std::max<uint64_t>(largest, std::max(std::max(x, y), std::max(x * y, x * x)));
         }
         narrow = small && largest * count < (uint64_t(1) << 32);
+        return true;
     }
     // Releases the storage of a large fit, so that a thread does not keep it.
     void trim(size_t keep) {
@@ -709,8 +715,10 @@ bool ransac_fit_line(ransac_line *job) {
     }
     if (job->min_gap < 0) job->min_gap = n >= 20 ? 3 : 2;
 
-    if (!s.reserve(n)) return false;
-    s.points.load(job->points, n);
+    if (!s.reserve(n) || !s.points.load(job->points, n)) {
+        s.trim();
+        return false;
+    }
     // No more entries than iterations can be made.
     const int32_t table_limit = static_cast<int32_t>(std::min<int64_t>(ransac_work_entries, limit + 1));
     s.tried.reset(table_limit);
