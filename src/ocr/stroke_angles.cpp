@@ -26,6 +26,10 @@
 //      are straight edges of the box.
 //   5. A distance between two side lines whose slopes make the usual divisor
 //      zero (perpendicular lines) counts as far apart.
+//   6. A side fit over all pairs (up to 44 points) met again among a thread's
+//      last 64 such fits is taken as it came (recent_pair_fits): such a fit
+//      draws nothing from the generator, so the same points give the same
+//      line, and the sides are fitted again after the slant estimate.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
