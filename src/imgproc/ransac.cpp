@@ -25,12 +25,17 @@
 //      of the point-by-point double sum.  Outside the range where that holds
 //      (very many points, huge coordinates or residuals, a NaN) the sums run
 //      point by point in double as before.
-//   5. Each line of the fit is marked and measured in one pass over the
-//      points; the least-squares refit skips the error that the public
-//      fit_line_least_squares returns, since the fit measures the refitted
-//      line again anyway.  The pass that marks a two-point line also gathers
-//      the least-squares sums of what it marks (in 32-bit lanes, for
-//      coordinates in 0..2^15 - 1), so its refit needs no second pass.
+//   5. A fit lays its points out once (float coordinates apart, and the
+//      least-squares terms of each point where their sums cannot wrap in
+//      32-bit lanes), so its passes are plain loops the compiler
+//      vectorises; the pass that marks a two-point line also gathers the
+//      sums of what it marks, so its refit needs no second pass.  A
+//      thread's scratch keeps the layout, flags and tables between fits.
+//   6. The fit skips only work whose result cannot change its outcome (see
+//      try_pair_line): an error is measured only where a choice reads it,
+//      the marking of a new refitted line is given up once it cannot reach
+//      the best, and a refitted line met before is not weighed again.  The
+//      pairs, draws, lines and choices are those of the plain fit.
 #include "imgproc/ransac.h"
 
 #include <algorithm>
@@ -38,6 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "imgproc/numeric_helpers.h"
@@ -62,49 +70,80 @@ bool acceptable_pair(const ransac_line &job, int32_t t, int32_t o) {
     return true;
 }
 
+// What a fit knows of a refitted line: its marks are counted and measured
+// only as far as a choice needs them (see try_pair_line).
+enum class line_knowledge : int8_t {
+    measured,  // inliers and error
+    counted,   // inliers only
+    below,     // only that the inliers fell short of the best of its time
+};
+
+// What is known of a refitted line met.
 struct cached_line {
-    float slope;
-    float intercept;
     int32_t inliers;
     float error;
+    int8_t vertical;
+    line_knowledge known;
 };
+
+// Nothing kept beside a key.
+struct no_value {};
 
 // Lines looked up by exact equality of slope and intercept, as == compares
 // floats: 0 and -0 are one key and a NaN never matches, so it is never
-// stored.  Open addressing in a table at least twice the entries it may
-// hold; at most `limit` entries are kept (later ones are not remembered,
-// and a NaN still takes its place in the count).
+// stored (a NaN slope marks an empty slot).  Open addressing in a table at
+// least twice the entries it may hold; the keys lie apart from the values,
+// so a probe reads few cache lines.  At most `limit` entries are kept (later
+// ones are not remembered, and a NaN still takes its place in the count).
+// A table is reset for each fit and keeps its storage, so a thread's fits
+// allocate nothing once warm, and it clears only the slots it filled.
+template <class Value>
 class line_table {
 public:
-    explicit line_table(int32_t limit) : limit_(limit) {
+    // Empties the table for a fit that may add up to `limit` lines.
+    void reset(int32_t limit) {
         size_t size = 16;
         while (size < 2 * static_cast<size_t>(std::max(limit, 1))) size *= 2;
-        slots_.assign(size, empty_slot);
+        if (keys_.size() != size) {
+            keys_.assign(size, empty_key());
+            if (!std::is_same<Value, no_value>::value) values_.resize(size);
+        } else {
+            for (const uint32_t i : filled_) keys_[i] = empty_key();
+        }
+        filled_.clear();
         mask_ = size - 1;
+        limit_ = limit;
+        held_ = 0;
     }
-    // Index of the stored entry equal to (slope, intercept), or -1.
-    int32_t find(float slope, float intercept) const {
+    // The slot of the stored line equal to (slope, intercept), or -1.
+    int64_t find(float slope, float intercept) const {
         if (std::isnan(slope) || std::isnan(intercept)) return -1;
         for (size_t i = hash(slope, intercept) & mask_;; i = (i + 1) & mask_) {
-            const int32_t e = slots_[i];
-            if (e == empty_slot) return -1;
-            if (lines_[e].slope == slope && lines_[e].intercept == intercept) return e;
+            const key &k = keys_[i];
+            if (std::isnan(k.slope)) return -1;
+            if (k.slope == slope && k.intercept == intercept) return static_cast<int64_t>(i);
         }
     }
     // Stores a line not found before (while fewer than limit are held).
-    void add(const cached_line &line) {
+    void add(float slope, float intercept, const Value &value = Value{}) {
         if (held_ >= limit_) return;
         ++held_;
-        if (std::isnan(line.slope) || std::isnan(line.intercept)) return;
-        size_t i = hash(line.slope, line.intercept) & mask_;
-        while (slots_[i] != empty_slot) i = (i + 1) & mask_;
-        slots_[i] = static_cast<int32_t>(lines_.size());
-        lines_.push_back(line);
+        if (std::isnan(slope) || std::isnan(intercept)) return;
+        size_t i = hash(slope, intercept) & mask_;
+        while (!std::isnan(keys_[i].slope)) i = (i + 1) & mask_;
+        keys_[i] = key{slope, intercept};
+        if constexpr (!std::is_same<Value, no_value>::value) values_[i] = value;
+        filled_.push_back(static_cast<uint32_t>(i));
     }
-    const cached_line &at(int32_t e) const { return lines_[static_cast<size_t>(e)]; }
+    Value &value_at(int64_t slot) { return values_[static_cast<size_t>(slot)]; }
+    float slope_at(int64_t slot) const { return keys_[static_cast<size_t>(slot)].slope; }
+    float intercept_at(int64_t slot) const { return keys_[static_cast<size_t>(slot)].intercept; }
 
 private:
-    static constexpr int32_t empty_slot = -1;
+    struct key {
+        float slope, intercept;
+    };
+    static key empty_key() { return key{std::numeric_limits<float>::quiet_NaN(), 0.0f}; }
     static uint32_t bits(float v) {
         if (v == 0.0f) v = 0.0f;  // -0 hashes as 0
         uint32_t b;
@@ -115,10 +154,11 @@ private:
         const uint64_t k = (static_cast<uint64_t>(bits(slope)) << 32) | bits(intercept);
         return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32);
     }
-    std::vector<int32_t> slots_;
-    std::vector<cached_line> lines_;
+    std::vector<key> keys_;
+    std::vector<Value> values_;
+    std::vector<uint32_t> filled_;
     size_t mask_ = 0;
-    int32_t limit_;
+    int32_t limit_ = 0;
     int32_t held_ = 0;
 };
 
@@ -186,6 +226,11 @@ inline float distance_to_line(float x, float y, float slope, float intercept, in
     return vertical == 1 ? std::fabs(x - intercept) : std::fabs(y - slope * x - intercept) / norm;
 }
 
+// The divisor of distance_to_line for a sloped line.
+inline float line_norm(float slope) {
+    return std::sqrt(slope * slope + 1.0f);
+}
+
 // The mean of the truncated residuals from their sum and count.
 float residual_mean(double sum, int32_t used, float slope, int32_t vertical) {
     if (vertical == 0) sum /= std::sqrt(static_cast<double>(slope) * slope + 1.0);
@@ -205,21 +250,6 @@ double residual_sum_in_order(const int_point *points, int32_t n, float slope, fl
     }
     return sum;
 }
-
-// Marks the points within distance of a line (all flags written) and sums
-// the truncated residuals of the marked ones as whole numbers, in one pass.
-// exact is false when a residual was not finite or reached 2^31, where the
-// whole sum does not stand for the double one.
-struct marked_line {
-    int32_t count = 0;
-    int64_t whole = 0;
-    bool exact = true;
-    // The least-squares sums of the marked points, when asked for; sums_whole
-    // is false where they could not be formed in 32-bit lanes (a coordinate
-    // outside 0..2^15 - 1), and the caller then sums them apart.
-    int64_t sum_x = 0, sum_y = 0, sum_xy = 0, sum_xx = 0;
-    bool sums_whole = true;
-};
 
 // Terms summed in 32-bit halves before they are carried into 64 bits: the
 // halves of 2^16 terms below 2^31 cannot overflow.
@@ -249,70 +279,132 @@ struct truncated_sum {
     }
 };
 
-// The least-squares sums (x, y, x * y, x * x) of the taken points of at
-// most whole_sum_chunk points, in 32-bit lanes: coordinates in 0..2^15 - 1
-// keep the products below 2^30, and the products are split in halves as in
-// truncated_sum.  bits gathers every taken coordinate, so a negative or
-// larger one shows as bits of 2^15 and more.
-struct small_line_sums {
-    uint32_t x = 0, y = 0, xy_low = 0, xy_high = 0, xx_low = 0, xx_high = 0, bits = 0;
+// The points as the caller gives them, read as floats.
+struct given_points {
+    const int_point *points;
+    float x(int32_t i) const { return static_cast<float>(points[i].x); }
+    float y(int32_t i) const { return static_cast<float>(points[i].y); }
+};
 
-    void add(int32_t px, int32_t py, bool take) {
-        const uint32_t mask = take ? 0xffffffffu : 0u;
-        const uint32_t ux = static_cast<uint32_t>(px) & mask, uy = static_cast<uint32_t>(py) & mask;
-        bits |= ux | uy;
-        x += ux;
-        y += uy;
-        const uint32_t xy = ux * uy, xx = ux * ux;
-        xy_low += xy & 0xffffu;
-        xy_high += xy >> 16;
-        xx_low += xx & 0xffffu;
-        xx_high += xx >> 16;
+// The points of one fit laid out for its loops: float coordinates apart, so
+// a pass over them is plain loads the compiler vectorises, and the
+// least-squares terms of every point where their sums stay exact in 32-bit
+// lanes (narrow).
+struct fit_points {
+    std::vector<float> xs, ys;
+    std::vector<uint32_t> ux, uy, uxy, uxx;
+    bool narrow = false;
+
+    float x(int32_t i) const { return xs[static_cast<size_t>(i)]; }
+    float y(int32_t i) const { return ys[static_cast<size_t>(i)]; }
+
+    // Lays out n points; narrow when every coordinate is in 0..2^15 - 1 and
+    // n times the largest term stays below 2^32, so no sum can wrap.  False
+    // when the room cannot be had.
+    bool load(const int_point *points, int32_t n) {
+        const size_t count = static_cast<size_t>(n);
+        try {
+            xs.resize(count), ys.resize(count), ux.resize(count), uy.resize(count);
+            uxy.resize(count), uxx.resize(count);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        uint64_t largest = 0;
+        bool small = true;
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t px = points[i].x, py = points[i].y;
+            xs[i] = static_cast<float>(px);
+            ys[i] = static_cast<float>(py);
+            small =
+                small && px >= 0 && py >= 0 && px < max_whole_sum_coordinate && py < max_whole_sum_coordinate;
+            const uint32_t x = static_cast<uint32_t>(px) & 0x7fffu, y = static_cast<uint32_t>(py) & 0x7fffu;
+            ux[i] = x, uy[i] = y, uxy[i] = x * y, uxx[i] = x * x;
+            largest = std::max<uint64_t>(largest, std::max(std::max(x, y), std::max(x * y, x * x)));
+        }
+        narrow = small && largest * count < (uint64_t(1) << 32);
+        return true;
     }
-    void carry_into(marked_line &m) const {
-        m.sums_whole = m.sums_whole && bits < static_cast<uint32_t>(max_whole_sum_coordinate);
-        m.sum_x += x;
-        m.sum_y += y;
-        m.sum_xy += static_cast<int64_t>(xy_low) + (static_cast<int64_t>(xy_high) << 16);
-        m.sum_xx += static_cast<int64_t>(xx_low) + (static_cast<int64_t>(xx_high) << 16);
+    // Releases the storage of a large fit, so that a thread does not keep it.
+    void trim(size_t keep) {
+        if (xs.capacity() <= keep) return;
+        for (std::vector<float> *v : {&xs, &ys}) std::vector<float>().swap(*v);
+        for (std::vector<uint32_t> *v : {&ux, &uy, &uxy, &uxx}) std::vector<uint32_t>().swap(*v);
     }
 };
 
-// mark_and_sum over points [first, first + count) of a line of one kind;
-// WithSums adds the least-squares sums of the marked points.
-template <bool Vertical, bool WithSums>
-void mark_and_sum_chunk(float slope, float intercept, bool *flags, const int_point *points, int32_t first,
-                        int32_t count, float distance, float norm, marked_line &m) {
+// The least-squares sums of a fit's marked points in 32-bit lanes, exact
+// where the points are narrow.
+struct narrow_sums {
+    uint32_t x = 0, y = 0, xy = 0, xx = 0;
+};
+
+// Marks the points of [first, last) within distance of a line of one kind
+// (flags written) and returns how many are marked; WithSums adds the
+// least-squares sums of the marked points (Points is then fit_points).
+template <bool Vertical, bool WithSums, class Points>
+int32_t mark_range(const Points &p, int32_t first, int32_t last, float slope, float intercept, float norm,
+                   float distance, bool *flags, narrow_sums &sums) {
     constexpr int32_t vertical = Vertical ? 1 : 0;
-    truncated_sum sum;
-    small_line_sums sums;
-    for (int32_t i = first; i < first + count; ++i) {
-        const float x = static_cast<float>(points[i].x);
-        const float y = static_cast<float>(points[i].y);
-        const bool in = distance_to_line(x, y, slope, intercept, vertical, norm) <= distance;
+    int32_t count = 0;
+    uint32_t sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (int32_t i = first; i < last; ++i) {
+        const bool in = distance_to_line(p.x(i), p.y(i), slope, intercept, vertical, norm) <= distance;
         flags[i] = in;
-        sum.add(residual(x, y, slope, intercept, vertical), in);
-        if (WithSums) sums.add(points[i].x, points[i].y, in);
+        count += in;
+        if constexpr (WithSums) {
+            const size_t k = static_cast<size_t>(i);
+            const uint32_t mask = 0u - static_cast<uint32_t>(in);
+            sx += p.ux[k] & mask;
+            sy += p.uy[k] & mask;
+            sxy += p.uxy[k] & mask;
+            sxx += p.uxx[k] & mask;
+        }
     }
-    sum.carry_into(m.whole, m.count, m.exact);
-    if (WithSums) sums.carry_into(m);
+    sums.x += sx, sums.y += sy, sums.xy += sxy, sums.xx += sxx;
+    return count;
 }
 
-template <bool WithSums>
-marked_line mark_and_sum(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
-                         int32_t n, float distance) {
-    const float norm = std::sqrt(slope * slope + 1.0f);
-    marked_line m;
+template <bool WithSums, class Points>
+int32_t mark_line(const Points &p, int32_t first, int32_t last, float slope, float intercept,
+                  int32_t vertical, float distance, bool *flags, narrow_sums &sums) {
+    const float norm = line_norm(slope);
+    return vertical == 1
+               ? mark_range<true, WithSums>(p, first, last, slope, intercept, norm, distance, flags, sums)
+               : mark_range<false, WithSums>(p, first, last, slope, intercept, norm, distance, flags, sums);
+}
+
+// Marks the points of [first, last) within distance of a line (flags
+// written) and returns how many are marked.
+template <class Points>
+int32_t mark_points(const Points &p, int32_t first, int32_t last, float slope, float intercept,
+                    int32_t vertical, float distance, bool *flags) {
+    narrow_sums unused;
+    return mark_line<false>(p, first, last, slope, intercept, vertical, distance, flags, unused);
+}
+
+// The mean truncated residual of the flagged points (all with no flags), as
+// mean_residual defines it: whole-number sums where they are exact, else
+// the running double sum over the caller's points.
+template <class Points>
+float flagged_error(const Points &p, const int_point *points, int32_t n, float slope, float intercept,
+                    int32_t vertical, const bool *flags) {
+    int32_t used = 0;
+    int64_t whole = 0;
+    bool exact = n <= max_whole_sum_points;
     for (int32_t first = 0; first < n; first += whole_sum_chunk) {
-        const int32_t count = std::min(whole_sum_chunk, n - first);
+        const int32_t last = first + std::min(whole_sum_chunk, n - first);
+        truncated_sum sum;
         if (vertical == 1)
-            mark_and_sum_chunk<true, WithSums>(slope, intercept, flags, points, first, count, distance, norm,
-                                               m);
+            for (int32_t i = first; i < last; ++i)
+                sum.add(residual(p.x(i), p.y(i), slope, intercept, 1), flags == nullptr || flags[i]);
         else
-            mark_and_sum_chunk<false, WithSums>(slope, intercept, flags, points, first, count, distance, norm,
-                                                m);
+            for (int32_t i = first; i < last; ++i)
+                sum.add(residual(p.x(i), p.y(i), slope, intercept, 0), flags == nullptr || flags[i]);
+        sum.carry_into(whole, used, exact);
     }
-    return m;
+    const double sum = exact ? static_cast<double>(whole)
+                             : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
+    return residual_mean(sum, used, slope, vertical);
 }
 
 // The least-squares line from the sums of `used` points into slope,
@@ -371,29 +463,26 @@ bool least_squares_line(const int_point *points, int32_t n, float *slope, float 
     return line_from_sums(sx, sy, sxy, sxx, used, slope, intercept, vertical);
 }
 
-// mark_inliers and mean_residual of one line in one pass: the marks, with
-// the error in error.
-template <bool WithSums>
-marked_line measure_line(float slope, float intercept, int32_t vertical, bool *flags, const int_point *points,
-                         int32_t n, float distance, float &error) {
-    const marked_line m = mark_and_sum<WithSums>(slope, intercept, vertical, flags, points, n, distance);
-    const double sum = m.exact && n <= max_whole_sum_points
-                           ? static_cast<double>(m.whole)
-                           : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
-    error = residual_mean(sum, m.count, slope, vertical);
-    return m;
-}
-
-// The least-squares refit of a measured line through its marked points
-// (flags): from the sums gathered while marking where they are whole and
-// exact (note 4), else summed again.
-bool refit_marked_line(const marked_line &m, const int_point *points, int32_t n, const bool *flags,
-                       float *slope, float *intercept, int32_t *vertical) {
-    if (m.sums_whole && n <= max_whole_sum_points)
-        return line_from_sums(static_cast<double>(m.sum_x), static_cast<double>(m.sum_y),
-                              static_cast<double>(m.sum_xy), static_cast<double>(m.sum_xx), m.count, slope,
-                              intercept, vertical);
-    return least_squares_line(points, n, slope, intercept, vertical, flags);
+// Marks a line over all points of a fit and refits a least-squares line
+// through the marked ones into slope, intercept and vertical (untouched with
+// fewer than two): from the sums gathered while marking where the points are
+// narrow (exact, so the very sums of least_squares_line), else by
+// least_squares_line.  Returns the number marked.
+int32_t mark_and_refit(const fit_points &p, const ransac_line &job, float line_slope, float line_intercept,
+                       int32_t line_vertical, bool *flags, float *slope, float *intercept,
+                       int32_t *vertical) {
+    const int32_t n = job.point_count;
+    narrow_sums sums;
+    if (!p.narrow) {
+        const int32_t count =
+            mark_points(p, 0, n, line_slope, line_intercept, line_vertical, job.inlier_distance, flags);
+        least_squares_line(job.points, n, slope, intercept, vertical, flags);
+        return count;
+    }
+    const int32_t count =
+        mark_line<true>(p, 0, n, line_slope, line_intercept, line_vertical, job.inlier_distance, flags, sums);
+    line_from_sums(sums.x, sums.y, sums.xy, sums.xx, count, slope, intercept, vertical);
+    return count;
 }
 
 }  // namespace
@@ -405,27 +494,13 @@ int32_t mark_inliers(float slope, float intercept, int32_t vertical, bool *flags
         std::memset(flags, 0, static_cast<size_t>(n) * sizeof(bool));
         return 0;
     }
-    return mark_and_sum<false>(slope, intercept, vertical, flags, points, n, distance).count;
+    return mark_points(given_points{points}, 0, n, slope, intercept, vertical, distance, flags);
 }
 
 float mean_residual(const int_point *points, int32_t n, float slope, float intercept, int32_t vertical,
                     const bool *flags) {
     if (points == nullptr || n <= 0 || vertical < 0) return ransac_no_line_error;
-    int32_t used = 0;
-    int64_t whole = 0;
-    bool exact = n <= max_whole_sum_points;
-    for (int32_t first = 0; first < n; first += whole_sum_chunk) {
-        const int32_t last = first + std::min(whole_sum_chunk, n - first);
-        truncated_sum sum;
-        for (int32_t i = first; i < last; ++i)
-            sum.add(residual(static_cast<float>(points[i].x), static_cast<float>(points[i].y), slope,
-                             intercept, vertical),
-                    flags == nullptr || flags[i]);
-        sum.carry_into(whole, used, exact);
-    }
-    const double sum = exact ? static_cast<double>(whole)
-                             : residual_sum_in_order(points, n, slope, intercept, vertical, flags);
-    return residual_mean(sum, used, slope, vertical);
+    return flagged_error(given_points{points}, points, n, slope, intercept, vertical, flags);
 }
 
 float fit_line_least_squares(const int_point *points, int32_t n, float *slope, float *intercept,
@@ -436,6 +511,161 @@ float fit_line_least_squares(const int_point *points, int32_t n, float *slope, f
     if (!least_squares_line(points, n, slope, intercept, vertical, flags)) return ransac_no_line_error;
     return mean_residual(points, n, *slope, *intercept, *vertical, flags);
 }
+
+namespace {
+
+// Points a thread's fit scratch keeps room for between fits.
+constexpr size_t scratch_kept_points = 4096;
+// Points marked between the checks of whether a refitted line can still
+// reach the best.
+constexpr int32_t give_up_block = 32;
+
+// What one thread's fits reuse: the laid-out points, three flag arrays, the
+// partner marks and both line tables.
+struct fit_scratch {
+    fit_points points;
+    std::vector<bool> partner;
+    std::unique_ptr<bool[]> flags;  // three arrays of capacity flags each
+    size_t capacity = 0;
+    line_table<no_value> tried;
+    line_table<cached_line> cache;
+
+    // Room for n points; false when it cannot be had.
+    bool reserve(int32_t n) {
+        const size_t count = static_cast<size_t>(n);
+        if (count <= capacity) return true;
+        flags.reset(new (std::nothrow) bool[3 * count]);
+        capacity = flags ? count : 0;
+        return capacity != 0;
+    }
+    bool *flags_a() { return flags.get(); }
+    bool *flags_b() { return flags.get() + capacity; }
+    bool *flags_spare() { return flags.get() + 2 * capacity; }
+    void trim() {
+        points.trim(scratch_kept_points);
+        if (capacity > scratch_kept_points) flags.reset(), capacity = 0;
+    }
+};
+
+// The line of a two-point pair and of its refit, and how far each is known.
+struct pair_lines {
+    float slope_a, intercept_a;
+    int32_t vertical_a, inliers_a;
+    float error_a;  // known when inliers_a reaches the best count
+    float slope_b, intercept_b;
+    int32_t vertical_b, inliers_b;
+    float error_b;
+    const bool *flags_b;
+};
+
+// Measures a refitted line in full into flags: its inliers and error.
+void measure_in_full(const fit_points &p, const ransac_line &job, float slope, float intercept,
+                     cached_line &line, bool *flags) {
+    const int32_t n = job.point_count;
+    line.inliers = mark_points(p, 0, n, slope, intercept, line.vertical, job.inlier_distance, flags);
+    line.error = flagged_error(p, job.points, n, slope, intercept, line.vertical, flags);
+    line.known = line_knowledge::measured;
+}
+
+// Marks a refitted line into flags, giving up (-1) once more than
+// `outliers_allowed` points fell outside it.
+int32_t mark_or_give_up(const fit_points &p, const ransac_line &job, float slope, float intercept,
+                        int32_t vertical, int32_t outliers_allowed, bool *flags) {
+    const int32_t n = job.point_count;
+    int32_t count = 0;
+    for (int32_t first = 0; first < n; first += give_up_block) {
+        const int32_t last = std::min(n, first + give_up_block);
+        count += mark_points(p, first, last, slope, intercept, vertical, job.inlier_distance, flags);
+        if (last - count > outliers_allowed) return -1;
+    }
+    return count;
+}
+
+// The best line of a fit so far.
+struct fit_best {
+    int32_t count = 0;
+    float error = ransac_no_line_error;
+};
+
+// The refit of a pair's line, looked up among the refitted lines already
+// met (and measured as far as needed when it is new).  False when neither
+// line can win.
+//
+// A refitted line met before never wins again: when it was met, its pair's
+// choice was b itself or an a with at least its inliers and a smaller error,
+// and the best has only improved since.  So when it is found, only a can
+// win, and only if a is taken over it (its flags are then not needed).
+bool refitted_line(const ransac_line &job, fit_scratch &s, const fit_best &best, pair_lines &l) {
+    const int32_t n = job.point_count;
+    if (const int64_t slot = s.cache.find(l.slope_b, l.intercept_b); slot >= 0) {
+        if (l.inliers_a < best.count) return false;
+        cached_line &line = s.cache.value_at(slot);
+        if (line.known != line_knowledge::measured)
+            measure_in_full(s.points, job, s.cache.slope_at(slot), s.cache.intercept_at(slot), line,
+                            s.flags_spare());
+        l.inliers_b = line.inliers;
+        l.error_b = line.error;
+        return l.inliers_a >= l.inliers_b && l.error_a < l.error_b;
+    }
+    if (std::fabs(l.slope_b) < 0.00001f) l.slope_b = 0.0f;
+    // vertical is 0 or 1 here: the two-point line is one or the other, and
+    // the refit only ever turns it vertical.
+    cached_line line{0, 0.0f, static_cast<int8_t>(l.vertical_b), line_knowledge::below};
+    // With a short of the best, b matters only if it reaches the best.
+    const int32_t outliers_allowed = l.inliers_a < best.count ? n - best.count : n;
+    line.inliers =
+        mark_or_give_up(s.points, job, l.slope_b, l.intercept_b, l.vertical_b, outliers_allowed, s.flags_b());
+    if (line.inliers < 0) {
+        s.cache.add(l.slope_b, l.intercept_b, line);
+        return false;
+    }
+    line.known = line_knowledge::counted;
+    if (std::max(l.inliers_a, line.inliers) >= best.count) {
+        line.error =
+            flagged_error(s.points, job.points, n, l.slope_b, l.intercept_b, l.vertical_b, s.flags_b());
+        line.known = line_knowledge::measured;
+    }
+    s.cache.add(l.slope_b, l.intercept_b, line);
+    l.inliers_b = line.inliers;
+    l.error_b = line.error;
+    l.flags_b = s.flags_b();
+    return std::max(l.inliers_a, l.inliers_b) >= best.count;
+}
+
+// Tries the line through a pair (not tried before): a, its least-squares
+// refit b through a's inliers, the better of the two against the best.
+// Errors are measured only where a choice reads them: a candidate's count is
+// at most the larger of its two lines' inliers, so with both short of the
+// best it cannot win, whatever its error; a's error is read only when a
+// reaches the best (else b is taken or nothing wins).
+void try_pair_line(ransac_line &job, fit_scratch &s, fit_best &best, float slope, float intercept,
+                   int32_t vertical) {
+    const int32_t n = job.point_count;
+    pair_lines l{};
+    l.slope_a = l.slope_b = slope;
+    l.intercept_a = l.intercept_b = intercept;
+    l.vertical_a = l.vertical_b = vertical;
+    // Only the refitted line is used; its error is measured apart.
+    l.inliers_a = mark_and_refit(s.points, job, slope, intercept, vertical, s.flags_a(), &l.slope_b,
+                                 &l.intercept_b, &l.vertical_b);
+    if (l.inliers_a >= best.count)
+        l.error_a = flagged_error(s.points, job.points, n, slope, intercept, vertical, s.flags_a());
+    if (!refitted_line(job, s, best, l)) return;
+
+    const bool take_a = l.inliers_a >= l.inliers_b && l.error_a < l.error_b;
+    const int32_t count = take_a ? l.inliers_a : l.inliers_b;
+    const float error = take_a ? l.error_a : l.error_b;
+    if (count > best.count || (count == best.count && error < best.error)) {
+        std::memcpy(job.inlier_flags, take_a ? s.flags_a() : l.flags_b, static_cast<size_t>(n));
+        job.slope = take_a ? l.slope_a : l.slope_b;
+        job.intercept = take_a ? l.intercept_a : l.intercept_b;
+        job.vertical = take_a ? l.vertical_a : l.vertical_b;
+        best.count = count;
+        best.error = error;
+    }
+}
+
+}  // namespace
 
 bool ransac_fit_line(ransac_line *job) {
     if (job == nullptr) return false;
@@ -468,28 +698,34 @@ bool ransac_fit_line(ransac_line *job) {
     if (job->mode != ransac_mode_random && job->mode != ransac_mode_exhaustive) return false;
     if (job->mode == ransac_mode_exhaustive && job->forced_index >= n) return false;
 
-    std::vector<bool> partner;  // mode 1: whether a point has an acceptable partner
+    // One scratch per thread: fits are many and small, and a warm scratch
+    // spares their allocations.
+    thread_local fit_scratch scratch;
+    fit_scratch &s = scratch;
     RNG *rng = nullptr;
     if (job->mode == ransac_mode_random) {
         rng = thread_rng();
         if (rng == nullptr) return false;
-        partner.assign(static_cast<size_t>(n), false);
+        s.partner.assign(static_cast<size_t>(n), false);
         bool any = false;
         for (int32_t t = 0; t < n; ++t)
-            for (int32_t o = 0; o < n && !partner[t]; ++o)
-                if (acceptable_pair(*job, t, o)) partner[t] = any = true;
+            for (int32_t o = 0; o < n && !s.partner[t]; ++o)
+                if (acceptable_pair(*job, t, o)) s.partner[t] = any = true;
         if (!any) return false;
     }
     if (job->min_gap < 0) job->min_gap = n >= 20 ? 3 : 2;
 
-    array_bool flags_a(n), flags_b(n);
-    if (flags_a.count != n || flags_b.count != n) return false;
+    if (!s.reserve(n) || !s.points.load(job->points, n)) {
+        s.trim();
+        return false;
+    }
     // No more entries than iterations can be made.
     const int32_t table_limit = static_cast<int32_t>(std::min<int64_t>(ransac_work_entries, limit + 1));
-    line_table tried(table_limit), cache(table_limit);
+    s.tried.reset(table_limit);
+    s.cache.reset(table_limit);
+    const std::vector<bool> &partner = s.partner;
 
-    int32_t best_count = 0;
-    float best_error = ransac_no_line_error;
+    fit_best best;
     const float stop_error = std::max(job->inlier_distance / 3.0f, 0.1f);
     bool stop = false;
     int64_t row = 0, column = job->min_gap;  // mode 2 enumerator
@@ -542,56 +778,22 @@ bool ransac_fit_line(ransac_line *job) {
         int32_t vertical2;
         line_through_points(&slope2, &intercept2, &vertical2, job->points[t].x, job->points[t].y,
                             job->points[o].x, job->points[o].y);
-        if (tried.find(slope2, intercept2) < 0) {
-            tried.add({slope2, intercept2, 0, 0.0f});
-
-            float error_a;
-            const marked_line marked_a = measure_line<true>(slope2, intercept2, vertical2, flags_a.items,
-                                                            job->points, n, job->inlier_distance, error_a);
-            const int32_t inliers_a = marked_a.count;
-
-            std::memcpy(flags_b.items, flags_a.items, static_cast<size_t>(n));
-            float slope3 = slope2, intercept3 = intercept2;
-            int32_t vertical3 = vertical2;
-            // Only the refitted line is used; its error is measured below.
-            refit_marked_line(marked_a, job->points, n, flags_b.items, &slope3, &intercept3, &vertical3);
-            int32_t inliers_b;
-            float error_b;
-            if (const int32_t hit = cache.find(slope3, intercept3); hit >= 0) {
-                inliers_b = cache.at(hit).inliers;
-                error_b = cache.at(hit).error;
-            } else {
-                if (std::fabs(slope3) < 0.00001f) slope3 = 0.0f;
-                inliers_b = measure_line<false>(slope3, intercept3, vertical3, flags_b.items, job->points, n,
-                                                job->inlier_distance, error_b)
-                                .count;
-                cache.add({slope3, intercept3, inliers_b, error_b});
-            }
-
-            const bool take_a = error_a < error_b && inliers_a >= inliers_b;
-            const int32_t count = take_a ? inliers_a : inliers_b;
-            const float error = take_a ? error_a : error_b;
-            if (count > best_count || (count == best_count && error < best_error)) {
-                std::memcpy(job->inlier_flags, take_a ? flags_a.items : flags_b.items,
-                            static_cast<size_t>(n));
-                job->slope = take_a ? slope2 : slope3;
-                job->intercept = take_a ? intercept2 : intercept3;
-                job->vertical = take_a ? vertical2 : vertical3;
-                best_count = count;
-                best_error = error;
-            }
+        if (s.tried.find(slope2, intercept2) < 0) {
+            s.tried.add(slope2, intercept2);
+            try_pair_line(*job, s, best, slope2, intercept2, vertical2);
         }
 
         if (it >= first_test) {
-            const float ratio = static_cast<float>(best_count) / static_cast<float>(n);
+            const float ratio = static_cast<float>(best.count) / static_cast<float>(n);
             if (job->mode == ransac_mode_random)
-                stop = best_error < stop_error && ratio > job->stop_ratio;
+                stop = best.error < stop_error && ratio > job->stop_ratio;
             else if (ratio > job->stop_ratio)
                 stop = true;
         }
     }
-    job->error = best_error;
-    job->inliers = best_count;
+    job->error = best.error;
+    job->inliers = best.count;
+    s.trim();
     return stop;
 }
 

@@ -26,8 +26,13 @@
 //      are straight edges of the box.
 //   5. A distance between two side lines whose slopes make the usual divisor
 //      zero (perpendicular lines) counts as far apart.
+//   6. A side fit over all pairs (up to 44 points) met again among a thread's
+//      last 64 such fits is taken as it came (recent_pair_fits): such a fit
+//      draws nothing from the generator, so the same points give the same
+//      line, and the sides are fitted again after the slant estimate.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -43,6 +48,7 @@ constexpr float far_apart = 999999.0f;
 constexpr int32_t exhaustive_fit_points = 44;
 constexpr int32_t close_fit_points = 24;
 constexpr int32_t no_x = 999999;
+constexpr int32_t recent_fits_kept = 64;
 
 float degrees(double radians) {
     return static_cast<float>(radians * 180.0 / 3.14159265358979323846);
@@ -71,11 +77,59 @@ void write_block(stroke_angle_block &b, float angle, int32_t steadiness, int32_t
     b.outcome = outcome;
 }
 
-bool fit_stack(const point_stack &stack, float share_needed, plate_line &line) {
-    line = plate_line{};
-    const int32_t n = stack.count;
-    if (n <= 0) return false;
-    ransac_line job(n, stack.points);
+// What fit_stack needs of a line fit.
+struct stack_fit_result {
+    bool found = false;
+    int32_t vertical = -1;
+    float slope = 0.0f;
+    float intercept = 0.0f;
+    int32_t inliers = 0;
+};
+
+// The last few fits over all pairs, by their points.  A plate's characters
+// have their sides fitted again after the slant estimate (a quarter of all
+// fits repeat one), and a fit over all pairs draws nothing from the
+// generator, so the same points give the same result: it is taken again.
+class recent_pair_fits {
+public:
+    // The result stored for these points, or nullptr.
+    const stack_fit_result *find(const int_point *points, int32_t n) const {
+        const uint64_t key = key_of(points, n);
+        for (const entry &e : entries_)
+            if (e.n == n && e.key == key && std::equal(points, points + n, e.points)) return &e.result;
+        return nullptr;
+    }
+    // Stores a result in place of the oldest (at most exhaustive_fit_points points).
+    void add(const int_point *points, int32_t n, const stack_fit_result &result) {
+        entry &e = entries_[next_];
+        next_ = (next_ + 1) % recent_fits_kept;
+        e.n = n;
+        e.key = key_of(points, n);
+        std::copy(points, points + n, e.points);
+        e.result = result;
+    }
+
+private:
+    struct entry {
+        int32_t n = -1;
+        uint64_t key = 0;
+        int_point points[exhaustive_fit_points];
+        stack_fit_result result;
+    };
+    static uint64_t key_of(const int_point *points, int32_t n) {
+        uint64_t k = static_cast<uint64_t>(n);
+        for (int32_t i = 0; i < n; ++i)
+            k = (k ^ (static_cast<uint64_t>(static_cast<uint32_t>(points[i].x)) << 32 |
+                      static_cast<uint32_t>(points[i].y))) *
+                0x9E3779B97F4A7C15ull;
+        return k;
+    }
+    entry entries_[recent_fits_kept];
+    int32_t next_ = 0;
+};
+
+stack_fit_result fit_stack_points(const int_point *points, int32_t n) {
+    ransac_line job(n, points);
     job.candidates = 1;
     if (n <= exhaustive_fit_points) {
         job.mode = ransac_mode_exhaustive;
@@ -86,13 +140,38 @@ bool fit_stack(const point_stack &stack, float share_needed, plate_line &line) {
     }
     job.inlier_distance = n <= close_fit_points ? 1.0f : 0.9f;
     job.stop_ratio = 0.9f;
-    if (!ransac_fit_line(&job) || job.vertical < 0) return false;
-    const float slope = job.vertical == 1 ? vertical_line_slope : job.slope;
-    if (slope != 0.0f && !(static_cast<float>(job.inliers) / static_cast<float>(n) > share_needed))
+    stack_fit_result r;
+    r.found = ransac_fit_line(&job);
+    r.vertical = job.vertical;
+    r.slope = job.slope;
+    r.intercept = job.intercept;
+    r.inliers = job.inliers;
+    return r;
+}
+
+bool fit_stack(const point_stack &stack, float share_needed, plate_line &line) {
+    line = plate_line{};
+    const int32_t n = stack.count;
+    if (n <= 0) return false;
+    stack_fit_result r;
+    if (n <= exhaustive_fit_points) {
+        thread_local recent_pair_fits recent;
+        if (const stack_fit_result *known = recent.find(stack.points, n); known != nullptr) {
+            r = *known;
+        } else {
+            r = fit_stack_points(stack.points, n);
+            recent.add(stack.points, n, r);
+        }
+    } else {
+        r = fit_stack_points(stack.points, n);
+    }
+    if (!r.found || r.vertical < 0) return false;
+    const float slope = r.vertical == 1 ? vertical_line_slope : r.slope;
+    if (slope != 0.0f && !(static_cast<float>(r.inliers) / static_cast<float>(n) > share_needed))
         return false;
     line.fitted = true;
     line.slope = slope;
-    line.intercept = job.intercept;
+    line.intercept = r.intercept;
     return true;
 }
 

@@ -227,6 +227,51 @@ std::vector<int_point> noisy_line(std::mt19937 &gen, int n, int kind, int outlie
     return pts;
 }
 
+// The outputs of a fit and the generator state it leaves, compared field by
+// field with the reference's.
+void expect_same_fit(ransac_line &job, const std::vector<int_point> &pts, const std::vector<int32_t> &groups,
+                     uint32_t draws_before) {
+    free_thread_rng();
+    for (uint32_t k = 0; k < draws_before; ++k) thread_rng()->next();
+    const ref_result want = reference_fit(job, pts, groups);
+    const RNG after_reference = *thread_rng();
+    free_thread_rng();
+    for (uint32_t k = 0; k < draws_before; ++k) thread_rng()->next();
+    const bool stop = ransac_fit_line(&job);
+
+    EXPECT_EQ(stop, want.stop);
+    EXPECT_EQ(job.vertical, want.vertical);
+    // Bit for bit: -0 and 0 differ here.
+    EXPECT_EQ(std::signbit(job.slope), std::signbit(want.slope));
+    EXPECT_EQ(job.slope, want.slope);
+    EXPECT_EQ(job.intercept, want.intercept);
+    EXPECT_EQ(job.error, want.error);
+    EXPECT_EQ(job.inliers, want.inliers);
+    EXPECT_EQ(thread_rng()->low, after_reference.low);
+    EXPECT_EQ(thread_rng()->high, after_reference.high);
+    int differing = 0;
+    for (size_t i = 0; i < pts.size(); ++i) differing += job.inlier_flags[i] != (want.flags[i] != 0);
+    EXPECT_EQ(differing, 0);
+}
+
+// Points like a character's side: one per row, x wandering about a slanted
+// edge with jumps to the far side (serifs, bowls, noise).
+std::vector<int_point> side_points(std::mt19937 &gen, int n) {
+    std::vector<int_point> pts;
+    const int top = static_cast<int>(gen() % 40);
+    const float lean = static_cast<float>(static_cast<int>(gen() % 21) - 10) / 20.0f;
+    const int far = 3 + static_cast<int>(gen() % 12);
+    const int noise = static_cast<int>(gen() % 3);
+    const int jump_percent = static_cast<int>(gen() % 60);
+    for (int k = 0; k < n; ++k) {
+        int x = 20 + static_cast<int>(lean * static_cast<float>(k)) +
+                (noise > 0 ? static_cast<int>(gen() % (noise + 1)) : 0);
+        if (static_cast<int>(gen() % 100) < jump_percent) x += static_cast<int>(gen() % far);
+        pts.push_back(int_point{x, top + k});
+    }
+    return pts;
+}
+
 struct fit_case {
     const char *name;
     int points, kind, outliers;
@@ -268,26 +313,43 @@ TEST(RansacReference, SameDrawsAndLinesAsThePlainFit) {
             job.stop_ratio = c.stop_ratio;
 
             // Both start from the same generator state: a few draws in.
-            free_thread_rng();
-            for (int k = 0; k < round; ++k) thread_rng()->next();
-            const ref_result want = reference_fit(job, pts, groups);
-            const RNG after_reference = *thread_rng();
-            free_thread_rng();
-            for (int k = 0; k < round; ++k) thread_rng()->next();
-            const bool stop = ransac_fit_line(&job);
-
-            EXPECT_EQ(stop, want.stop);
-            EXPECT_EQ(job.vertical, want.vertical);
-            EXPECT_EQ(job.slope, want.slope);
-            EXPECT_EQ(job.intercept, want.intercept);
-            EXPECT_EQ(job.error, want.error);
-            EXPECT_EQ(job.inliers, want.inliers);
-            EXPECT_EQ(thread_rng()->low, after_reference.low);
-            EXPECT_EQ(thread_rng()->high, after_reference.high);
-            int differing = 0;
-            for (int i = 0; i < c.points; ++i) differing += job.inlier_flags[i] != (want.flags[i] != 0);
-            EXPECT_EQ(differing, 0);
+            expect_same_fit(job, pts, groups, static_cast<uint32_t>(round));
         }
+    free_thread_rng();
+}
+
+// Many random fits of every kind the callers make: side stacks fitted over
+// all pairs (up to 44 points) and by random pairs (more), scattered points,
+// groups, a forced point, gaps and limits.  Each must match the reference
+// in every output and in the draws it made.
+TEST(RansacReference, RandomFitsMatchThePlainFit) {
+    std::mt19937 gen(77);
+    for (int round = 0; round < 400; ++round) {
+        const int shape = round % 4;
+        const int n = shape == 3 ? 2 + static_cast<int>(gen() % 12) : 3 + static_cast<int>(gen() % 78);
+        const std::vector<int_point> pts =
+            shape <= 1 ? side_points(gen, n)
+                       : noisy_line(gen, n, static_cast<int>(gen() % 5), static_cast<int>(gen() % 70));
+        std::vector<int32_t> groups;
+        const bool with_groups = shape == 2 && gen() % 2 == 0;
+        if (with_groups)
+            for (int i = 0; i < n; ++i) groups.push_back(i / static_cast<int>(1 + gen() % 4));
+        ransac_line job(n, pts.data(), nullptr, with_groups ? groups.data() : nullptr);
+        job.mode = n <= 44 && gen() % 4 != 0 ? ransac_mode_exhaustive : ransac_mode_random;
+        if (job.mode == ransac_mode_exhaustive) {
+            job.min_gap = static_cast<int32_t>(gen() % 3 == 0 ? -1 : gen() % 6);
+            job.max_iterations = gen() % 3 == 0 ? static_cast<int32_t>(gen() % 400) : n * (n - 1) / 2;
+            if (gen() % 6 == 0) job.forced_index = static_cast<int32_t>(gen() % n);
+        } else if (gen() % 3 == 0) {
+            job.max_iterations = static_cast<int32_t>(gen() % 3000);
+        }
+        job.inlier_distance = gen() % 2 == 0 ? 1.0f : 0.9f;
+        job.stop_ratio = gen() % 4 == 0 ? 0.5f : 0.9f;
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " points, mode " +
+                     std::to_string(job.mode));
+        expect_same_fit(job, pts, groups, static_cast<uint32_t>(gen() % 5));
+        if (HasFailure()) break;
+    }
     free_thread_rng();
 }
 

@@ -170,5 +170,36 @@ TEST(FitSideLines, StraightSidesFeedThePlateStacks) {
     EXPECT_EQ(p.plate_right.count, 0);
 }
 
+// Sides of the same length but different leans, fitted twice in turn: each
+// keeps its own line (fits of repeated points are taken again, and must be
+// taken only for the very same points).
+TEST(FitSideLines, EachStackKeepsItsOwnLineWhenFittedAgain) {
+    const int32_t h = 30;
+    const int32_t shifts[] = {0, 4, 8, 12};
+    char_processor p;
+    p.mean_char_height = h;
+    plate_line first[4];
+    for (int round = 0; round < 2; ++round)
+        for (int k = 0; k < 4; ++k) {
+            const int i = round == 0 ? k : 3 - k;
+            SCOPED_TRACE("shift " + std::to_string(shifts[i]) + ", round " + std::to_string(round));
+            char_candidate c;
+            test::load_picture(c, test::leaning_bar(h, 3, shifts[i]), i);
+            p.fit_side_lines(c);
+            const plate_line &l = c.lines[side_left];
+            ASSERT_TRUE(l.fitted);
+            if (round == 0) {
+                first[i] = l;
+                if (shifts[i] == 0)
+                    EXPECT_EQ(l.slope, vertical_line_slope);
+                else  // x falls by shift over the height
+                    EXPECT_NEAR(1.0f / l.slope, -static_cast<float>(shifts[i]) / (h - 1), 0.05f);
+            } else {
+                EXPECT_EQ(l.slope, first[i].slope);
+                EXPECT_EQ(l.intercept, first[i].intercept);
+            }
+        }
+}
+
 }  // namespace
 }  // namespace anpr
