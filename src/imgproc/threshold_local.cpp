@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "imgproc/histogram_peaks.h"
@@ -41,7 +43,7 @@ int32_t saturate_to_int(double v) {
 
 // Workers for the rank filters of a rows x cols image (note 7).
 int rank_workers(int32_t rows, int32_t cols) {
-    return int64_t(rows) * cols >= threaded_rank_min_pixels ? rank_filter_max_threads : 1;
+    return int64_t(rows) * cols >= threaded_rank_min_pixels ? local_max_threads : 1;
 }
 
 template <typename T>
@@ -77,14 +79,18 @@ void box_means(const uint32_t *integral, int32_t rows, int32_t cols, uint16_t *d
     }
 }
 
-// Streams the box means of the whole image row by row without an integral
+// Streams the box means of rows y_begin .. y_end - 1 without an integral
 // image: column sums over the rows of the current box, then their running
 // sum along the row.  The sums are the same modular 32-bit values that the
 // integral's four-corner difference gives (note 2), and each mean is made by
 // the same float division, so the results are identical to box_means; only
-// two rows of cols sums are held.  emit(y, means) receives each finished row.
+// two rows of cols sums are held.  A start below row 0 gathers its first
+// box from an empty one, and modular sums do not depend on the order the
+// rows entered them, so a band's means are the whole image's (note 8).
+// emit(y, means) receives each finished row.
 template <typename Emit>
-bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, Emit emit) {
+bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry,
+                      int32_t y_begin, int32_t y_end, Emit emit) {
     std::vector<uint32_t> column_sums, running;
     std::vector<uint16_t> means;
     if (!make_buffer(column_sums, size_t(cols)) || !make_buffer(running, size_t(cols)) ||
@@ -93,24 +99,33 @@ bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
     uint32_t *const csum = column_sums.data();
     uint32_t *const run = running.data();
     uint16_t *const out = means.data();
+    auto box_top = [&](int64_t y) { return std::max<int64_t>(y - ry - 1, 0); };
+    auto box_bottom = [&](int64_t y) { return std::min<int64_t>(y + ry, rows - 1); };
     // Box rows are top + 1 .. bottom (note 1); both ends only ever move down.
-    int64_t top = 0, bottom = 0;
-    auto add_row = [&](int64_t r) {
-        const uint16_t *row = src + size_t(r) * cols;
-        for (int32_t x = 0; x < cols; ++x) csum[x] += row[x];
-    };
-    auto remove_row = [&](int64_t r) {
-        const uint16_t *row = src + size_t(r) * cols;
-        for (int32_t x = 0; x < cols; ++x) csum[x] -= row[x];
-    };
+    // The box starts empty at the first row's top, which is never below its
+    // bottom.
+    int64_t top = box_top(y_begin), bottom = top;
+    auto row_at = [&](int64_t r) { return src + size_t(r) * cols; };
     // Columns whose box needs no clamping on either side.
     const int64_t inner_a = int64_t(rx) + 1;
     const int64_t inner_b = int64_t(cols) - 1 - rx;
-    for (int32_t y = 0; y < rows; ++y) {
-        const int64_t want_top = std::max<int64_t>(int64_t(y) - ry - 1, 0);
-        const int64_t want_bottom = std::min<int64_t>(int64_t(y) + ry, rows - 1);
-        while (bottom < want_bottom) add_row(++bottom);
-        while (top < want_top) remove_row(++top);
+    for (int32_t y = y_begin; y < y_end; ++y) {
+        const int64_t want_top = box_top(y);
+        const int64_t want_bottom = box_bottom(y);
+        // A row entering and one leaving in one pass where both move.
+        while (bottom < want_bottom && top < want_top) {
+            const uint16_t *in = row_at(++bottom);
+            const uint16_t *gone = row_at(++top);
+            for (int32_t x = 0; x < cols; ++x) csum[x] += uint32_t(in[x]) - uint32_t(gone[x]);
+        }
+        while (bottom < want_bottom) {
+            const uint16_t *in = row_at(++bottom);
+            for (int32_t x = 0; x < cols; ++x) csum[x] += in[x];
+        }
+        while (top < want_top) {
+            const uint16_t *gone = row_at(++top);
+            for (int32_t x = 0; x < cols; ++x) csum[x] -= gone[x];
+        }
         const int64_t height = bottom - top;
         if (height <= 0) {
             std::fill(out, out + cols, uint16_t(0));
@@ -144,6 +159,45 @@ bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
         emit(y, out);
     }
     return true;
+}
+
+// Runs band(b) for b = 0 .. bands - 1, each on a thread of its own; band 0,
+// and every band whose thread the system refuses, runs on the calling
+// thread.  Every started thread is joined before the call returns.
+template <typename Band>
+void run_bands(int32_t bands, const Band &band) {
+    std::vector<std::thread> threads;
+    int32_t started = 1;
+    try {
+        threads.reserve(size_t(std::max(bands - 1, 0)));
+        for (; started < bands; ++started) threads.emplace_back(band, started);
+    } catch (const std::exception &) {
+        // No more threads: the calling thread takes the remaining bands.
+    }
+    band(0);
+    for (int32_t b = started; b < bands; ++b) band(b);
+    for (std::thread &t : threads) t.join();
+}
+
+// Box means of the whole image in row bands, on up to `bands` threads;
+// emit(y, means) is called for every row, from the thread of its band.
+template <typename Emit>
+bool banded_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, int32_t bands,
+                      const Emit &emit) {
+    bands = std::clamp(bands, 1, rows);
+    std::vector<char> made;
+    if (!make_buffer(made, size_t(bands))) return false;
+    run_bands(bands, [&](int32_t b) {
+        const int32_t first = static_cast<int32_t>(int64_t(rows) * b / bands);
+        const int32_t end = static_cast<int32_t>(int64_t(rows) * (b + 1) / bands);
+        made[size_t(b)] = stream_box_means(src, rows, cols, rx, ry, first, end, emit);
+    });
+    return std::all_of(made.begin(), made.end(), [](char m) { return m != 0; });
+}
+
+// Bands for a whole-image box mean of rows x cols (note 8).
+int32_t background_bands(int32_t rows, int32_t cols) {
+    return int64_t(rows) * cols >= threaded_background_min_pixels ? local_max_threads : 1;
 }
 
 // The entry of the 768-entry table of note 3 for pixel v on background m:
@@ -213,9 +267,10 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || rx < 0 || ry < 0)
         return imgproc_bad_argument;
     if (integral == nullptr) {
-        const bool made = stream_box_means(src, rows, cols, rx, ry, [&](int32_t y, const uint16_t *means) {
-            std::copy(means, means + cols, dst + size_t(y) * cols);
-        });
+        const bool made = banded_box_means(src, rows, cols, rx, ry, background_bands(rows, cols),
+                                           [&](int32_t y, const uint16_t *means) {
+                                               std::copy(means, means + cols, dst + size_t(y) * cols);
+                                           });
         return made ? imgproc_ok : imgproc_no_memory;
     }
     box_means(integral, rows, cols, dst, rx, ry, 0, cols - 1, 0, rows - 1);
@@ -224,6 +279,12 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
 
 int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                             int32_t mode, int32_t window, int32_t threshold) {
+    return subtract_background_bands(src, dst, rows, cols, c, mode, window, threshold,
+                                     valid_size(rows, cols) ? background_bands(rows, cols) : 1);
+}
+
+int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
+                                  int32_t mode, int32_t window, int32_t threshold, int32_t bands) {
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || window < 0)
         return imgproc_bad_argument;
     const size_t n = size_t(rows) * cols;
@@ -233,7 +294,7 @@ int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, in
         // Each row of means is used as soon as it is made (note 6).
         const int32_t radius = window / 2 + 1;
         const bool made =
-            stream_box_means(src, rows, cols, radius, radius, [&](int32_t y, const uint16_t *means) {
+            banded_box_means(src, rows, cols, radius, radius, bands, [&](int32_t y, const uint16_t *means) {
                 const uint16_t *in = src + size_t(y) * cols;
                 uint16_t *out = dst + size_t(y) * cols;
                 for (int32_t x = 0; x < cols; ++x) out[x] = rule(in[x], means[x]);
