@@ -41,9 +41,21 @@ rank_kernel RankFilter::make_kernel(double radius) {
 
 int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
                           int filter_type) {
+    if (filter_type != rank_filter_mean && filter_type != rank_filter_variance) {
+        release();
+        return imgproc_bad_argument;
+    }
+    return setup_outputs(pixels, filter_type == rank_filter_mean ? pixels : nullptr,
+                         filter_type == rank_filter_variance ? pixels : nullptr, height, width, x0, x1, y0,
+                         y1, radius);
+}
+
+int32_t RankFilter::setup_outputs(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                                  int width, int x0, int x1, int y0, int y1, double radius) {
     release();
-    if (pixels == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
-    if (filter_type != rank_filter_mean && filter_type != rank_filter_variance) return imgproc_bad_argument;
+    if (source == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
+    if (mean_pixels == nullptr && variance_pixels == nullptr) return imgproc_bad_argument;
+    if (mean_pixels == variance_pixels) return imgproc_bad_argument;
     if (!std::isfinite(radius) || std::fabs(radius) > rank_filter_max_radius) return imgproc_bad_argument;
     if (x0 < 0 || y0 < 0 || x1 >= width || y1 >= height || x0 > x1 || y0 > y1) return imgproc_bad_argument;
 
@@ -63,18 +75,18 @@ int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, 
     // the last row, columns outside repeat the first or last column.
     for (int64_t py = 0; py < ph; ++py) {
         const int64_t y = std::clamp<int64_t>(y0 - r + py, 0, height - 1);
-        const float *src = pixels + static_cast<size_t>(y) * width;
+        const float *src = source + static_cast<size_t>(y) * width;
         float *dst = padded_.data() + static_cast<size_t>(py * pw);
         for (int64_t px = 0; px < pw; ++px) dst[px] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
     }
     padded_width_ = static_cast<int>(pw);
-    pixels_ = pixels;
+    mean_out_ = mean_pixels;
+    variance_out_ = variance_pixels;
     width_ = width;
     x0_ = x0;
     y0_ = y0;
     rows_ = rows;
     cols_ = cols;
-    filter_type_ = filter_type;
     next_row_.store(0);
     return imgproc_ok;
 }
@@ -88,13 +100,16 @@ void RankFilter::filter_lines(int first, int count) const {
     // Lane l is output row first + l; kernel row dy of it starts at padded
     // row first + l + dy (dy = 0 is the top).
     const float *base[filter_lanes];
-    float *out[filter_lanes];
+    float *mean_row[filter_lanes];
+    float *variance_row[filter_lanes];
     double s1[filter_lanes], s2[filter_lanes];
     bool full[filter_lanes];
     for (int l = 0; l < filter_lanes; ++l) {
         const int i = first + std::min(l, count - 1);  // unused lanes repeat the last row, never written
         base[l] = padded_.data() + static_cast<size_t>(i) * pw + r;
-        out[l] = pixels_ + static_cast<size_t>(y0_ + i) * width_ + x0_;
+        const size_t at = static_cast<size_t>(y0_ + i) * width_ + x0_;
+        mean_row[l] = mean_out_ != nullptr ? mean_out_ + at : nullptr;
+        variance_row[l] = variance_out_ != nullptr ? variance_out_ + at : nullptr;
         s1[l] = s2[l] = 0.0;
         full[l] = true;
     }
@@ -151,11 +166,10 @@ void RankFilter::filter_lines(int first, int count) const {
         }
         for (int l = 0; l < count; ++l) {
             full[l] = std::isnan(s1[l]);
-            if (filter_type_ == rank_filter_mean) {
-                out[l][j] = static_cast<float>(s1[l] / points);
-            } else {
+            if (mean_row[l] != nullptr) mean_row[l][j] = static_cast<float>(s1[l] / points);
+            if (variance_row[l] != nullptr) {
                 const double var = (s2[l] - s1[l] * s1[l] / points) / points;
-                out[l][j] = var < 0.0 ? 0.0f : static_cast<float>(var);
+                variance_row[l][j] = var < 0.0 ? 0.0f : static_cast<float>(var);
             }
         }
     }
@@ -170,7 +184,7 @@ void RankFilter::filter_rows() {
 }
 
 void RankFilter::run(int max_threads) {
-    if (pixels_ == nullptr || rows_ <= 0) return;
+    if (rows_ <= 0) return;
     const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows_);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(workers - 1));
@@ -187,7 +201,7 @@ void RankFilter::run(int max_threads) {
 
 void RankFilter::release() {
     std::vector<float>().swap(padded_);
-    pixels_ = nullptr;
+    mean_out_ = variance_out_ = nullptr;
     rows_ = cols_ = 0;
 }
 
@@ -195,6 +209,17 @@ int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int
                        int filter_type, int max_threads) {
     RankFilter filter;
     const int32_t status = filter.setup(pixels, height, width, x0, x1, y0, y1, radius, filter_type);
+    if (status == imgproc_ok) filter.run(max_threads);
+    filter.release();
+    return status;
+}
+
+int rank_filter_mean_variance(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                              int width, int x0, int x1, int y0, int y1, double radius, int max_threads) {
+    if (mean_pixels == nullptr || variance_pixels == nullptr) return imgproc_bad_argument;
+    RankFilter filter;
+    const int32_t status =
+        filter.setup_outputs(source, mean_pixels, variance_pixels, height, width, x0, x1, y0, y1, radius);
     if (status == imgproc_ok) filter.run(max_threads);
     filter.release();
     return status;

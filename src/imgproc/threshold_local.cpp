@@ -46,6 +46,14 @@ int rank_workers(int32_t rows, int32_t cols) {
     return int64_t(rows) * cols >= threaded_rank_min_pixels ? local_max_threads : 1;
 }
 
+// The rank filter's mean and variance of the whole of values, in one pass,
+// into mean and variance (values' size; mean may be values itself).
+int32_t local_mean_variance(const floatImage &values, floatImage *mean, floatImage *variance, double radius) {
+    const int32_t rows = values.height, cols = values.width;
+    return rank_filter_mean_variance(values.data, mean->data, variance->data, rows, cols, 0, cols - 1, 0,
+                                     rows - 1, radius, rank_workers(rows, cols));
+}
+
 template <typename T>
 bool make_buffer(std::vector<T> &v, size_t n) {
     try {
@@ -387,12 +395,10 @@ int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uin
     values.map_b = 255;
     int32_t status = values.fill_from_grey(work.data(), rows, cols, 0, cols - 1, 0, rows - 1);
     if (status != imgproc_ok) return status;
-    floatImage mean(values), deviation(values);
-    if (mean.data == nullptr || deviation.data == nullptr) return imgproc_no_memory;
-    status = rank_filter(&mean, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
-    if (status == imgproc_ok)
-        status = rank_filter(&deviation, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
-                             rank_workers(rows, cols));
+    floatImage mean, deviation;
+    status = mean.allocate(rows, cols);
+    if (status == imgproc_ok) status = deviation.allocate(rows, cols);
+    if (status == imgproc_ok) status = local_mean_variance(values, &mean, &deviation, radius);
     if (status != imgproc_ok) return status;
     sqrt_in_place(&deviation);
 
@@ -423,13 +429,9 @@ int32_t binarize_niblack(uint16_t *dst, int32_t rows, int32_t cols, const uint16
     values.map_b = 255;
     int32_t status = values.fill_from_grey(src, rows, cols, 0, cols - 1, 0, rows - 1);
     if (status != imgproc_ok) return status;
-    floatImage variance(values);
-    if (variance.data == nullptr) return imgproc_no_memory;
-    status =
-        rank_filter(&values, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
-    if (status == imgproc_ok)
-        status = rank_filter(&variance, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
-                             rank_workers(rows, cols));
+    floatImage variance;
+    status = variance.allocate(rows, cols);
+    if (status == imgproc_ok) status = local_mean_variance(values, &values, &variance, radius);
     if (status != imgproc_ok) return status;
 
     const uint16_t above = ink_dark ? background_value : ink_value;
