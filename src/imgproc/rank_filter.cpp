@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace anpr {
@@ -72,14 +72,29 @@ int32_t RankFilter::setup_outputs(const float *source, float *mean_pixels, float
         return imgproc_no_memory;
     }
     // Edge replication: rows above the image repeat row 0, rows below repeat
-    // the last row, columns outside repeat the first or last column.
+    // the last row, columns outside repeat the first or last column.  The
+    // copy is stored column by column (note 8).
     for (int64_t py = 0; py < ph; ++py) {
         const int64_t y = std::clamp<int64_t>(y0 - r + py, 0, height - 1);
         const float *src = source + static_cast<size_t>(y) * width;
-        float *dst = padded_.data() + static_cast<size_t>(py * pw);
-        for (int64_t px = 0; px < pw; ++px) dst[px] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
+        float *dst = padded_.data() + py;
+        for (int64_t px = 0; px < pw; ++px)
+            dst[px * ph] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
     }
-    padded_width_ = static_cast<int>(pw);
+    padded_height_ = static_cast<int>(ph);
+    // Per kernel row, where the values entering and leaving at a slide lie
+    // from the lane's top-left kernel point.
+    try {
+        enter_.resize(static_cast<size_t>(kernel_.height));
+        leave_.resize(static_cast<size_t>(kernel_.height));
+    } catch (const std::bad_alloc &) {
+        release();
+        return imgproc_no_memory;
+    }
+    for (int dy = 0; dy < kernel_.height; ++dy) {
+        enter_[dy] = dy + static_cast<ptrdiff_t>(kernel_.right[dy]) * ph;
+        leave_[dy] = dy + static_cast<ptrdiff_t>(kernel_.left[dy] - 1) * ph;
+    }
     mean_out_ = mean_pixels;
     variance_out_ = variance_pixels;
     width_ = width;
@@ -96,9 +111,10 @@ void RankFilter::filter_lines(int first, int count) const {
     const int r = k.radius;
     const double points = k.points;
     const bool always_full = r < 2;
-    const size_t pw = static_cast<size_t>(padded_width_);
-    // Lane l is output row first + l; kernel row dy of it starts at padded
-    // row first + l + dy (dy = 0 is the top).
+    const ptrdiff_t ph = padded_height_;
+    // Lane l is output row first + l; kernel row dy of it is padded row
+    // first + l + dy (dy = 0 is the top).  base[l] is the lane's kernel
+    // centre column at output column 0, top kernel row.
     const float *base[filter_lanes];
     float *mean_row[filter_lanes];
     float *variance_row[filter_lanes];
@@ -106,7 +122,7 @@ void RankFilter::filter_lines(int first, int count) const {
     bool full[filter_lanes];
     for (int l = 0; l < filter_lanes; ++l) {
         const int i = first + std::min(l, count - 1);  // unused lanes repeat the last row, never written
-        base[l] = padded_.data() + static_cast<size_t>(i) * pw + r;
+        base[l] = padded_.data() + static_cast<ptrdiff_t>(r) * ph + i;
         const size_t at = static_cast<size_t>(y0_ + i) * width_ + x0_;
         mean_row[l] = mean_out_ != nullptr ? mean_out_ + at : nullptr;
         variance_row[l] = variance_out_ != nullptr ? variance_out_ + at : nullptr;
@@ -118,9 +134,9 @@ void RankFilter::filter_lines(int first, int count) const {
         s1[l] = 0.0;
         s2[l] = 0.0;
         for (int dy = 0; dy < k.height; ++dy) {
-            const float *line = base[l] + dy * pw + j;
+            const float *line = base[l] + dy + j * ph;
             for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
-                const double v = line[dx];
+                const double v = line[dx * ph];
                 s1[l] += v;
                 s2[l] += v * v;
             }
@@ -128,10 +144,10 @@ void RankFilter::filter_lines(int first, int count) const {
     };
     // One lane moved from column j - 1 to j: per kernel row, one value in and one out.
     auto slide = [&](int l, int j) {
+        const float *at = base[l] + j * ph;
         for (int dy = 0; dy < k.height; ++dy) {
-            const float *line = base[l] + dy * pw + j;
-            const double in = line[k.right[dy]];
-            const double gone = line[k.left[dy] - 1];
+            const double in = at[enter_[dy]];
+            const double gone = at[leave_[dy]];
             s1[l] += in;
             s1[l] -= gone;
             s2[l] += in * in;
@@ -144,12 +160,15 @@ void RankFilter::filter_lines(int first, int count) const {
         if (!any_full) {
             // All lanes slide together: the same steps as slide() for each
             // lane, interleaved, so the lanes' additions overlap in time.
+            // The lanes' values of one kernel row lie side by side in the
+            // column-ordered copy.
+            const float *at = base[0] + j * ph;
             for (int dy = 0; dy < k.height; ++dy) {
-                const int right = k.right[dy], left = k.left[dy] - 1;
+                const float *enter = at + enter_[dy];
+                const float *leave = at + leave_[dy];
                 for (int l = 0; l < filter_lanes; ++l) {
-                    const float *line = base[l] + dy * pw + j;
-                    const double in = line[right];
-                    const double gone = line[left];
+                    const double in = enter[l];
+                    const double gone = leave[l];
                     s1[l] += in;
                     s1[l] -= gone;
                     s2[l] += in * in;
@@ -187,13 +206,11 @@ void RankFilter::run(int max_threads) {
     if (rows_ <= 0) return;
     const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows_);
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(workers - 1));
-    for (int t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(&RankFilter::filter_rows, this);
-        } catch (const std::system_error &) {
-            break;  // the started workers and this thread take the rows
-        }
+    try {
+        threads.reserve(static_cast<size_t>(workers - 1));
+        for (int t = 1; t < workers; ++t) threads.emplace_back(&RankFilter::filter_rows, this);
+    } catch (const std::exception &) {
+        // The started workers and this thread take the rows.
     }
     filter_rows();
     for (std::thread &t : threads) t.join();
@@ -201,6 +218,8 @@ void RankFilter::run(int max_threads) {
 
 void RankFilter::release() {
     std::vector<float>().swap(padded_);
+    enter_.clear();
+    leave_.clear();
     mean_out_ = variance_out_ = nullptr;
     rows_ = cols_ = 0;
 }

@@ -45,9 +45,13 @@
 //   7. The mean and the variance come from the same two sums, formed the same
 //      way whichever is wanted, so one pass can write both (Phansalkar and
 //      Niblack need both): each output is bit for bit that of its own pass.
+//   8. The padded copy is stored column by column: the four rows a worker
+//      moves together then read each kernel row's entering and leaving
+//      values as four neighbouring floats.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -101,8 +105,10 @@ private:
     void filter_lines(int first, int count) const;
 
     rank_kernel kernel_;
-    std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), row-major
-    int padded_width_ = 0;
+    std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), column by column
+    int padded_height_ = 0;
+    // Offsets of the values entering and leaving each kernel row (note 8).
+    std::vector<ptrdiff_t> enter_, leave_;
     float *mean_out_ = nullptr;
     float *variance_out_ = nullptr;
     int width_ = 0;
