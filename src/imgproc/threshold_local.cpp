@@ -305,7 +305,10 @@ int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t ro
             banded_box_means(src, rows, cols, radius, radius, bands, [&](int32_t y, const uint16_t *means) {
                 const uint16_t *in = src + size_t(y) * cols;
                 uint16_t *out = dst + size_t(y) * cols;
-                for (int32_t x = 0; x < cols; ++x) out[x] = rule(in[x], means[x]);
+                // A copy of its own: the shared rule's c could be one of the
+                // pixels written, which would keep the row from vectorising.
+                const background_rule row_rule = rule;
+                for (int32_t x = 0; x < cols; ++x) out[x] = row_rule(in[x], means[x]);
             });
         return made ? imgproc_ok : imgproc_no_memory;
     }
