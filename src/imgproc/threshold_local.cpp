@@ -87,14 +87,72 @@ void box_means(const uint32_t *integral, int32_t rows, int32_t cols, uint16_t *d
     }
 }
 
+// The column sums of a box of rows top + 1 .. bottom (note 1) of a cols-wide
+// image, kept as both ends move down.  The sums are modular 32-bit values,
+// equal whichever rows entered and left them on the way (note 8).
+struct column_box {
+    const uint16_t *src;
+    int32_t cols;
+    uint32_t *sums;
+    int64_t top, bottom;
+
+    const uint16_t *row(int64_t r) const { return src + size_t(r) * cols; }
+    // Moves the box to rows want_top + 1 .. want_bottom (neither end up).
+    void move_to(int64_t want_top, int64_t want_bottom) {
+        // A row entering and one leaving in one pass where both move.
+        while (bottom < want_bottom && top < want_top) {
+            const uint16_t *in = row(++bottom);
+            const uint16_t *gone = row(++top);
+            for (int32_t x = 0; x < cols; ++x) sums[x] += uint32_t(in[x]) - uint32_t(gone[x]);
+        }
+        while (bottom < want_bottom) {
+            const uint16_t *in = row(++bottom);
+            for (int32_t x = 0; x < cols; ++x) sums[x] += in[x];
+        }
+        while (top < want_top) {
+            const uint16_t *gone = row(++top);
+            for (int32_t x = 0; x < cols; ++x) sums[x] -= gone[x];
+        }
+    }
+};
+
+// One row of box means (half-width rx, box height `height` > 0) from the
+// column sums: their running sum along the row into run, then each box's
+// modular difference divided in single precision (note 2).
+void row_means(const uint32_t *sums, uint32_t *run, uint16_t *out, int32_t cols, int32_t rx, int64_t height) {
+    uint32_t acc = 0;
+    for (int32_t x = 0; x < cols; ++x) {
+        acc += sums[x];
+        run[x] = acc;
+    }
+    auto mean_at = [&](int64_t x) -> uint16_t {
+        const int64_t left = std::max<int64_t>(x - rx - 1, 0);
+        const int64_t right = std::min<int64_t>(x + rx, cols - 1);
+        if (right <= left) return 0;
+        const uint32_t s = run[right] - run[left];
+        const float area = static_cast<float>((right - left) * height);
+        return static_cast<uint16_t>(static_cast<float>(s) / area);
+    };
+    // Columns a .. b need no clamping on either side.
+    const int64_t a = std::min<int64_t>(int64_t(rx) + 1, cols);
+    const int64_t b = std::max<int64_t>(int64_t(cols) - 1 - rx, a - 1);
+    for (int64_t x = 0; x < a; ++x) out[x] = mean_at(x);
+    if (a <= b) {
+        const float area = static_cast<float>((2 * int64_t(rx) + 1) * height);
+        const uint32_t *hi = run + a + rx;
+        const uint32_t *lo = run + a - rx - 1;
+        for (int64_t i = 0; i <= b - a; ++i)
+            out[a + i] = static_cast<uint16_t>(static_cast<float>(hi[i] - lo[i]) / area);
+    }
+    for (int64_t x = std::max(a, b + 1); x < cols; ++x) out[x] = mean_at(x);
+}
+
 // Streams the box means of rows y_begin .. y_end - 1 without an integral
-// image: column sums over the rows of the current box, then their running
-// sum along the row.  The sums are the same modular 32-bit values that the
-// integral's four-corner difference gives (note 2), and each mean is made by
-// the same float division, so the results are identical to box_means; only
-// two rows of cols sums are held.  A start below row 0 gathers its first
-// box from an empty one, and modular sums do not depend on the order the
-// rows entered them, so a band's means are the whole image's (note 8).
+// image, holding only three rows of work.  The sums are the modular values
+// of the integral's four-corner difference (note 2) and each mean is made by
+// the same float division, so the results are identical to box_means.  The
+// box starts empty at the first row's box top (never below its bottom), so
+// a band that starts part-way down makes the whole image's means (note 8).
 // emit(y, means) receives each finished row.
 template <typename Emit>
 bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry,
@@ -104,66 +162,17 @@ bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
     if (!make_buffer(column_sums, size_t(cols)) || !make_buffer(running, size_t(cols)) ||
         !make_buffer(means, size_t(cols)))
         return false;
-    uint32_t *const csum = column_sums.data();
-    uint32_t *const run = running.data();
     uint16_t *const out = means.data();
     auto box_top = [&](int64_t y) { return std::max<int64_t>(y - ry - 1, 0); };
     auto box_bottom = [&](int64_t y) { return std::min<int64_t>(y + ry, rows - 1); };
-    // Box rows are top + 1 .. bottom (note 1); both ends only ever move down.
-    // The box starts empty at the first row's top, which is never below its
-    // bottom.
-    int64_t top = box_top(y_begin), bottom = top;
-    auto row_at = [&](int64_t r) { return src + size_t(r) * cols; };
-    // Columns whose box needs no clamping on either side.
-    const int64_t inner_a = int64_t(rx) + 1;
-    const int64_t inner_b = int64_t(cols) - 1 - rx;
+    column_box box{src, cols, column_sums.data(), box_top(y_begin), box_top(y_begin)};
     for (int32_t y = y_begin; y < y_end; ++y) {
-        const int64_t want_top = box_top(y);
-        const int64_t want_bottom = box_bottom(y);
-        // A row entering and one leaving in one pass where both move.
-        while (bottom < want_bottom && top < want_top) {
-            const uint16_t *in = row_at(++bottom);
-            const uint16_t *gone = row_at(++top);
-            for (int32_t x = 0; x < cols; ++x) csum[x] += uint32_t(in[x]) - uint32_t(gone[x]);
-        }
-        while (bottom < want_bottom) {
-            const uint16_t *in = row_at(++bottom);
-            for (int32_t x = 0; x < cols; ++x) csum[x] += in[x];
-        }
-        while (top < want_top) {
-            const uint16_t *gone = row_at(++top);
-            for (int32_t x = 0; x < cols; ++x) csum[x] -= gone[x];
-        }
-        const int64_t height = bottom - top;
-        if (height <= 0) {
+        box.move_to(box_top(y), box_bottom(y));
+        const int64_t height = box.bottom - box.top;
+        if (height <= 0)
             std::fill(out, out + cols, uint16_t(0));
-            emit(y, out);
-            continue;
-        }
-        uint32_t acc = 0;
-        for (int32_t x = 0; x < cols; ++x) {
-            acc += csum[x];
-            run[x] = acc;
-        }
-        auto mean_at = [&](int64_t x) -> uint16_t {
-            const int64_t left = std::max<int64_t>(x - rx - 1, 0);
-            const int64_t right = std::min<int64_t>(x + rx, cols - 1);
-            if (right <= left) return 0;
-            const uint32_t s = run[right] - run[left];
-            const float area = static_cast<float>((right - left) * height);
-            return static_cast<uint16_t>(static_cast<float>(s) / area);
-        };
-        const int64_t a = std::min<int64_t>(inner_a, cols);
-        const int64_t b = std::max<int64_t>(inner_b, a - 1);
-        for (int64_t x = 0; x < a; ++x) out[x] = mean_at(x);
-        if (a <= b) {
-            const float area = static_cast<float>((2 * int64_t(rx) + 1) * height);
-            const uint32_t *hi = run + a + rx;
-            const uint32_t *lo = run + a - rx - 1;
-            for (int64_t i = 0; i <= b - a; ++i)
-                out[a + i] = static_cast<uint16_t>(static_cast<float>(hi[i] - lo[i]) / area);
-        }
-        for (int64_t x = std::max(a, b + 1); x < cols; ++x) out[x] = mean_at(x);
+        else
+            row_means(box.sums, running.data(), out, cols, rx, height);
         emit(y, out);
     }
     return true;

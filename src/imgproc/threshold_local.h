@@ -53,15 +53,16 @@
 //      for images below threaded_rank_min_pixels (a plate window is a few
 //      thousand pixels, and starting workers for it cost more than the
 //      filtering); the filter's rows are independent, so the result is the
-//      same with any number of workers.
+//      same with any number of workers.  One filter pass gives both the mean
+//      and the variance.
 //   8. Whole-image box means (subtract_background, box_mean without an
 //      integral) of images from threaded_background_min_pixels up are made
 //      in local_max_threads row bands, one thread each.  A band builds its
-//      first box from the rows it covers, and the column sums are modular
-//      32-bit integers, equal whichever rows entered and left them on the
-//      way, so every band computes exactly the means of one pass over the
-//      whole image.  local_max_threads also bounds the rank filters' workers:
-//      two recognitions at once stay within the cores of a small machine.
+//      first row's box afresh from the image, and the column sums are
+//      modular 32-bit integers, equal whichever rows entered and left them on
+//      the way, so every band computes exactly the means of one pass over the
+//      whole image.  local_max_threads also bounds the rank filters' workers,
+//      so two recognitions at once keep to eight threads.
 #pragma once
 
 #include <cstdint>
