@@ -201,7 +201,7 @@ void run_bands(int32_t bands, const Band &band) {
 template <typename Emit>
 bool banded_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, int32_t bands,
                       const Emit &emit) {
-    bands = std::clamp(bands, 1, rows);
+    bands = std::clamp(bands, 1, std::min(rows, rank_filter_max_threads));
     std::vector<char> made;
     if (!make_buffer(made, size_t(bands))) return false;
     run_bands(bands, [&](int32_t b) {

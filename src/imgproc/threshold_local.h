@@ -106,8 +106,9 @@ int32_t box_mean_roi(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *
 // Large images are split into row bands on threads of their own (note 8).
 int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                             int32_t mode, int32_t window, int32_t threshold);
-// subtract_background in exactly `bands` row bands (clamped to 1 .. rows),
-// each on a thread of its own; the output does not depend on `bands`.
+// subtract_background in `bands` row bands (clamped to 1 .. rows and to the
+// rank filter's rank_filter_max_threads), each on a thread of its own; the
+// output does not depend on `bands`.
 int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                                   int32_t mode, int32_t window, int32_t threshold, int32_t bands);
 int32_t subtract_background_roi(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,

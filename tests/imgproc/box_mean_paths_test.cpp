@@ -69,14 +69,15 @@ TEST(BoxMeanPaths, RowBandsGiveTheOnePassResultBitForBit) {
         int rows, cols, window, bands, max_value;
     };
     const row table[] = {
-        {1, 9, 4, 4, 255},        // one row: one band whatever is asked
-        {3, 11, 4, 4, 255},       // fewer rows than bands
-        {10, 7, 2, 4, 255},       // bands of 2, 3, 2 and 3 rows
-        {37, 23, 6, 3, 255},      // uneven bands, boxes taller than a band
-        {50, 40, 0, 4, 255},      // radius 1: boxes within a band
-        {64, 33, 30, 4, 255},     // boxes past both image edges in every band
-        {29, 31, 8, 7, 65535},    // 16-bit values: the column sums wrap
-        {200, 97, 40, 4, 65535},  // wrapping sums over long bands
+        {1, 9, 4, 4, 255},         // one row: one band whatever is asked
+        {3, 11, 4, 4, 255},        // fewer rows than bands
+        {10, 7, 2, 4, 255},        // bands of 2, 3, 2 and 3 rows
+        {37, 23, 6, 3, 255},       // uneven bands, boxes taller than a band
+        {50, 40, 0, 4, 255},       // radius 1: boxes within a band
+        {64, 33, 30, 4, 255},      // boxes past both image edges in every band
+        {29, 31, 8, 7, 65535},     // 16-bit values: the column sums wrap
+        {200, 97, 40, 4, 65535},   // wrapping sums over long bands
+        {90, 13, 6, 100000, 255},  // far more bands asked than threads allowed
     };
     for (const row &r : table) {
         SCOPED_TRACE(testing::Message()
