@@ -50,9 +50,10 @@
 //      the one the integral gives.  subtract_background uses each row of
 //      means as soon as it is made.
 //   7. The rank filters of Phansalkar and Niblack run on the calling thread
-//      for images below threaded_rank_min_pixels (a plate window is a few
-//      thousand pixels, and starting workers for it cost more than the
-//      filtering); the filter's rows are independent, so the result is the
+//      for images below threaded_rank_min_pixels (starting workers for a
+//      smaller window costs about what they save; the large windows of
+//      large photos, with kernels to match, take about a third of the wall
+//      time on four); the filter's rows are independent, so the result is the
 //      same with any number of workers.  One filter pass gives both the mean
 //      and the variance.
 //   8. Whole-image box means (subtract_background, box_mean without an
@@ -80,7 +81,7 @@ constexpr int32_t background_table_size = 768;
 constexpr int32_t background_table_offset = 255;
 constexpr int32_t background_mode_box_mean = 1;
 constexpr int32_t background_mode_none = 2;  // the image is its own background
-constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 20;
+constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 16;
 constexpr int64_t threaded_background_min_pixels = int64_t(1) << 18;
 constexpr int32_t local_max_threads = 4;
 
