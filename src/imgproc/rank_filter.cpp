@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace anpr {
@@ -41,9 +41,21 @@ rank_kernel RankFilter::make_kernel(double radius) {
 
 int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
                           int filter_type) {
+    if (filter_type != rank_filter_mean && filter_type != rank_filter_variance) {
+        release();
+        return imgproc_bad_argument;
+    }
+    return setup_outputs(pixels, filter_type == rank_filter_mean ? pixels : nullptr,
+                         filter_type == rank_filter_variance ? pixels : nullptr, height, width, x0, x1, y0,
+                         y1, radius);
+}
+
+int32_t RankFilter::setup_outputs(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                                  int width, int x0, int x1, int y0, int y1, double radius) {
     release();
-    if (pixels == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
-    if (filter_type != rank_filter_mean && filter_type != rank_filter_variance) return imgproc_bad_argument;
+    if (source == nullptr || height <= 0 || width <= 0) return imgproc_bad_argument;
+    if (mean_pixels == nullptr && variance_pixels == nullptr) return imgproc_bad_argument;
+    if (mean_pixels == variance_pixels) return imgproc_bad_argument;
     if (!std::isfinite(radius) || std::fabs(radius) > rank_filter_max_radius) return imgproc_bad_argument;
     if (x0 < 0 || y0 < 0 || x1 >= width || y1 >= height || x0 > x1 || y0 > y1) return imgproc_bad_argument;
 
@@ -60,21 +72,36 @@ int32_t RankFilter::setup(float *pixels, int height, int width, int x0, int x1, 
         return imgproc_no_memory;
     }
     // Edge replication: rows above the image repeat row 0, rows below repeat
-    // the last row, columns outside repeat the first or last column.
+    // the last row, columns outside repeat the first or last column.  The
+    // copy is stored column by column (note 8).
     for (int64_t py = 0; py < ph; ++py) {
         const int64_t y = std::clamp<int64_t>(y0 - r + py, 0, height - 1);
-        const float *src = pixels + static_cast<size_t>(y) * width;
-        float *dst = padded_.data() + static_cast<size_t>(py * pw);
-        for (int64_t px = 0; px < pw; ++px) dst[px] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
+        const float *src = source + static_cast<size_t>(y) * width;
+        float *dst = padded_.data() + py;
+        for (int64_t px = 0; px < pw; ++px)
+            dst[px * ph] = src[std::clamp<int64_t>(x0 - r + px, 0, width - 1)];
     }
-    padded_width_ = static_cast<int>(pw);
-    pixels_ = pixels;
+    padded_height_ = static_cast<int>(ph);
+    // Per kernel row, where the values entering and leaving at a slide lie
+    // from the lane's top-left kernel point.
+    try {
+        enter_.resize(static_cast<size_t>(kernel_.height));
+        leave_.resize(static_cast<size_t>(kernel_.height));
+    } catch (const std::bad_alloc &) {
+        release();
+        return imgproc_no_memory;
+    }
+    for (int dy = 0; dy < kernel_.height; ++dy) {
+        enter_[dy] = dy + static_cast<ptrdiff_t>(kernel_.right[dy]) * ph;
+        leave_[dy] = dy + static_cast<ptrdiff_t>(kernel_.left[dy] - 1) * ph;
+    }
+    mean_out_ = mean_pixels;
+    variance_out_ = variance_pixels;
     width_ = width;
     x0_ = x0;
     y0_ = y0;
     rows_ = rows;
     cols_ = cols;
-    filter_type_ = filter_type;
     next_row_.store(0);
     return imgproc_ok;
 }
@@ -84,17 +111,21 @@ void RankFilter::filter_lines(int first, int count) const {
     const int r = k.radius;
     const double points = k.points;
     const bool always_full = r < 2;
-    const size_t pw = static_cast<size_t>(padded_width_);
-    // Lane l is output row first + l; kernel row dy of it starts at padded
-    // row first + l + dy (dy = 0 is the top).
+    const ptrdiff_t ph = padded_height_;
+    // Lane l is output row first + l; kernel row dy of it is padded row
+    // first + l + dy (dy = 0 is the top).  base[l] is the lane's kernel
+    // centre column at output column 0, top kernel row.
     const float *base[filter_lanes];
-    float *out[filter_lanes];
+    float *mean_row[filter_lanes];
+    float *variance_row[filter_lanes];
     double s1[filter_lanes], s2[filter_lanes];
     bool full[filter_lanes];
     for (int l = 0; l < filter_lanes; ++l) {
         const int i = first + std::min(l, count - 1);  // unused lanes repeat the last row, never written
-        base[l] = padded_.data() + static_cast<size_t>(i) * pw + r;
-        out[l] = pixels_ + static_cast<size_t>(y0_ + i) * width_ + x0_;
+        base[l] = padded_.data() + static_cast<ptrdiff_t>(r) * ph + i;
+        const size_t at = static_cast<size_t>(y0_ + i) * width_ + x0_;
+        mean_row[l] = mean_out_ != nullptr ? mean_out_ + at : nullptr;
+        variance_row[l] = variance_out_ != nullptr ? variance_out_ + at : nullptr;
         s1[l] = s2[l] = 0.0;
         full[l] = true;
     }
@@ -103,9 +134,9 @@ void RankFilter::filter_lines(int first, int count) const {
         s1[l] = 0.0;
         s2[l] = 0.0;
         for (int dy = 0; dy < k.height; ++dy) {
-            const float *line = base[l] + dy * pw + j;
+            const float *line = base[l] + dy + j * ph;
             for (int dx = k.left[dy]; dx <= k.right[dy]; ++dx) {
-                const double v = line[dx];
+                const double v = line[dx * ph];
                 s1[l] += v;
                 s2[l] += v * v;
             }
@@ -113,10 +144,10 @@ void RankFilter::filter_lines(int first, int count) const {
     };
     // One lane moved from column j - 1 to j: per kernel row, one value in and one out.
     auto slide = [&](int l, int j) {
+        const float *at = base[l] + j * ph;
         for (int dy = 0; dy < k.height; ++dy) {
-            const float *line = base[l] + dy * pw + j;
-            const double in = line[k.right[dy]];
-            const double gone = line[k.left[dy] - 1];
+            const double in = at[enter_[dy]];
+            const double gone = at[leave_[dy]];
             s1[l] += in;
             s1[l] -= gone;
             s2[l] += in * in;
@@ -129,12 +160,15 @@ void RankFilter::filter_lines(int first, int count) const {
         if (!any_full) {
             // All lanes slide together: the same steps as slide() for each
             // lane, interleaved, so the lanes' additions overlap in time.
+            // The lanes' values of one kernel row lie side by side in the
+            // column-ordered copy.
+            const float *at = base[0] + j * ph;
             for (int dy = 0; dy < k.height; ++dy) {
-                const int right = k.right[dy], left = k.left[dy] - 1;
+                const float *enter = at + enter_[dy];
+                const float *leave = at + leave_[dy];
                 for (int l = 0; l < filter_lanes; ++l) {
-                    const float *line = base[l] + dy * pw + j;
-                    const double in = line[right];
-                    const double gone = line[left];
+                    const double in = enter[l];
+                    const double gone = leave[l];
                     s1[l] += in;
                     s1[l] -= gone;
                     s2[l] += in * in;
@@ -151,11 +185,10 @@ void RankFilter::filter_lines(int first, int count) const {
         }
         for (int l = 0; l < count; ++l) {
             full[l] = std::isnan(s1[l]);
-            if (filter_type_ == rank_filter_mean) {
-                out[l][j] = static_cast<float>(s1[l] / points);
-            } else {
+            if (mean_row[l] != nullptr) mean_row[l][j] = static_cast<float>(s1[l] / points);
+            if (variance_row[l] != nullptr) {
                 const double var = (s2[l] - s1[l] * s1[l] / points) / points;
-                out[l][j] = var < 0.0 ? 0.0f : static_cast<float>(var);
+                variance_row[l][j] = var < 0.0 ? 0.0f : static_cast<float>(var);
             }
         }
     }
@@ -170,16 +203,14 @@ void RankFilter::filter_rows() {
 }
 
 void RankFilter::run(int max_threads) {
-    if (pixels_ == nullptr || rows_ <= 0) return;
+    if (rows_ <= 0) return;
     const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows_);
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(workers - 1));
-    for (int t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(&RankFilter::filter_rows, this);
-        } catch (const std::system_error &) {
-            break;  // the started workers and this thread take the rows
-        }
+    try {
+        threads.reserve(static_cast<size_t>(workers - 1));
+        for (int t = 1; t < workers; ++t) threads.emplace_back(&RankFilter::filter_rows, this);
+    } catch (const std::exception &) {
+        // The started workers and this thread take the rows.
     }
     filter_rows();
     for (std::thread &t : threads) t.join();
@@ -187,7 +218,9 @@ void RankFilter::run(int max_threads) {
 
 void RankFilter::release() {
     std::vector<float>().swap(padded_);
-    pixels_ = nullptr;
+    enter_.clear();
+    leave_.clear();
+    mean_out_ = variance_out_ = nullptr;
     rows_ = cols_ = 0;
 }
 
@@ -195,6 +228,17 @@ int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int
                        int filter_type, int max_threads) {
     RankFilter filter;
     const int32_t status = filter.setup(pixels, height, width, x0, x1, y0, y1, radius, filter_type);
+    if (status == imgproc_ok) filter.run(max_threads);
+    filter.release();
+    return status;
+}
+
+int rank_filter_mean_variance(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                              int width, int x0, int x1, int y0, int y1, double radius, int max_threads) {
+    if (mean_pixels == nullptr || variance_pixels == nullptr) return imgproc_bad_argument;
+    RankFilter filter;
+    const int32_t status =
+        filter.setup_outputs(source, mean_pixels, variance_pixels, height, width, x0, x1, y0, y1, radius);
     if (status == imgproc_ok) filter.run(max_threads);
     filter.release();
     return status;

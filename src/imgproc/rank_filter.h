@@ -4,10 +4,12 @@
 //   Filtering
 //     rank_filter              filters a rectangle of a float image in place
 //     rank_filter_pixels       the same on a bare float array (height x width)
+//     rank_filter_mean_variance  mean and variance of one source in one pass
 //   One call, step by step
 //     RankFilter::make_kernel  the circular kernel of a radius (rows, points)
 //     RankFilter::setup        checks the call, builds the kernel and the
 //                              padded copy of the rectangle
+//     RankFilter::setup_outputs  the same with a source and one or two outputs
 //     RankFilter::run          hands the rows to the workers and joins them
 //     RankFilter::release      frees the copy
 //
@@ -40,9 +42,16 @@
 //      order as alone (so the results are bit for bit the same), but the
 //      four rows' chains of dependent additions run side by side instead of
 //      one waiting on the last.
+//   7. The mean and the variance come from the same two sums, formed the same
+//      way whichever is wanted, so one pass can write both (Phansalkar and
+//      Niblack need both): each output is bit for bit that of its own pass.
+//   8. The padded copy is stored column by column: the four rows a worker
+//      moves together then read each kernel row's entering and leaving
+//      values as four neighbouring floats.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +85,11 @@ public:
     // imgproc_ok, imgproc_bad_argument or imgproc_no_memory (note 5).
     int32_t setup(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
                   int filter_type);
+    // Filters the rectangle of source into the same rectangle of the
+    // outputs that are not null (at least one; not the same array; either
+    // may be source), all height x width (note 7).  Codes as setup.
+    int32_t setup_outputs(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                          int width, int x0, int x1, int y0, int y1, double radius);
     // Filters every row of the rectangle with at most max_threads workers.
     void run(int max_threads);
     void release();
@@ -91,12 +105,14 @@ private:
     void filter_lines(int first, int count) const;
 
     rank_kernel kernel_;
-    std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), row-major
-    int padded_width_ = 0;
-    float *pixels_ = nullptr;
+    std::vector<float> padded_;  // (rows + 2r) x (cols + 2r), column by column
+    int padded_height_ = 0;
+    // Offsets of the values entering and leaving each kernel row (note 8).
+    std::vector<ptrdiff_t> enter_, leave_;
+    float *mean_out_ = nullptr;
+    float *variance_out_ = nullptr;
     int width_ = 0;
     int x0_ = 0, y0_ = 0, rows_ = 0, cols_ = 0;
-    int filter_type_ = rank_filter_mean;
     std::atomic<int> next_row_{0};
 };
 
@@ -107,7 +123,16 @@ private:
 int rank_filter(floatImage *image, int x0, int x1, int y0, int y1, double radius, int filter_type,
                 int max_threads = rank_filter_max_threads);
 
+// rank_filter on a bare float array of height x width.
 int rank_filter_pixels(float *pixels, int height, int width, int x0, int x1, int y0, int y1, double radius,
                        int filter_type, int max_threads = rank_filter_max_threads);
+
+// The mean and the variance of the rectangle of source (height x width) in
+// one pass, into the same rectangle of mean_pixels and variance_pixels
+// (height x width each, distinct; either may be source): bit for bit what
+// two rank_filter_pixels calls give (note 7).  Codes as rank_filter.
+int rank_filter_mean_variance(const float *source, float *mean_pixels, float *variance_pixels, int height,
+                              int width, int x0, int x1, int y0, int y1, double radius,
+                              int max_threads = rank_filter_max_threads);
 
 }  // namespace anpr

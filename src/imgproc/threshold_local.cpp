@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "imgproc/histogram_peaks.h"
@@ -41,7 +43,15 @@ int32_t saturate_to_int(double v) {
 
 // Workers for the rank filters of a rows x cols image (note 7).
 int rank_workers(int32_t rows, int32_t cols) {
-    return int64_t(rows) * cols >= threaded_rank_min_pixels ? rank_filter_max_threads : 1;
+    return int64_t(rows) * cols >= threaded_rank_min_pixels ? local_max_threads : 1;
+}
+
+// The rank filter's mean and variance of the whole of values, in one pass,
+// into mean and variance (values' size; mean may be values itself).
+int32_t local_mean_variance(const floatImage &values, floatImage *mean, floatImage *variance, double radius) {
+    const int32_t rows = values.height, cols = values.width;
+    return rank_filter_mean_variance(values.data, mean->data, variance->data, rows, cols, 0, cols - 1, 0,
+                                     rows - 1, radius, rank_workers(rows, cols));
 }
 
 template <typename T>
@@ -77,73 +87,134 @@ void box_means(const uint32_t *integral, int32_t rows, int32_t cols, uint16_t *d
     }
 }
 
-// Streams the box means of the whole image row by row without an integral
-// image: column sums over the rows of the current box, then their running
-// sum along the row.  The sums are the same modular 32-bit values that the
-// integral's four-corner difference gives (note 2), and each mean is made by
-// the same float division, so the results are identical to box_means; only
-// two rows of cols sums are held.  emit(y, means) receives each finished row.
+// The column sums of a box of rows top + 1 .. bottom (note 1) of a cols-wide
+// image, kept as both ends move down.  The sums are modular 32-bit values,
+// equal whichever rows entered and left them on the way (note 8).
+struct column_box {
+    const uint16_t *src;
+    int32_t cols;
+    uint32_t *sums;
+    int64_t top, bottom;
+
+    const uint16_t *row(int64_t r) const { return src + size_t(r) * cols; }
+    // Moves the box to rows want_top + 1 .. want_bottom (neither end up).
+    void move_to(int64_t want_top, int64_t want_bottom) {
+        // A row entering and one leaving in one pass where both move.
+        while (bottom < want_bottom && top < want_top) {
+            const uint16_t *in = row(++bottom);
+            const uint16_t *gone = row(++top);
+            for (int32_t x = 0; x < cols; ++x) sums[x] += uint32_t(in[x]) - uint32_t(gone[x]);
+        }
+        while (bottom < want_bottom) {
+            const uint16_t *in = row(++bottom);
+            for (int32_t x = 0; x < cols; ++x) sums[x] += in[x];
+        }
+        while (top < want_top) {
+            const uint16_t *gone = row(++top);
+            for (int32_t x = 0; x < cols; ++x) sums[x] -= gone[x];
+        }
+    }
+};
+
+// One row of box means (half-width rx, box height `height` > 0) from the
+// column sums: their running sum along the row into run, then each box's
+// modular difference divided in single precision (note 2).
+void row_means(const uint32_t *sums, uint32_t *run, uint16_t *out, int32_t cols, int32_t rx, int64_t height) {
+    uint32_t acc = 0;
+    for (int32_t x = 0; x < cols; ++x) {
+        acc += sums[x];
+        run[x] = acc;
+    }
+    auto mean_at = [&](int64_t x) -> uint16_t {
+        const int64_t left = std::max<int64_t>(x - rx - 1, 0);
+        const int64_t right = std::min<int64_t>(x + rx, cols - 1);
+        if (right <= left) return 0;
+        const uint32_t s = run[right] - run[left];
+        const float area = static_cast<float>((right - left) * height);
+        return static_cast<uint16_t>(static_cast<float>(s) / area);
+    };
+    // Columns a .. b need no clamping on either side.
+    const int64_t a = std::min<int64_t>(int64_t(rx) + 1, cols);
+    const int64_t b = std::max<int64_t>(int64_t(cols) - 1 - rx, a - 1);
+    for (int64_t x = 0; x < a; ++x) out[x] = mean_at(x);
+    if (a <= b) {
+        const float area = static_cast<float>((2 * int64_t(rx) + 1) * height);
+        const uint32_t *hi = run + a + rx;
+        const uint32_t *lo = run + a - rx - 1;
+        for (int64_t i = 0; i <= b - a; ++i)
+            out[a + i] = static_cast<uint16_t>(static_cast<float>(hi[i] - lo[i]) / area);
+    }
+    for (int64_t x = std::max(a, b + 1); x < cols; ++x) out[x] = mean_at(x);
+}
+
+// Streams the box means of rows y_begin .. y_end - 1 without an integral
+// image, holding only three rows of work.  The sums are the modular values
+// of the integral's four-corner difference (note 2) and each mean is made by
+// the same float division, so the results are identical to box_means.  The
+// box starts empty at the first row's box top (never below its bottom), so
+// a band that starts part-way down makes the whole image's means (note 8).
+// emit(y, means) receives each finished row.
 template <typename Emit>
-bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, Emit emit) {
+bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry,
+                      int32_t y_begin, int32_t y_end, Emit emit) {
     std::vector<uint32_t> column_sums, running;
     std::vector<uint16_t> means;
     if (!make_buffer(column_sums, size_t(cols)) || !make_buffer(running, size_t(cols)) ||
         !make_buffer(means, size_t(cols)))
         return false;
-    uint32_t *const csum = column_sums.data();
-    uint32_t *const run = running.data();
     uint16_t *const out = means.data();
-    // Box rows are top + 1 .. bottom (note 1); both ends only ever move down.
-    int64_t top = 0, bottom = 0;
-    auto add_row = [&](int64_t r) {
-        const uint16_t *row = src + size_t(r) * cols;
-        for (int32_t x = 0; x < cols; ++x) csum[x] += row[x];
-    };
-    auto remove_row = [&](int64_t r) {
-        const uint16_t *row = src + size_t(r) * cols;
-        for (int32_t x = 0; x < cols; ++x) csum[x] -= row[x];
-    };
-    // Columns whose box needs no clamping on either side.
-    const int64_t inner_a = int64_t(rx) + 1;
-    const int64_t inner_b = int64_t(cols) - 1 - rx;
-    for (int32_t y = 0; y < rows; ++y) {
-        const int64_t want_top = std::max<int64_t>(int64_t(y) - ry - 1, 0);
-        const int64_t want_bottom = std::min<int64_t>(int64_t(y) + ry, rows - 1);
-        while (bottom < want_bottom) add_row(++bottom);
-        while (top < want_top) remove_row(++top);
-        const int64_t height = bottom - top;
-        if (height <= 0) {
+    auto box_top = [&](int64_t y) { return std::max<int64_t>(y - ry - 1, 0); };
+    auto box_bottom = [&](int64_t y) { return std::min<int64_t>(y + ry, rows - 1); };
+    column_box box{src, cols, column_sums.data(), box_top(y_begin), box_top(y_begin)};
+    for (int32_t y = y_begin; y < y_end; ++y) {
+        box.move_to(box_top(y), box_bottom(y));
+        const int64_t height = box.bottom - box.top;
+        if (height <= 0)
             std::fill(out, out + cols, uint16_t(0));
-            emit(y, out);
-            continue;
-        }
-        uint32_t acc = 0;
-        for (int32_t x = 0; x < cols; ++x) {
-            acc += csum[x];
-            run[x] = acc;
-        }
-        auto mean_at = [&](int64_t x) -> uint16_t {
-            const int64_t left = std::max<int64_t>(x - rx - 1, 0);
-            const int64_t right = std::min<int64_t>(x + rx, cols - 1);
-            if (right <= left) return 0;
-            const uint32_t s = run[right] - run[left];
-            const float area = static_cast<float>((right - left) * height);
-            return static_cast<uint16_t>(static_cast<float>(s) / area);
-        };
-        const int64_t a = std::min<int64_t>(inner_a, cols);
-        const int64_t b = std::max<int64_t>(inner_b, a - 1);
-        for (int64_t x = 0; x < a; ++x) out[x] = mean_at(x);
-        if (a <= b) {
-            const float area = static_cast<float>((2 * int64_t(rx) + 1) * height);
-            const uint32_t *hi = run + a + rx;
-            const uint32_t *lo = run + a - rx - 1;
-            for (int64_t i = 0; i <= b - a; ++i)
-                out[a + i] = static_cast<uint16_t>(static_cast<float>(hi[i] - lo[i]) / area);
-        }
-        for (int64_t x = std::max(a, b + 1); x < cols; ++x) out[x] = mean_at(x);
+        else
+            row_means(box.sums, running.data(), out, cols, rx, height);
         emit(y, out);
     }
     return true;
+}
+
+// Runs band(b) for b = 0 .. bands - 1, each on a thread of its own; band 0,
+// and every band whose thread the system refuses, runs on the calling
+// thread.  Every started thread is joined before the call returns.
+template <typename Band>
+void run_bands(int32_t bands, const Band &band) {
+    std::vector<std::thread> threads;
+    int32_t started = 1;
+    try {
+        threads.reserve(size_t(std::max(bands - 1, 0)));
+        for (; started < bands; ++started) threads.emplace_back(band, started);
+    } catch (const std::exception &) {
+        // No more threads: the calling thread takes the remaining bands.
+    }
+    band(0);
+    for (int32_t b = started; b < bands; ++b) band(b);
+    for (std::thread &t : threads) t.join();
+}
+
+// Box means of the whole image in row bands, on up to `bands` threads;
+// emit(y, means) is called for every row, from the thread of its band.
+template <typename Emit>
+bool banded_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t rx, int32_t ry, int32_t bands,
+                      const Emit &emit) {
+    bands = std::clamp(bands, 1, std::min(rows, rank_filter_max_threads));
+    std::vector<char> made;
+    if (!make_buffer(made, size_t(bands))) return false;
+    run_bands(bands, [&](int32_t b) {
+        const int32_t first = static_cast<int32_t>(int64_t(rows) * b / bands);
+        const int32_t end = static_cast<int32_t>(int64_t(rows) * (b + 1) / bands);
+        made[size_t(b)] = stream_box_means(src, rows, cols, rx, ry, first, end, emit);
+    });
+    return std::all_of(made.begin(), made.end(), [](char m) { return m != 0; });
+}
+
+// Bands for a whole-image box mean of rows x cols (note 8).
+int32_t background_bands(int32_t rows, int32_t cols) {
+    return int64_t(rows) * cols >= threaded_background_min_pixels ? local_max_threads : 1;
 }
 
 // The entry of the 768-entry table of note 3 for pixel v on background m:
@@ -213,9 +284,10 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || rx < 0 || ry < 0)
         return imgproc_bad_argument;
     if (integral == nullptr) {
-        const bool made = stream_box_means(src, rows, cols, rx, ry, [&](int32_t y, const uint16_t *means) {
-            std::copy(means, means + cols, dst + size_t(y) * cols);
-        });
+        const bool made = banded_box_means(src, rows, cols, rx, ry, background_bands(rows, cols),
+                                           [&](int32_t y, const uint16_t *means) {
+                                               std::copy(means, means + cols, dst + size_t(y) * cols);
+                                           });
         return made ? imgproc_ok : imgproc_no_memory;
     }
     box_means(integral, rows, cols, dst, rx, ry, 0, cols - 1, 0, rows - 1);
@@ -224,6 +296,12 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
 
 int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                             int32_t mode, int32_t window, int32_t threshold) {
+    return subtract_background_bands(src, dst, rows, cols, c, mode, window, threshold,
+                                     valid_size(rows, cols) ? background_bands(rows, cols) : 1);
+}
+
+int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
+                                  int32_t mode, int32_t window, int32_t threshold, int32_t bands) {
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || window < 0)
         return imgproc_bad_argument;
     const size_t n = size_t(rows) * cols;
@@ -233,10 +311,13 @@ int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, in
         // Each row of means is used as soon as it is made (note 6).
         const int32_t radius = window / 2 + 1;
         const bool made =
-            stream_box_means(src, rows, cols, radius, radius, [&](int32_t y, const uint16_t *means) {
+            banded_box_means(src, rows, cols, radius, radius, bands, [&](int32_t y, const uint16_t *means) {
                 const uint16_t *in = src + size_t(y) * cols;
                 uint16_t *out = dst + size_t(y) * cols;
-                for (int32_t x = 0; x < cols; ++x) out[x] = rule(in[x], means[x]);
+                // A copy of its own: the shared rule's c could be one of the
+                // pixels written, which would keep the row from vectorising.
+                const background_rule row_rule = rule;
+                for (int32_t x = 0; x < cols; ++x) out[x] = row_rule(in[x], means[x]);
             });
         return made ? imgproc_ok : imgproc_no_memory;
     }
@@ -326,12 +407,10 @@ int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uin
     values.map_b = 255;
     int32_t status = values.fill_from_grey(work.data(), rows, cols, 0, cols - 1, 0, rows - 1);
     if (status != imgproc_ok) return status;
-    floatImage mean(values), deviation(values);
-    if (mean.data == nullptr || deviation.data == nullptr) return imgproc_no_memory;
-    status = rank_filter(&mean, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
-    if (status == imgproc_ok)
-        status = rank_filter(&deviation, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
-                             rank_workers(rows, cols));
+    floatImage mean, deviation;
+    status = mean.allocate(rows, cols);
+    if (status == imgproc_ok) status = deviation.allocate(rows, cols);
+    if (status == imgproc_ok) status = local_mean_variance(values, &mean, &deviation, radius);
     if (status != imgproc_ok) return status;
     sqrt_in_place(&deviation);
 
@@ -362,13 +441,9 @@ int32_t binarize_niblack(uint16_t *dst, int32_t rows, int32_t cols, const uint16
     values.map_b = 255;
     int32_t status = values.fill_from_grey(src, rows, cols, 0, cols - 1, 0, rows - 1);
     if (status != imgproc_ok) return status;
-    floatImage variance(values);
-    if (variance.data == nullptr) return imgproc_no_memory;
-    status =
-        rank_filter(&values, 0, cols - 1, 0, rows - 1, radius, rank_filter_mean, rank_workers(rows, cols));
-    if (status == imgproc_ok)
-        status = rank_filter(&variance, 0, cols - 1, 0, rows - 1, radius, rank_filter_variance,
-                             rank_workers(rows, cols));
+    floatImage variance;
+    status = variance.allocate(rows, cols);
+    if (status == imgproc_ok) status = local_mean_variance(values, &values, &variance, radius);
     if (status != imgproc_ok) return status;
 
     const uint16_t above = ink_dark ? background_value : ink_value;

@@ -14,6 +14,7 @@
 //
 // Background subtraction and adaptive threshold
 //   subtract_background        c where src > background - threshold, else 0
+//   subtract_background_bands  the same in a given number of row bands
 //   subtract_background_roi    the same inside a rectangle, caller's integral
 //   adaptive_threshold         Bradley and Roth on an integral image
 //   adaptive_threshold_window  the same on a window of a larger image
@@ -49,10 +50,20 @@
 //      the one the integral gives.  subtract_background uses each row of
 //      means as soon as it is made.
 //   7. The rank filters of Phansalkar and Niblack run on the calling thread
-//      for images below threaded_rank_min_pixels (a plate window is a few
-//      thousand pixels, and starting workers for it cost more than the
-//      filtering); the filter's rows are independent, so the result is the
-//      same with any number of workers.
+//      for images below threaded_rank_min_pixels (starting workers for a
+//      smaller window costs about what they save; the large windows of
+//      large photos, with kernels to match, take about a third of the wall
+//      time on four); the filter's rows are independent, so the result is the
+//      same with any number of workers.  One filter pass gives both the mean
+//      and the variance.
+//   8. Whole-image box means (subtract_background, box_mean without an
+//      integral) of images from threaded_background_min_pixels up are made
+//      in local_max_threads row bands, one thread each.  A band builds its
+//      first row's box afresh from the image, and the column sums are
+//      modular 32-bit integers, equal whichever rows entered and left them on
+//      the way, so every band computes exactly the means of one pass over the
+//      whole image.  local_max_threads also bounds the rank filters' workers,
+//      so two recognitions at once keep to eight threads.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +81,9 @@ constexpr int32_t background_table_size = 768;
 constexpr int32_t background_table_offset = 255;
 constexpr int32_t background_mode_box_mean = 1;
 constexpr int32_t background_mode_none = 2;  // the image is its own background
-constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 20;
+constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 16;
+constexpr int64_t threaded_background_min_pixels = int64_t(1) << 18;
+constexpr int32_t local_max_threads = 4;
 
 int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uint16_t *src, double radius,
                             double k, double r, bool ink_dark);
@@ -84,15 +97,21 @@ int32_t integral_image(const uint16_t *src, int32_t rows, int32_t cols, uint32_t
 int32_t integral_image_in_range(const uint16_t *src, int32_t rows, int32_t cols, uint32_t *integral,
                                 int32_t lo, int32_t hi, int32_t replacement);
 
-// integral may be null: one is built from src and freed.
+// integral may be null: the means are then streamed (notes 6 and 8).
 int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst, int32_t rx, int32_t ry,
                  const uint32_t *integral = nullptr);
 int32_t box_mean_roi(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst, int32_t rx, int32_t ry,
                      const uint32_t *integral, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 
 // src and dst must not overlap.  The box radius of mode 1 is window / 2 + 1.
+// Large images are split into row bands on threads of their own (note 8).
 int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                             int32_t mode, int32_t window, int32_t threshold);
+// subtract_background in `bands` row bands (clamped to 1 .. rows and to the
+// rank filter's rank_filter_max_threads), each on a thread of its own; the
+// output does not depend on `bands`.
+int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
+                                  int32_t mode, int32_t window, int32_t threshold, int32_t bands);
 int32_t subtract_background_roi(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                                 int32_t rx, int32_t ry, int32_t threshold, const uint32_t *integral,
                                 int32_t x0, int32_t x1, int32_t y0, int32_t y1);

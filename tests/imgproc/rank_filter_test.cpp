@@ -1,6 +1,7 @@
 // Tests of the rank filter: kernel shape by radius, mean and variance against
-// a naive reference, rows filtered together, NaN reach, and results that do
-// not depend on threads or on two filters running at once.
+// a naive reference, rows filtered together, NaN reach, mean and variance in
+// one pass, and results that do not depend on threads or on two filters
+// running at once.
 
 #include "imgproc/rank_filter.h"
 
@@ -286,6 +287,61 @@ TEST(RankFilter, TwoFiltersAtOnceGiveTheSingleThreadResult) {
         EXPECT_EQ(0, std::memcmp(a.data(), a_ref.data(), a.size() * sizeof(float)));
         EXPECT_EQ(0, std::memcmp(b.data(), b_ref.data(), b.size() * sizeof(float)));
     }
+}
+
+bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(RankFilter, MeanAndVarianceInOnePassAreTheBitsOfTwoPasses) {
+    struct row {
+        int h, w, x0, x1, y0, y1;
+        double radius;
+        float offset;  // a large offset leaves the variance to cancellation
+        bool with_nan, in_place;
+        int threads;
+    };
+    const row table[] = {
+        {40, 50, 0, 49, 0, 39, 7, 0, false, false, 1},     // whole image, kernel past every edge
+        {23, 31, 2, 28, 1, 21, 2.5, 0, true, false, 3},    // a rectangle, NaNs, a last group of one row
+        {1, 30, 0, 29, 0, 0, 4, 1e5f, false, true, 4},     // one row; the mean written over the source
+        {64, 48, 5, 40, 10, 53, 12, 1e5f, true, true, 1},  // inside the image, mean over the source
+        {9, 9, 0, 8, 0, 8, 1, 3e4f, false, false, 2},      // full sums on every column
+        {30, 70, 0, 69, 0, 29, 5, 1e5f, false, false, 1},  // sliding sums, cancelling variance
+    };
+    for (const row &r : table) {
+        SCOPED_TRACE(testing::Message()
+                     << r.h << "x" << r.w << " r=" << r.radius << " in place " << r.in_place);
+        // Without an offset, huge values amid small ones (every rounding step of
+        // the sums shows); with one, small changes on a large level.
+        std::vector<float> img = random_image(r.h, r.w, 41u + r.h, 1.0f);
+        for (size_t i = 0; i < img.size(); ++i)
+            img[i] = i % 7 == 3 && r.offset == 0 ? std::ldexp(img[i], 40) : img[i] + r.offset;
+        if (r.with_nan) img[static_cast<size_t>(r.h / 2) * r.w + r.w / 3] = std::nanf("");
+        std::vector<float> mean_want = img, variance_want = img;
+        ASSERT_EQ(rank_filter_pixels(mean_want.data(), r.h, r.w, r.x0, r.x1, r.y0, r.y1, r.radius,
+                                     rank_filter_mean, 1),
+                  imgproc_ok);
+        ASSERT_EQ(rank_filter_pixels(variance_want.data(), r.h, r.w, r.x0, r.x1, r.y0, r.y1, r.radius,
+                                     rank_filter_variance, 1),
+                  imgproc_ok);
+        // Outside the rectangle each output keeps what it held.
+        std::vector<float> mean = img, variance = img;
+        const float *source = img.data();
+        if (r.in_place) source = mean.data();
+        ASSERT_EQ(rank_filter_mean_variance(source, mean.data(), variance.data(), r.h, r.w, r.x0, r.x1, r.y0,
+                                            r.y1, r.radius, r.threads),
+                  imgproc_ok);
+        EXPECT_TRUE(same_bits(mean, mean_want));
+        EXPECT_TRUE(same_bits(variance, variance_want));
+    }
+    // One output array for both, or none, is refused untouched.
+    std::vector<float> img = random_image(5, 5, 8), kept = img;
+    EXPECT_EQ(rank_filter_mean_variance(img.data(), img.data(), img.data(), 5, 5, 0, 4, 0, 4, 2.0),
+              imgproc_bad_argument);
+    EXPECT_EQ(rank_filter_mean_variance(img.data(), nullptr, img.data(), 5, 5, 0, 4, 0, 4, 2.0),
+              imgproc_bad_argument);
+    EXPECT_TRUE(same_bits(img, kept));
 }
 
 TEST(RankFilter, RefusedCallsLeaveTheImageUntouched) {
