@@ -9,10 +9,15 @@
 //   1. Every size the header states is checked against the block before a
 //      byte is read: a lying header gives intake_bad_image, never a read
 //      outside the block.
+//   2. Rows are converted each on its own, so a large picture is converted
+//      in row bands on a few threads (row_bands.h): the greys are the same
+//      with any number of bands.
 #include "api/image_intake.h"
 
 #include <cstring>
 #include <new>
+
+#include "imgproc/row_bands.h"
 
 namespace anpr {
 namespace {
@@ -125,7 +130,8 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
 
     const channel_mask cr(masks[0]), cg(masks[1]), cb(masks[2]);
     const unsigned char *bits = base + offset;
-    for (int64_t r = 0; r < h; ++r) {
+    // Each row on its own, in row bands (note 2).
+    auto convert_row = [&](int64_t r) {
         const unsigned char *row = bits + r * stride;
         const int64_t out_row = top_down ? r : h - 1 - r;
         uint16_t *dst = pixels.data() + out_row * w;
@@ -159,7 +165,14 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
                 }
                 break;
         }
-    }
+    };
+    const int32_t rows = static_cast<int32_t>(h);
+    const int32_t bands = row_band_count(rows, w);
+    run_bands(bands, [&](int32_t b) {
+        int32_t first = 0, end = 0;
+        band_rows(rows, b, bands, &first, &end);
+        for (int32_t r = first; r < end; ++r) convert_row(r);
+    });
     height = static_cast<int32_t>(h);
     width = w;
     return intake_ok;

@@ -11,6 +11,7 @@
 
 #include "imgproc/histogram_peaks.h"
 #include "imgproc/rank_filter.h"
+#include "imgproc/row_bands.h"
 #include "imgproc/threshold_global.h"
 
 namespace anpr {
@@ -178,24 +179,6 @@ bool stream_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
     return true;
 }
 
-// Runs band(b) for b = 0 .. bands - 1, each on a thread of its own; band 0,
-// and every band whose thread the system refuses, runs on the calling
-// thread.  Every started thread is joined before the call returns.
-template <typename Band>
-void run_bands(int32_t bands, const Band &band) {
-    std::vector<std::thread> threads;
-    int32_t started = 1;
-    try {
-        threads.reserve(size_t(std::max(bands - 1, 0)));
-        for (; started < bands; ++started) threads.emplace_back(band, started);
-    } catch (const std::exception &) {
-        // No more threads: the calling thread takes the remaining bands.
-    }
-    band(0);
-    for (int32_t b = started; b < bands; ++b) band(b);
-    for (std::thread &t : threads) t.join();
-}
-
 // Box means of the whole image in row bands, on up to `bands` threads;
 // emit(y, means) is called for every row, from the thread of its band.
 template <typename Emit>
@@ -205,16 +188,11 @@ bool banded_box_means(const uint16_t *src, int32_t rows, int32_t cols, int32_t r
     std::vector<char> made;
     if (!make_buffer(made, size_t(bands))) return false;
     run_bands(bands, [&](int32_t b) {
-        const int32_t first = static_cast<int32_t>(int64_t(rows) * b / bands);
-        const int32_t end = static_cast<int32_t>(int64_t(rows) * (b + 1) / bands);
+        int32_t first = 0, end = 0;
+        band_rows(rows, b, bands, &first, &end);
         made[size_t(b)] = stream_box_means(src, rows, cols, rx, ry, first, end, emit);
     });
     return std::all_of(made.begin(), made.end(), [](char m) { return m != 0; });
-}
-
-// Bands for a whole-image box mean of rows x cols (note 8).
-int32_t background_bands(int32_t rows, int32_t cols) {
-    return int64_t(rows) * cols >= threaded_background_min_pixels ? local_max_threads : 1;
 }
 
 // The entry of the 768-entry table of note 3 for pixel v on background m:
@@ -284,7 +262,7 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
     if (src == nullptr || dst == nullptr || !valid_size(rows, cols) || rx < 0 || ry < 0)
         return imgproc_bad_argument;
     if (integral == nullptr) {
-        const bool made = banded_box_means(src, rows, cols, rx, ry, background_bands(rows, cols),
+        const bool made = banded_box_means(src, rows, cols, rx, ry, row_band_count(rows, cols),
                                            [&](int32_t y, const uint16_t *means) {
                                                std::copy(means, means + cols, dst + size_t(y) * cols);
                                            });
@@ -297,7 +275,7 @@ int32_t box_mean(const uint16_t *src, int32_t rows, int32_t cols, uint16_t *dst,
 int32_t subtract_background(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,
                             int32_t mode, int32_t window, int32_t threshold) {
     return subtract_background_bands(src, dst, rows, cols, c, mode, window, threshold,
-                                     valid_size(rows, cols) ? background_bands(rows, cols) : 1);
+                                     valid_size(rows, cols) ? row_band_count(rows, cols) : 1);
 }
 
 int32_t subtract_background_bands(const uint16_t *src, uint16_t *dst, int32_t rows, int32_t cols, uint16_t c,

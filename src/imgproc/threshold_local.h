@@ -57,13 +57,12 @@
 //      same with any number of workers.  One filter pass gives both the mean
 //      and the variance.
 //   8. Whole-image box means (subtract_background, box_mean without an
-//      integral) of images from threaded_background_min_pixels up are made
-//      in local_max_threads row bands, one thread each.  A band builds its
+//      integral) are made in row bands (row_bands.h: images from
+//      threaded_band_min_pixels up, local_max_threads bands, one thread each).  A band builds its
 //      first row's box afresh from the image, and the column sums are
 //      modular 32-bit integers, equal whichever rows entered and left them on
 //      the way, so every band computes exactly the means of one pass over the
-//      whole image.  local_max_threads also bounds the rank filters' workers,
-//      so two recognitions at once keep to eight threads.
+//      whole image.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +81,6 @@ constexpr int32_t background_table_offset = 255;
 constexpr int32_t background_mode_box_mean = 1;
 constexpr int32_t background_mode_none = 2;  // the image is its own background
 constexpr int64_t threaded_rank_min_pixels = int64_t(1) << 16;
-constexpr int64_t threaded_background_min_pixels = int64_t(1) << 18;
-constexpr int32_t local_max_threads = 4;
 
 int32_t binarize_phansalkar(uint16_t *dst, int32_t rows, int32_t cols, const uint16_t *src, double radius,
                             double k, double r, bool ink_dark);

@@ -1,10 +1,12 @@
 // Tests of how a client's memory block becomes the engine's image: a table of
 // DIB headers (depths, palettes, strides, sizes) accepted or refused, one
-// vector reused for pictures of different sizes, and blocks that are no DIB
-// at all.
+// vector reused for pictures of different sizes, a large picture converted
+// in row bands, and blocks that are no DIB at all.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -164,6 +166,43 @@ TEST(ImageIntake, ReusedVectorHoldsOnlyTheNewPicture) {
     EXPECT_EQ(grey, std::vector<uint16_t>{76});
     gmem_free(large);
     gmem_free(small);
+}
+
+// A picture large enough to be converted in row bands on threads gives, row
+// for row, the greys of the same row converted alone (bottom-up storage, so
+// a band that took the wrong rows shows).
+TEST(ImageIntake, PictureConvertedInBandsMatchesRowsConvertedAlone) {
+    const int32_t w = 600, h = 500;  // 300,000 pixels: converted in bands
+    const int32_t stride = w * 3;    // a multiple of 4
+    auto row_bytes = [&](int32_t y) {
+        std::vector<uint8_t> row(static_cast<size_t>(stride));
+        for (int32_t x = 0; x < w; ++x) {
+            row[size_t(3 * x)] = uint8_t(x * 7 + y);
+            row[size_t(3 * x + 1)] = uint8_t(y * 3);
+            row[size_t(3 * x + 2)] = uint8_t(x ^ y);
+        }
+        return row;
+    };
+    std::vector<uint8_t> bits;
+    for (int32_t y = h - 1; y >= 0; --y) {
+        const std::vector<uint8_t> row = row_bytes(y);
+        bits.insert(bits.end(), row.begin(), row.end());
+    }
+    gmem_handle whole = make_block({w, h, 24, 0, 0, {}, bits});
+    std::vector<uint16_t> grey;
+    int32_t hh = 0, ww = 0;
+    ASSERT_EQ(dib_to_gray16(grey, hh, ww, whole), 0);
+    ASSERT_EQ(hh, h);
+    ASSERT_EQ(ww, w);
+    for (int32_t y = 0; y < h; ++y) {
+        gmem_handle one = make_block({w, 1, 24, 0, 0, {}, row_bytes(y)});
+        std::vector<uint16_t> alone;
+        int32_t h1 = 0, w1 = 0;
+        ASSERT_EQ(dib_to_gray16(alone, h1, w1, one), 0);
+        gmem_free(one);
+        ASSERT_TRUE(std::equal(alone.begin(), alone.end(), grey.begin() + ptrdiff_t(y) * w)) << "row " << y;
+    }
+    gmem_free(whole);
 }
 
 TEST(ImageIntake, UnknownBlocks) {

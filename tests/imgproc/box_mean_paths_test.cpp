@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "imgproc/row_bands.h"
 #include "imgproc/threshold_local.h"
 
 namespace anpr {
@@ -114,7 +115,7 @@ TEST(BoxMeanPaths, RowBandsGiveTheOnePassResultBitForBit) {
 
 TEST(BoxMeanPaths, ImagesLargeEnoughForThreadsKeepTheOnePassResult) {
     // Odd sizes just past the threaded minimum: the default call splits them.
-    const int rows = 517, cols = int(threaded_background_min_pixels / rows) + 3;
+    const int rows = 517, cols = int(threaded_band_min_pixels / rows) + 3;
     const size_t n = size_t(rows) * cols;
     const std::vector<uint16_t> src = random_image(rows, cols, 255, 5);
     std::vector<uint16_t> one(n, 7), threaded(n, 9);
