@@ -55,6 +55,11 @@
  *   One handle must not be used by two threads at once: do not read the
  *   plates of a handle, or release it, while another thread runs
  *   ANPR_Recognize on it.  Image handles may be shared between threads.
+ *   A recognition of a large picture (from about a quarter megapixel) also
+ *   runs its whole-picture passes (grey conversion, background subtraction)
+ *   and the binarisation of large plate windows on up to four threads of its
+ *   own, all ended before ANPR_Recognize returns; two recognitions at once
+ *   keep to eight.  The results are the same as on one thread.
  */
 #ifndef ANPR_H
 #define ANPR_H
