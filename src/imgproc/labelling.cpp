@@ -520,6 +520,8 @@ bool wanted_value(int32_t wanted, uint16_t v) {
 // pixels are read row by row, so the gathering walks memory in order, in
 // runs long enough (2 KiB of pixels) for the prefetcher to follow.
 constexpr int32_t column_strip = 1024;
+// Eight flag bytes read as one word hold the first in the low byte.
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The cells of a strip of columns that can start a component (note 6),
 // row numbers per column, top first.
@@ -550,7 +552,15 @@ struct column_starts {
                 for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != below[k - 1];
             }
             for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != row[k - 1];
-            for (int32_t k = 0; k < n; ++k)
+            // Starts are few: eight flags are passed over at a time, and
+            // only the set ones are visited, lowest column first.
+            int32_t k = 0;
+            for (; little_endian && k + 8 <= n; k += 8) {
+                uint64_t flags;
+                std::memcpy(&flags, start + k, sizeof flags);
+                for (; flags != 0; flags &= flags - 1) rows[k + __builtin_ctzll(flags) / 8].push_back(y);
+            }
+            for (; k < n; ++k)
                 if (start[k]) rows[k].push_back(y);
         }
     }
