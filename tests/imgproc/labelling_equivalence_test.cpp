@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgproc/imgproc_status.h"
@@ -215,6 +216,94 @@ TEST(LabellingEquivalence, RandomAndStructuredPicturesMatchThePlainFill) {
         }
     }
     EXPECT_EQ(compared, 8 * 10 * 6);
+}
+
+// What a scan of the seeker reports, walked cell by cell: every cell from
+// start + step on, up to the clamped end, in each row; the region of a
+// positive cell by the index (or label - 1 without one) when it is stored.
+struct plain_seeker {
+    std::vector<bool> seen;
+    std::vector<bool> visited;
+    bool exclude_visited = false;
+    std::vector<std::pair<int32_t, int32_t>> found;  // (region, column)
+    std::vector<int32_t> hits;
+    int32_t box[4] = {-1, -1, -1, -1};  // x0, x1, y0, y1
+
+    void scan(const label_map &map, int32_t a, int32_t b, int32_t start, int32_t step, int32_t count) {
+        found.clear();
+        hits.assign(static_cast<size_t>(b - a), -1);
+        const int64_t end = std::clamp<int64_t>(int64_t(start) + int64_t(step) * count, 0, map.cols - 1);
+        for (int32_t y = a; y < b; ++y)
+            for (int64_t x = int64_t(start) + step; step > 0 ? x <= end : x >= end; x += step) {
+                if (x < 0 || x >= map.cols) continue;
+                const int32_t c = map.labels[int64_t(y) * map.cols + x];
+                if (c <= 0) continue;
+                const int32_t r = map.label_to_region != nullptr
+                                      ? (c < map.label_index_size ? map.label_to_region[c] : -1)
+                                      : c - 1;
+                if (r < 0 || r >= map.region_count) continue;
+                if (hits[y - a] == -1) hits[y - a] = r;
+                if (seen[r] || (exclude_visited && visited[r])) continue;
+                seen[r] = true;
+                found.emplace_back(r, static_cast<int32_t>(x));
+                const region_item &g = map.regions[r];
+                if (box[0] == -1) {
+                    box[0] = g.x0, box[1] = g.x1, box[2] = g.y0, box[3] = g.y1;
+                } else {
+                    box[0] = std::min(box[0], g.x0), box[1] = std::max(box[1], g.x1);
+                    box[2] = std::min(box[2], g.y0), box[3] = std::max(box[3], g.y1);
+                }
+            }
+    }
+};
+
+TEST(LabellingEquivalence, SeekerScansEveryCellAsThePlainWalk) {
+    std::mt19937 gen(77);
+    int scans = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int rows = 5 + static_cast<int>(gen() % 60), cols = 1 + static_cast<int>(gen() % 90);
+        const picture p = trial % 2 == 0 ? blobs(rows, cols, gen) : noise(rows, cols, gen, 40, 3);
+        recording_class cls(trial % 3 == 0 ? 0 : 3);
+        label_map map;
+        map.reset_rejected = trial % 4 == 1;
+        ASSERT_EQ(map.set_rectangle(0, 0, cols - 1, rows - 1), imgproc_ok);
+        ASSERT_GE(label_components(p.px.data(), rows, cols, &map, false, &cls), 0);
+        if (trial % 5 != 4) {
+            ASSERT_GE(build_label_index(&map), 0);  // otherwise regions by label - 1
+        }
+
+        region_seeker seeker;
+        ASSERT_EQ(seeker.attach(&map), imgproc_ok);
+        seeker.all_hits = true;
+        plain_seeker plain;
+        plain.seen.assign(static_cast<size_t>(map.region_count), false);
+        plain.visited.assign(static_cast<size_t>(map.region_count), false);
+        for (int32_t r = 0; r < map.region_count; r += 3) {
+            seeker.mark_visited(r);
+            plain.visited[static_cast<size_t>(r)] = true;
+        }
+        seeker.exclude_visited = plain.exclude_visited = trial % 3 == 1;
+        for (int k = 0; k < 12; ++k) {  // the seen regions carry over between scans
+            const int32_t a = static_cast<int32_t>(gen() % rows);
+            const int32_t b = a + static_cast<int32_t>(gen() % (rows - a + 1));
+            const int32_t start = static_cast<int32_t>(gen() % (cols + 4)) - 2;
+            const int32_t step = k % 4 == 3 ? -1 : 1;
+            const int32_t count = static_cast<int32_t>(gen() % (cols + 5));
+            SCOPED_TRACE("trial " + std::to_string(trial) + " scan " + std::to_string(k));
+            const int32_t n = seeker.scan_line(a, b, start, step, count);
+            plain.scan(map, a, b, start, step, count);
+            ASSERT_EQ(n, static_cast<int32_t>(plain.found.size()));
+            for (int32_t i = 0; i < n; ++i) {
+                EXPECT_EQ(seeker.found.first[i], plain.found[static_cast<size_t>(i)].first);
+                EXPECT_EQ(seeker.found.second[i], plain.found[static_cast<size_t>(i)].second);
+            }
+            EXPECT_EQ(std::vector<int32_t>(seeker.hits, seeker.hits + (b - a)), plain.hits);
+            EXPECT_EQ((std::vector<int32_t>{seeker.box_x0, seeker.box_x1, seeker.box_y0, seeker.box_y1}),
+                      (std::vector<int32_t>(plain.box, plain.box + 4)));
+            ++scans;
+        }
+    }
+    EXPECT_EQ(scans, 40 * 12);
 }
 
 }  // namespace
