@@ -263,6 +263,8 @@ struct cell_pusher {
 // the walk stops as soon as each extreme point lies on its edge of the box:
 // no later pixel can move one then (note 7).  The pixels labelled but not
 // yet expanded are then left on the stack: they are the walk's frontier.
+// The test is made only after an extreme point has moved, the only time
+// its answer can change.
 // Whether each extreme point of item lies on its edge of box (x0, x1, y0,
 // y1): then no pixel of the component reached later can move one (note 7).
 inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
@@ -293,10 +295,14 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     int64_t capacity = fill.capacity;
     bool failed = false;
     bool stopped = false;
+    bool moved = true;  // an extreme point moved since on_edges was last asked
     while (!failed) {
-        if (on_edges()) {
-            stopped = true;
-            break;
+        if (moved) {
+            moved = false;
+            if (on_edges()) {
+                stopped = true;
+                break;
+            }
         }
         if (sp == 0) {
             fill.top = 0;
@@ -316,6 +322,7 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
             failed = expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, py, px, target, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
             count = item->pixel_count;
+            moved = true;
             continue;
         }
         int32_t *const lc = cells + at;
@@ -332,10 +339,10 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
         base[sp++] = static_cast<uint32_t>(at + (DY) * static_cast<int64_t>(lstride) + (DX)); \
         ++count;                                                                              \
         const int_point q{px + (DX), py + (DY)};                                              \
-        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;                             \
-        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q;                       \
-        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q;                           \
-        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q;                         \
+        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q, moved = true;               \
+        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q, moved = true;         \
+        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q, moved = true;             \
+        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q, moved = true;           \
     }
         ANPR_NEIGHBOUR(lu, pu, -1, -1)
         ANPR_NEIGHBOUR(lu, pu, -1, 0)
