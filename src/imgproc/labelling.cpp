@@ -247,6 +247,13 @@ struct cell_pusher {
     }
 };
 
+// Whether each extreme point of item lies on its edge of box (x0, x1, y0,
+// y1): then no pixel of the component reached later can move one (note 7).
+inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
+    return item.leftmost.x == box[0] && item.rightmost.x == box[1] && item.topmost.y == box[2] &&
+           item.bottommost.y == box[3];
+}
+
 // Fills the component started at (y, x), which is already labelled and
 // described in item.  Interior pixels take an unrolled path that visits the
 // same neighbours in the same order as expand(); it only tests the extreme
@@ -265,13 +272,6 @@ struct cell_pusher {
 // yet expanded are then left on the stack: they are the walk's frontier.
 // The test is made only after an extreme point has moved, the only time
 // its answer can change.
-// Whether each extreme point of item lies on its edge of box (x0, x1, y0,
-// y1): then no pixel of the component reached later can move one (note 7).
-inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
-    return item.leftmost.x == box[0] && item.rightmost.x == box[1] && item.topmost.y == box[2] &&
-           item.bottommost.y == box[3];
-}
-
 template <bool Coded>
 bool fill_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
                     const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, const fill_target &t,
