@@ -540,6 +540,23 @@ constexpr int32_t column_strip = 1024;
 // Eight flag bytes read as one word hold the first in the low byte.
 constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
+// Flags the cells of a row of n pixels that can start a component (note
+// 6): no equal pixel left of them, above them (Above), above left of them
+// (Above) or below left of them (Below).  With k0 = 1 the first pixel has no
+// column left of it in the rectangle, and only the pixel above counts.  One
+// loop of all the comparisons, which the compiler vectorises.
+template <bool Above, bool Below>
+void start_flags(const uint16_t *row, const uint16_t *above, const uint16_t *below, int32_t k0, int32_t n,
+                 uint8_t *start) {
+    if (k0 == 1) start[0] = Above ? row[0] != above[0] : 1;
+    for (int32_t k = k0; k < n; ++k) {
+        bool s = row[k] != row[k - 1];
+        if (Above) s = s & (row[k] != above[k]) & (row[k] != above[k - 1]);
+        if (Below) s = s & (row[k] != below[k - 1]);
+        start[k] = s;
+    }
+}
+
 // The cells of a strip of columns that can start a component (note 6),
 // row numbers per column, top first.
 struct column_starts {
@@ -557,18 +574,16 @@ struct column_starts {
         uint8_t start[column_strip];
         for (int32_t y = map.y0; y <= map.y1; ++y) {
             const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols + first;
-            // Loops of one comparison each, which the compiler vectorises.
-            for (int32_t k = 0; k < n; ++k) start[k] = 1;
-            if (y > map.y0) {
-                const uint16_t *above = row - image_cols;
-                for (int32_t k = 0; k < n; ++k) start[k] &= row[k] != above[k];
-                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != above[k - 1];
-            }
-            if (y < map.y1) {
-                const uint16_t *below = row + image_cols;
-                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != below[k - 1];
-            }
-            for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != row[k - 1];
+            const uint16_t *const above = y > map.y0 ? row - image_cols : nullptr;
+            const uint16_t *const below = y < map.y1 ? row + image_cols : nullptr;
+            if (y > map.y0 && y < map.y1)
+                start_flags<true, true>(row, above, below, k0, n, start);
+            else if (y > map.y0)
+                start_flags<true, false>(row, above, below, k0, n, start);
+            else if (y < map.y1)
+                start_flags<false, true>(row, above, below, k0, n, start);
+            else
+                start_flags<false, false>(row, above, below, k0, n, start);
             // Starts are few: eight flags are passed over at a time, and
             // only the set ones are visited, lowest column first.
             int32_t k = 0;
