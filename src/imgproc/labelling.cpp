@@ -9,11 +9,14 @@
 //   span_fill             seeds to runs of a row, runs found four cells a
 //                         step where SSE2 is there
 //   fill_from_frontier    span fills seeded by the ordered fill's frontier
+//   column_starts, start_flags
+//                         the cells that can start a component (note 6)
 //   flood_fill_step       one expansion of the LIFO fill
 //   build_label_index
 //
 // Seeking
 //   region_seeker::attach, scan_line, get_runs, clear and the bitset helpers
+//   first_change          the next cell of a row that differs from the last
 //
 // Rotation
 //   rotate_region
