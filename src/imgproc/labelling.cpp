@@ -16,7 +16,6 @@
 //
 // Seeking
 //   region_seeker::attach, scan_line, get_runs, clear and the bitset helpers
-//   first_change          the next cell of a row that differs from the last
 //
 // Rotation
 //   rotate_region
@@ -982,27 +981,6 @@ bool region_seeker::is_seen(int32_t region) const {
     return (seen[region / bits_per_word] >> (region % bits_per_word)) & 1u;
 }
 
-namespace {
-
-// The first column of from .. last whose cell differs from `value`, or
-// last + 1 when there is none; four cells a step where SSE2 is there.
-int64_t first_change(const int32_t *line, int64_t from, int64_t last, int32_t value) {
-    int64_t k = from;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(value);
-    for (; k + 3 <= last; k += 4) {
-        const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + k));
-        const uint32_t same =
-            static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(cells, v))));
-        if (same != 15u) return k + __builtin_ctz(~same & 15u);
-    }
-#endif
-    while (k <= last && line[k] == value) ++k;
-    return k;
-}
-
-}  // namespace
-
 int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t step, int32_t count) {
     found.count = 0;
     if (map == nullptr || hits == nullptr || map->labels == nullptr || step == 0) return imgproc_bad_argument;
@@ -1017,9 +995,6 @@ int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t st
     const int64_t end = std::clamp<int64_t>(static_cast<int64_t>(start) + static_cast<int64_t>(step) * count,
                                             0, map->cols - 1);
     const int32_t limit = std::min(map->region_count, words * bits_per_word);
-    // The usual word size divides by a constant (a shift) rather than by the
-    // field; the bits are the same.
-    const bool word32 = bits_per_word == seeker_bits_per_word;
     // The region of one cell; true when the walk along its row stops there.
     auto visit = [&](int32_t y, int64_t x, int32_t cell) {
         int32_t r;
@@ -1029,11 +1004,9 @@ int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t st
             r = cell - 1;
         if (r < 0 || r >= limit) return false;
         if (hits[y - first] == -1) hits[y - first] = r;
-        const int32_t word = word32 ? r / seeker_bits_per_word : r / bits_per_word;
-        const uint32_t bit = 1u << (word32 ? r % seeker_bits_per_word : r % bits_per_word);
-        const bool fresh = (seen[word] & bit) == 0 && !(exclude_visited && (visited[word] & bit) != 0);
+        const bool fresh = !is_seen(r) && !(exclude_visited && is_visited(r));
         if (fresh) {
-            seen[word] |= bit;
+            seen[r / bits_per_word] |= 1u << (r % bits_per_word);
             found.append(r, static_cast<int32_t>(x));
             const region_item &reg = map->regions[r];
             if (box_x0 == -1) {
@@ -1055,18 +1028,8 @@ int32_t region_seeker::scan_line(int32_t a, int32_t b, int32_t start, int32_t st
                                       : std::min<int64_t>(static_cast<int64_t>(start) - 1, map->cols - 1);
         const int64_t cells = step > 0 ? end - from + 1 : from - end + 1;
         for (int32_t y = a; y < b && cells > 0; ++y) {
-            const int32_t *const line = map->labels + static_cast<int64_t>(y) * map->cols;
+            const int32_t *cell = map->labels + static_cast<int64_t>(y) * map->cols + from;
             int32_t previous = 0;  // cells <= 0 are skipped anyway
-            if (step > 0) {
-                // Rightwards the next different cell is sought four at a time.
-                for (int64_t x = first_change(line, from, end, previous); x <= end;
-                     x = first_change(line, x + 1, end, previous)) {
-                    previous = line[x];
-                    if (previous > 0) visit(y, x, previous);
-                }
-                continue;
-            }
-            const int32_t *cell = line + from;
             for (int64_t i = 0; i < cells; ++i, cell += step) {
                 const int32_t c = *cell;
                 if (c == previous) continue;
