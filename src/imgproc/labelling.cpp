@@ -412,16 +412,6 @@ inline uint32_t run_start(const int32_t *line, uint32_t column, int32_t want) {
     return k;
 }
 
-// Sets n cells from `at` to `value`, four a store where SSE2 is there.
-inline void set_cells(int32_t *at, uint32_t n, int32_t value) {
-    uint32_t k = 0;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(value);
-    for (; k + 4 <= n; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + k), v);
-#endif
-    for (; k < n; ++k) at[k] = value;
-}
-
 // The span fill of note 7: sets to `to` the 8-connected cells holding
 // `want` that are reached from the seeds on the stack, a run of a row at a
 // time.  A seed is three entries: its cell, then the first and last column
@@ -449,7 +439,7 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
         if (line[column] != want) continue;  // a seed of a run already set
         const uint32_t left = run_start(line, column, want);
         const uint32_t right = find_cell<false>(line, column, cols - 1, want) - 1;
-        set_cells(line + left, right - left + 1, to);
+        std::fill(line + left, line + right + 1, to);
         count += right - left + 1;
         const uint32_t first = left > 0 ? left - 1 : 0, last = right + 1 < cols ? right + 1 : right;
         for (const bool below : {false, true}) {
