@@ -2,10 +2,11 @@
 // visited in scan order, a last-in-first-out 8-connected fill that labels on
 // push) over many random and structured pictures: noise, stripes, rings,
 // one huge component, frames touching the edges, ink blobs on a background,
-// whole pictures and rectangles away from the origin.  Every region field,
-// every cell, the region count and the items the classifier is shown must
-// agree.  The large components that reach all four edges of the rectangle
-// are those the labeller finishes by span fills, so most pictures have one.
+// a serpentine corridor, whole pictures and rectangles away from the
+// origin.  Every region field, every cell, the region count and the items
+// the classifier is shown must agree.  The large components that reach all
+// four edges of the rectangle are those the labeller finishes by span
+// fills, so most pictures have one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,6 +127,18 @@ picture frames(int rows, int cols, std::mt19937 &gen) {
     return p;
 }
 
+// A corridor winding from the top to the bottom between walls of ink that
+// leave a gap at alternate ends: the background is reached late at the
+// bottom edge, so the ordered fill stops with a long frontier.
+picture serpentine(int rows, int cols, std::mt19937 &gen) {
+    picture p = blank(rows, cols, 255);
+    const int period = 3 + static_cast<int>(gen() % 4);
+    for (int y = period - 1, k = 0; y < rows; y += period, ++k)
+        for (int x = 0; x < cols; ++x)
+            if (k % 2 == 0 ? x < cols - 2 : x > 1) p.at(y, x) = 0;
+    return p;
+}
+
 // Records every item the labeller shows the classifier; rejects items of
 // fewer than `min_pixels` pixels and gives the others a class by value.
 struct recording_class : region_class {
@@ -166,12 +179,15 @@ TEST(LabellingEquivalence, RandomAndStructuredPicturesMatchThePlainFill) {
         {"one huge component", huge},
         {"blobs on a background", blobs},
         {"frames on the edges", frames},
+        {"serpentine", serpentine},
     };
     struct size_case {
         int rows, cols;
     };
-    const size_case sizes[] = {{1, 1},  {1, 37},  {29, 1},  {2, 2},   {3, 45},
-                               {40, 3}, {23, 31}, {64, 80}, {97, 61}, {7, 1100}};
+    // The last size makes the fill's stack and the span fills' seeds run
+    // over more than one block of the stack.
+    const size_case sizes[] = {{1, 1},   {1, 37},  {29, 1},  {2, 2},    {3, 45},   {40, 3},
+                               {23, 31}, {64, 80}, {97, 61}, {7, 1100}, {480, 640}};
     std::mt19937 gen(2024);
     int compared = 0;
     for (const picture_kind &kind : kinds) {
@@ -215,7 +231,7 @@ TEST(LabellingEquivalence, RandomAndStructuredPicturesMatchThePlainFill) {
             }
         }
     }
-    EXPECT_EQ(compared, 8 * 10 * 6);
+    EXPECT_EQ(compared, 9 * 11 * 6);
 }
 
 // What a scan of the seeker reports, walked cell by cell: every cell from
