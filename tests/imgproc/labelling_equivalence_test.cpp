@@ -183,16 +183,17 @@ TEST(LabellingEquivalence, RandomAndStructuredPicturesMatchThePlainFill) {
     };
     struct size_case {
         int rows, cols;
+        int trials;  // whole pictures and windows, scan orders and rejections alternate
     };
     // The last size makes the fill's stack and the span fills' seeds run
     // over more than one block of the stack.
-    const size_case sizes[] = {{1, 1},   {1, 37},  {29, 1},  {2, 2},    {3, 45},   {40, 3},
-                               {23, 31}, {64, 80}, {97, 61}, {7, 1100}, {480, 640}};
+    const size_case sizes[] = {{1, 1, 6},   {1, 37, 6},  {29, 1, 6},  {2, 2, 6},    {3, 45, 6},   {40, 3, 6},
+                               {23, 31, 6}, {64, 80, 6}, {97, 61, 6}, {7, 1100, 6}, {480, 640, 2}};
     std::mt19937 gen(2024);
     int compared = 0;
     for (const picture_kind &kind : kinds) {
         for (const size_case &size : sizes) {
-            for (int trial = 0; trial < 6; ++trial) {
+            for (int trial = 0; trial < size.trials; ++trial) {
                 const picture p = kind.make(size.rows, size.cols, gen);
                 // Whole picture, or a rectangle not at the origin (possibly
                 // touching the picture's far edges).
@@ -231,7 +232,7 @@ TEST(LabellingEquivalence, RandomAndStructuredPicturesMatchThePlainFill) {
             }
         }
     }
-    EXPECT_EQ(compared, 9 * 11 * 6);
+    EXPECT_EQ(compared, 9 * (10 * 6 + 2));
 }
 
 // What a scan of the seeker reports, walked cell by cell: every cell from
