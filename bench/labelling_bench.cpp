@@ -1,6 +1,7 @@
 // Labelling speed on a binarised photo against a plain two-pass union-find
 // labelling of the same image (8-connected components of equal value, with
-// pixel counts and boxes), so the flood fill's cost can be judged.
+// pixel counts and boxes), so the flood fill's cost can be judged, and on
+// the background-subtracted photos of the whole-recognition benchmark.
 //
 // The photo is the largest of the shared European photos (800 x 641), enlarged to about
 // 2 megapixels with the bicubic resampler, then thresholded at its mean grey
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -174,6 +176,78 @@ void BM_label_subtracted(benchmark::State &state) {
     run_labelling(state, subtracted_image(), true);
 }
 BENCHMARK(BM_label_subtracted)->Unit(benchmark::kMillisecond);
+
+// The photos of the whole-recognition benchmark (scaling_bench), grey and
+// enlarged to about 1.5 or 6 megapixels with their own aspect ratio, each after
+// the localisation's background subtraction at the threshold of its first
+// pass (20) and of a later, lower one (3): the pictures labelling meets in
+// a recognition, with the photo's background as one component winding
+// between the marks.
+struct photo_picture {
+    int rows = 0, cols = 0;
+    std::vector<uint16_t> px;
+};
+
+// The six pictures at the given size, or none without the shared photos.
+std::vector<photo_picture> make_photo_pictures(double megapixels) {
+    std::vector<photo_picture> out;
+    const char *const names[] = {"eu1.jpg",      "eu5.jpg",      "eu7.jpg",
+                                 "test_002.jpg", "test_037.jpg", "test_089.jpg"};
+    for (const char *name : names) {
+        bench::jpeg_picture photo;
+        if (!bench::read_jpeg(std::string(ANPR_SHARED_DATA) + "/photos/eu/" + name, 1, photo)) return {};
+        const double scale = std::sqrt(megapixels * 1e6 / (static_cast<double>(photo.width) * photo.height));
+        const int rows = static_cast<int>(photo.height * scale), cols = static_cast<int>(photo.width * scale);
+        const std::vector<uint16_t> grey(photo.bytes.begin(), photo.bytes.end());
+        std::vector<uint16_t> big(static_cast<size_t>(rows) * cols);
+        if (resize_image(grey.data(), photo.height, photo.width, 0, photo.width - 1, 0, photo.height - 1,
+                         big.data(), rows, cols, resize_bicubic) != 0)
+            return {};
+        for (const int threshold : {20, 3}) {
+            photo_picture p{rows, cols, std::vector<uint16_t>(big.size())};
+            if (subtract_background(big.data(), p.px.data(), rows, cols, 255, background_mode_box_mean,
+                                    cols * 18 / 640, threshold) < 0)
+                return {};
+            out.push_back(std::move(p));
+        }
+    }
+    return out;
+}
+
+// The pictures at a size in tenths of a megapixel (15 or 60), made once.
+const std::vector<photo_picture> &photo_pictures(int64_t tenths) {
+    static const std::vector<photo_picture> mid = make_photo_pictures(1.5);
+    if (tenths == 15) return mid;
+    static const std::vector<photo_picture> large = make_photo_pictures(6.0);
+    return large;
+}
+
+// Every picture of photo_pictures once an iteration, in column order with
+// the label cells kept from call to call, as localisation labels.
+void BM_label_photos(benchmark::State &state) {
+    const auto &pictures = photo_pictures(state.range(0));
+    if (pictures.empty()) {
+        state.SkipWithError("shared photos not found");
+        return;
+    }
+    keep_all keep;
+    label_map map;
+    map.column_order = true;
+    map.reset_rejected = false;
+    flood_stack stack;
+    map.stack = &stack;
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        for (const photo_picture &p : pictures) {
+            map.set_rectangle(0, 0, p.cols - 1, p.rows - 1);
+            benchmark::DoNotOptimize(label_components(p.px.data(), p.rows, p.cols, &map, false, &keep));
+            pixels += static_cast<int64_t>(p.rows) * p.cols;
+        }
+    }
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_label_photos)->Arg(15)->Arg(60)->ArgName("megapixels_x10")->Unit(benchmark::kMillisecond);
 
 void BM_two_pass_union_find(benchmark::State &state) {
     const auto &img = bench_image();

@@ -5,9 +5,12 @@
 //   label_cell_buffer, reset_label_map, lend_label_cells
 //   label_components      scan, start components, classify, store
 //   take_component        ordered fill to the rectangle's edges, then span
-//                         fills (note 7)
-//   span_fill             a component a run of a row at a time, runs found
-//                         four cells a step where SSE2 is there
+//                         fills from its frontier (note 7)
+//   span_fill             seeds to runs of a row, runs found four cells a
+//                         step where SSE2 is there
+//   fill_from_frontier    span fills seeded by the ordered fill's frontier
+//   column_starts, start_flags
+//                         the cells that can start a component (note 6)
 //   flood_fill_step       one expansion of the LIFO fill
 //   build_label_index
 //
@@ -53,14 +56,16 @@
 //      each extreme point lies on its edge of the rectangle: no pixel
 //      reached later can move one, since a move needs a pixel beyond the
 //      rectangle.  A component that reaches all four edges (the background
-//      of a photo, most of its pixels) is then finished by a span fill,
-//      which takes a run of a row at a time and finds the count and the box
-//      (the order does not matter for them), leaving the cells at a code of
-//      the label (held_code); a sweep of the box, or a second span fill when
-//      the component fills little of its box, gives them the label.  Other
-//      components are filled as before.  When memory fails in any step, the
-//      labelling starts again with the plain fill, whose outcome under a
-//      memory failure is as before.
+//      of a photo, most of its pixels) is then finished by span fills,
+//      which take a run of a row at a time and add to the count (the order
+//      does not matter for it; the box is the rectangle).  They start from
+//      the fill's frontier, the pixels it labelled but did not expand: every
+//      unlabelled cell of the component is joined to one of those through
+//      unlabelled cells, so the span fills label the rest of the component
+//      and nothing else, and never pass over a cell the ordered fill
+//      labelled.  Other components are filled as before.  When memory fails
+//      in any step, the labelling starts again with the plain fill, whose
+//      outcome under a memory failure is as before.
 #include "imgproc/labelling.h"
 
 #include <algorithm>
@@ -176,6 +181,10 @@ struct fill_state {
         base[top++] = cell;
         return true;
     }
+    // Entries held in all blocks.
+    int64_t size() const {
+        return used == 0 ? 0 : static_cast<int64_t>(used - 1) * flood_block_entries + top;
+    }
     // The last pushed cell; false when the stack is empty.
     bool pop(uint32_t &cell) {
         if (top == 0 && !previous_block()) return false;
@@ -240,6 +249,13 @@ struct cell_pusher {
     }
 };
 
+// Whether each extreme point of item lies on its edge of box (x0, x1, y0,
+// y1): then no pixel of the component reached later can move one (note 7).
+inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
+    return item.leftmost.x == box[0] && item.rightmost.x == box[1] && item.topmost.y == box[2] &&
+           item.bottommost.y == box[3];
+}
+
 // Fills the component started at (y, x), which is already labelled and
 // described in item.  Interior pixels take an unrolled path that visits the
 // same neighbours in the same order as expand(); it only tests the extreme
@@ -252,16 +268,12 @@ struct cell_pusher {
 // call that changes blocks or takes the edge path.  A popped cell index is
 // split into row and column by a multiplication (fast_divider).
 //
-// With `box` (x0, x1, y0, y1 of the whole component, known beforehand) the
-// walk stops as soon as each extreme point lies on its edge of the box: no
-// later pixel can move one then (note 7).
-// Whether each extreme point of item lies on its edge of box (x0, x1, y0,
-// y1): then no pixel of the component reached later can move one (note 7).
-inline bool extremes_on_edges(const region_item &item, const int32_t box[4]) {
-    return item.leftmost.x == box[0] && item.rightmost.x == box[1] && item.topmost.y == box[2] &&
-           item.bottommost.y == box[3];
-}
-
+// With `box` (x0, x1, y0, y1 that no pixel of the component lies beyond)
+// the walk stops as soon as each extreme point lies on its edge of the box:
+// no later pixel can move one then (note 7).  The pixels labelled but not
+// yet expanded are then left on the stack: they are the walk's frontier.
+// The test is made only after an extreme point has moved, the only time
+// its answer can change.
 template <bool Coded>
 bool fill_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
                     const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, const fill_target &t,
@@ -284,8 +296,16 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     int64_t sp = fill.top;
     int64_t capacity = fill.capacity;
     bool failed = false;
+    bool stopped = false;
+    bool moved = true;  // an extreme point moved since on_edges was last asked
     while (!failed) {
-        if (on_edges()) break;
+        if (moved) {
+            moved = false;
+            if (on_edges()) {
+                stopped = true;
+                break;
+            }
+        }
         if (sp == 0) {
             fill.top = 0;
             if (!fill.previous_block()) break;
@@ -304,6 +324,7 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
             failed = expand<Coded>(map, cell_pusher{fill, map}, pixels, image_cols, py, px, target, item);
             base = fill.base, sp = fill.top, capacity = fill.capacity;
             count = item->pixel_count;
+            moved = true;
             continue;
         }
         int32_t *const lc = cells + at;
@@ -320,10 +341,10 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
         base[sp++] = static_cast<uint32_t>(at + (DY) * static_cast<int64_t>(lstride) + (DX)); \
         ++count;                                                                              \
         const int_point q{px + (DX), py + (DY)};                                              \
-        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q;                             \
-        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q;                       \
-        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q;                           \
-        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q;                         \
+        if ((DY) < 0 && q.y < item->topmost.y) item->topmost = q, moved = true;               \
+        if ((DY) > 0 && q.y > item->bottommost.y) item->bottommost = q, moved = true;         \
+        if ((DX) < 0 && q.x < item->leftmost.x) item->leftmost = q, moved = true;             \
+        if ((DX) > 0 && q.x > item->rightmost.x) item->rightmost = q, moved = true;           \
     }
         ANPR_NEIGHBOUR(lu, pu, -1, -1)
         ANPR_NEIGHBOUR(lu, pu, -1, 0)
@@ -338,107 +359,88 @@ bool fill_component(const label_map &map, fill_state &fill, const fast_divider &
     item->pixel_count = static_cast<int32_t>(count);
     item->x0 = item->leftmost.x, item->x1 = item->rightmost.x;
     item->y0 = item->topmost.y, item->y1 = item->bottommost.y;
-    fill.rewind();
+    if (stopped)
+        fill.top = sp;
+    else
+        fill.rewind();
     return failed;
 }
-
-// What a span fill found: its cells and their box, image coordinates.
-struct span_totals {
-    int64_t count = 0;
-    int32_t x0 = std::numeric_limits<int32_t>::max(), x1 = std::numeric_limits<int32_t>::min();
-    int32_t y0 = std::numeric_limits<int32_t>::max(), y1 = std::numeric_limits<int32_t>::min();
-};
 
 // Marks a span fill's seed whose pushing run lies below it.  Column numbers
 // stay below 2^31: a rectangle of two rows or more has fewer than 2^31
 // columns, and one of a single row pushes no seeds.
 constexpr uint32_t from_below_bit = uint32_t(1) << 31;
 
-// The cells a span fill takes: those holding a or b.
-struct cell_match {
-    int32_t a;
-    int32_t b;
-    bool operator()(int32_t c) const { return c == a || c == b; }
-};
-
 #if defined(__SSE2__)
-// One bit per cell of the four at `at` that matches.
-inline uint32_t match_bits(const int32_t *at, __m128i a, __m128i b) {
+// One bit per cell of the four at `at` that holds `want` (broadcast).
+inline uint32_t match_bits(const int32_t *at, __m128i want) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi32(v, a), _mm_cmpeq_epi32(v, b));
-    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit)));
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, want))));
 }
 #endif
 
-// The first column of from .. last whose cell matches (Wanted) or does not
-// (!Wanted), or last + 1 when there is none; four cells a step where it can.
+// The first column of from .. last whose cell holds `want` (Wanted) or does
+// not (!Wanted), or last + 1 when there is none; four cells a step where it
+// can.
 template <bool Wanted>
-inline uint32_t find_cell(const int32_t *line, uint32_t from, uint32_t last, const cell_match &m) {
+inline uint32_t find_cell(const int32_t *line, uint32_t from, uint32_t last, int32_t want) {
     uint32_t k = from;
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi32(m.a), b = _mm_set1_epi32(m.b);
+    const __m128i w = _mm_set1_epi32(want);
     for (; k + 3 <= last; k += 4) {
-        const uint32_t bits = match_bits(line + k, a, b);
+        const uint32_t bits = match_bits(line + k, w);
         const uint32_t found = Wanted ? bits : ~bits & 15u;
         if (found != 0) return k + static_cast<uint32_t>(__builtin_ctz(found));
     }
 #endif
     for (; k <= last; ++k)
-        if (m(line[k]) == Wanted) return k;
+        if ((line[k] == want) == Wanted) return k;
     return k;
 }
 
-// The first column of the run of matching cells that ends at `column`.
-inline uint32_t run_start(const int32_t *line, uint32_t column, const cell_match &m) {
-    uint32_t k = column;  // line[k] matches; is line[k - 1] one too?
+// The first column of the run of cells holding `want` that ends at `column`.
+inline uint32_t run_start(const int32_t *line, uint32_t column, int32_t want) {
+    uint32_t k = column;  // line[k] holds want; does line[k - 1] too?
 #if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi32(m.a), b = _mm_set1_epi32(m.b);
+    const __m128i w = _mm_set1_epi32(want);
     for (; k >= 4; k -= 4) {
-        const uint32_t missed = ~match_bits(line + k - 4, a, b) & 15u;
+        const uint32_t missed = ~match_bits(line + k - 4, w) & 15u;
         if (missed != 0) return k - 4 + static_cast<uint32_t>(31 - __builtin_clz(missed)) + 1;
     }
 #endif
-    while (k > 0 && m(line[k - 1])) --k;
+    while (k > 0 && line[k - 1] == want) --k;
     return k;
 }
 
-// Sets to `to` every cell of the 8-connected set of cells that satisfy
-// `match` and hold image pixel (y, x), a run of a row at a time: each run is
-// found whole, set, and the rows above and below it, one column wider on
-// each side, give one seed per run of matching cells (note 7).  `to` must
-// not match.  Adds the cells and their box to totals when given; false
-// (the stack marked failed) when the stack could not grow.
-bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_cols, int32_t y, int32_t x,
-               const cell_match &match, int32_t to, span_totals *totals) {
-    fill.rewind();
+// The span fill of note 7: sets to `to` the 8-connected cells holding
+// `want` that are reached from the seeds on the stack, a run of a row at a
+// time.  A seed is three entries: its cell, then the first and last column
+// of the run that pushed it, the last with from_below set when that run
+// lies below the seed (an empty run, first > last, for a seed of no run).
+// Each run is found whole, set, and the rows above and below it, one
+// column wider on each side, give one seed per run of matching cells; the
+// columns of the run that pushed the seed are passed over, being set
+// already.  Seeds are taken until the stack holds `floor` entries.  Adds
+// the cells set to `count`; false (the stack marked failed) when the stack
+// could not grow.
+bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_cols, int32_t want, int32_t to,
+               int64_t floor, int64_t &count) {
     const uint32_t cols = static_cast<uint32_t>(map.cols), rows = static_cast<uint32_t>(map.rows);
     int32_t *const cells = map.labels;
-    // A seed is three entries: its cell, then the first and last column of
-    // the run that pushed it, the last with from_below set when that run lies
-    // below the seed.  The first seed has an empty run.
     auto push_seed = [&fill](uint32_t cell, uint32_t first, uint32_t last) {
         return fill.push(cell) && fill.push(first) && fill.push(last);
     };
-    if (!push_seed(static_cast<uint32_t>(y - map.y0) * cols + static_cast<uint32_t>(x - map.x0), 1, 0))
-        return false;
     uint32_t at = 0, parent_first = 0, parent_last = 0;
-    while (fill.pop(parent_last) && fill.pop(parent_first) && fill.pop(at)) {
+    while (fill.size() > floor && fill.pop(parent_last) && fill.pop(parent_first) && fill.pop(at)) {
         const bool from_below = (parent_last & from_below_bit) != 0;
         parent_last &= ~from_below_bit;
         const uint32_t row = by_cols.quotient(at), column = at - row * cols;
         int32_t *const line = cells + static_cast<int64_t>(row) * cols;
-        if (!match(line[column])) continue;  // a seed of a run already set
-        const uint32_t left = run_start(line, column, match);
-        const uint32_t right = find_cell<false>(line, column, cols - 1, match) - 1;
+        if (line[column] != want) continue;  // a seed of a run already set
+        const uint32_t left = run_start(line, column, want);
+        const uint32_t right = find_cell<false>(line, column, cols - 1, want) - 1;
         std::fill(line + left, line + right + 1, to);
-        if (totals != nullptr) {
-            totals->count += right - left + 1;
-            const int32_t py = static_cast<int32_t>(row) + map.y0;
-            totals->x0 = std::min(totals->x0, static_cast<int32_t>(left) + map.x0);
-            totals->x1 = std::max(totals->x1, static_cast<int32_t>(right) + map.x0);
-            totals->y0 = std::min(totals->y0, py);
-            totals->y1 = std::max(totals->y1, py);
-        }
+        count += right - left + 1;
         const uint32_t first = left > 0 ? left - 1 : 0, last = right + 1 < cols ? right + 1 : right;
         for (const bool below : {false, true}) {
             const uint32_t next_row = below ? row + 1 : row - 1;
@@ -446,16 +448,14 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
             const int32_t *const next = cells + static_cast<int64_t>(next_row) * cols;
             // One seed per run of matching cells in columns a .. b.
             auto seed_runs = [&](uint32_t a, uint32_t b) {
-                for (uint32_t k = find_cell<true>(next, a, b, match); k <= b;
-                     k = find_cell<true>(next, k, b, match)) {
+                for (uint32_t k = find_cell<true>(next, a, b, want); k <= b;
+                     k = find_cell<true>(next, k, b, want)) {
                     if (!push_seed(next_row * cols + k, left, right | (below ? 0u : from_below_bit)))
                         return false;
-                    k = find_cell<false>(next, k, b, match);
+                    k = find_cell<false>(next, k, b, want);
                 }
                 return true;
             };
-            // The run that pushed this seed is set already: its columns are
-            // passed over.
             if (below == from_below && parent_first <= parent_last) {
                 if (parent_first > first && !seed_runs(first, std::min(last, parent_first - 1))) return false;
                 if (parent_last < last && !seed_runs(std::max(first, parent_last + 1), last)) return false;
@@ -464,38 +464,42 @@ bool span_fill(const label_map &map, fill_state &fill, const fast_divider &by_co
             }
         }
     }
-    return true;
+    return !fill.stack->failed;
 }
 
-// A component whose box holds at most this many cells per cell of its own
-// gets its labels back by a sweep of the box rather than by a second span
-// fill (note 7).
-constexpr int64_t sweep_cells_per_pixel = 4;
-// Rectangles of fewer cells than this are labelled in steps: their labels
-// stay far enough from the value codes for the codes of note 7.
-constexpr int64_t stepped_cells_limit = int64_t(1) << 30;
-
-// The code the cells of a component hold between the span fill and the
-// sweep of note 7: below label_rejected_cell, above every value's code
-// (labels stay below stepped_cells_limit), and no other cell's.
-inline int32_t held_code(int32_t label) {
-    return -label - 1;
-}
-
-// Sets to `to` the cells of the box (image coordinates x0, x1, y0, y1) that
-// hold `from`.
-void sweep_box(const label_map &map, const int32_t box[4], int32_t from, int32_t to) {
-    const int64_t width = static_cast<int64_t>(box[1]) - box[0] + 1;
-    for (int32_t y = box[2]; y <= box[3]; ++y) {
-        int32_t *const line = map.labels + static_cast<int64_t>(y - map.y0) * map.cols + (box[0] - map.x0);
-        for (int64_t k = 0; k < width; ++k) line[k] = line[k] == from ? to : line[k];
+// Finishes a component whose ordered fill stopped with its frontier on the
+// stack (note 7): every cell of the component not yet labelled is joined to
+// a labelled one through cells not yet labelled, and a labelled cell with
+// an unlabelled neighbour is one the fill has not expanded, so span fills
+// seeded by the frontier's unlabelled neighbours reach exactly the rest of
+// the component.  Each frontier cell is taken off the stack and its seeds
+// are filled before the next one.  Adds the cells set to `count`; false
+// when memory failed.
+bool fill_from_frontier(const label_map &map, fill_state &fill, const fast_divider &by_cols, int32_t want,
+                        int32_t to, int64_t &count) {
+    const uint32_t cols = static_cast<uint32_t>(map.cols), rows = static_cast<uint32_t>(map.rows);
+    const int32_t *const cells = map.labels;
+    uint32_t at = 0;
+    while (fill.pop(at)) {
+        const int64_t floor = fill.size();
+        const uint32_t row = by_cols.quotient(at), column = at - row * cols;
+        const uint32_t ya = row > 0 ? row - 1 : 0, yb = row + 1 < rows ? row + 1 : row;
+        const uint32_t xa = column > 0 ? column - 1 : 0, xb = column + 1 < cols ? column + 1 : column;
+        for (uint32_t ny = ya; ny <= yb; ++ny)
+            for (uint32_t nx = xa; nx <= xb; ++nx) {
+                const uint32_t cell = ny * cols + nx;
+                if (cells[cell] != want) continue;
+                if (!fill.push(cell) || !fill.push(1) || !fill.push(0)) return false;
+            }
+        if (fill.size() > floor && !span_fill(map, fill, by_cols, want, to, floor, count)) return false;
     }
+    return true;
 }
 
 // The component started at (y, x), whose start cell holds item.label, taken
 // as note 7 tells: the ordered fill until its extreme points lie on the
-// rectangle's edges, then, when they do, span fills for the count, the box
-// and the rest of the cells.  False when memory failed.
+// rectangle's edges, then, when they do, span fills from its frontier for
+// the rest of the cells and the count.  False when memory failed.
 bool take_component(const label_map &map, fill_state &fill, const fast_divider &by_cols,
                     const uint16_t *pixels, int32_t image_cols, int32_t y, int32_t x, region_item &item) {
     const int32_t label = item.label, code = unlabelled_code(item.value);
@@ -504,19 +508,10 @@ bool take_component(const label_map &map, fill_state &fill, const fast_divider &
                              fill_target{item.value, code, label}, &item, edges))
         return false;
     if (!extremes_on_edges(item, edges)) return true;  // the ordered fill took it all
-    const int32_t held = held_code(label);
-    span_totals found;
-    if (!span_fill(map, fill, by_cols, y, x, cell_match{code, label}, held, &found)) return false;
-    item.pixel_count = static_cast<int32_t>(found.count);
-    item.x0 = found.x0, item.x1 = found.x1, item.y0 = found.y0, item.y1 = found.y1;
-    const int32_t box[4] = {found.x0, found.x1, found.y0, found.y1};
-    const int64_t box_cells =
-        (static_cast<int64_t>(found.x1) - found.x0 + 1) * (static_cast<int64_t>(found.y1) - found.y0 + 1);
-    if (box_cells <= sweep_cells_per_pixel * found.count) {
-        sweep_box(map, box, held, label);
-        return true;
-    }
-    return span_fill(map, fill, by_cols, y, x, cell_match{held, held}, label, nullptr);
+    int64_t count = item.pixel_count;
+    if (!fill_from_frontier(map, fill, by_cols, code, label, count)) return false;
+    item.pixel_count = static_cast<int32_t>(count);
+    return true;
 }
 
 // A lent stack keeps a few blocks for the next labelling and frees the rest.
@@ -534,6 +529,25 @@ bool wanted_value(int32_t wanted, uint16_t v) {
 // pixels are read row by row, so the gathering walks memory in order, in
 // runs long enough (2 KiB of pixels) for the prefetcher to follow.
 constexpr int32_t column_strip = 1024;
+// Eight flag bytes read as one word hold the first in the low byte.
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Flags the cells of a row of n pixels that can start a component (note
+// 6): no equal pixel left of them, above them (Above), above left of them
+// (Above) or below left of them (Below).  With k0 = 1 the first pixel has no
+// column left of it in the rectangle, and only the pixel above counts.  One
+// loop of all the comparisons, which the compiler vectorises.
+template <bool Above, bool Below>
+void start_flags(const uint16_t *row, const uint16_t *above, const uint16_t *below, int32_t k0, int32_t n,
+                 uint8_t *start) {
+    if (k0 == 1) start[0] = Above ? row[0] != above[0] : 1;
+    for (int32_t k = k0; k < n; ++k) {
+        bool s = row[k] != row[k - 1];
+        if (Above) s = s & (row[k] != above[k]) & (row[k] != above[k - 1]);
+        if (Below) s = s & (row[k] != below[k - 1]);
+        start[k] = s;
+    }
+}
 
 // The cells of a strip of columns that can start a component (note 6),
 // row numbers per column, top first.
@@ -552,19 +566,25 @@ struct column_starts {
         uint8_t start[column_strip];
         for (int32_t y = map.y0; y <= map.y1; ++y) {
             const uint16_t *row = pixels + static_cast<int64_t>(y) * image_cols + first;
-            // Loops of one comparison each, which the compiler vectorises.
-            for (int32_t k = 0; k < n; ++k) start[k] = 1;
-            if (y > map.y0) {
-                const uint16_t *above = row - image_cols;
-                for (int32_t k = 0; k < n; ++k) start[k] &= row[k] != above[k];
-                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != above[k - 1];
+            const uint16_t *const above = y > map.y0 ? row - image_cols : nullptr;
+            const uint16_t *const below = y < map.y1 ? row + image_cols : nullptr;
+            if (y > map.y0 && y < map.y1)
+                start_flags<true, true>(row, above, below, k0, n, start);
+            else if (y > map.y0)
+                start_flags<true, false>(row, above, below, k0, n, start);
+            else if (y < map.y1)
+                start_flags<false, true>(row, above, below, k0, n, start);
+            else
+                start_flags<false, false>(row, above, below, k0, n, start);
+            // Starts are few: eight flags are passed over at a time, and
+            // only the set ones are visited, lowest column first.
+            int32_t k = 0;
+            for (; little_endian && k + 8 <= n; k += 8) {
+                uint64_t flags;
+                std::memcpy(&flags, start + k, sizeof flags);
+                for (; flags != 0; flags &= flags - 1) rows[k + __builtin_ctzll(flags) / 8].push_back(y);
             }
-            if (y < map.y1) {
-                const uint16_t *below = row + image_cols;
-                for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != below[k - 1];
-            }
-            for (int32_t k = k0; k < n; ++k) start[k] &= row[k] != row[k - 1];
-            for (int32_t k = 0; k < n; ++k)
+            for (; k < n; ++k)
                 if (start[k]) rows[k].push_back(y);
         }
     }
@@ -765,9 +785,9 @@ int32_t label_components(const uint16_t *pixels, int32_t image_rows, int32_t ima
     // Every cell gets a label when any value is wanted, so the cells can
     // start as the codes of their values (note 5); otherwise they start at 0.
     const bool coded = map->wanted == label_wanted_any;
-    // Components are taken in three steps (note 7) in a coded labelling,
-    // unless one such labelling ran out of memory.
-    bool stepped = coded && cells < stepped_cells_limit;
+    // Components are taken in steps (note 7) in a coded labelling, unless
+    // one such labelling ran out of memory.
+    bool stepped = coded;
     auto prepare = [&] {
         map->region_count = 0;
         next_label = 1;
