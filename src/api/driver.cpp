@@ -5,7 +5,8 @@
 //   build_debug_path      the overlay's file name under DrawPath
 //   ensure_engine_ready   the session's road flags from the settings
 //   write_debug_image     the overlay of plates and signs, written whole
-//   locate_plates         plate localisation over the session's grey image
+//   locate_plates         plate localisation over the session's grey image;
+//                         frees the work buffer, which only it uses
 //   anpr_process          localisation, reading with merge, signs, the
 //                         plates' order, timing, overlay; the work buffer
 //                         goes on every way out
@@ -120,6 +121,10 @@ void write_debug_image(anpr_session &s) {
 void locate_plates(anpr_session &s) {
     extract_plates_hcsr(s.candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width, s.height,
                         get_config().schema_set);
+    // Only localisation uses the work buffer: freed here, its two bytes a
+    // pixel are not held while the candidates are read (the reading's own
+    // buffers would otherwise stack on top of them and set the peak).
+    std::vector<uint16_t>().swap(s.work);
 }
 
 recognition_hook recognition_stage_hook = nullptr;

@@ -40,7 +40,8 @@ void anpr_process(anpr_session &s);
 using recognition_hook = void (*)(anpr_session &);
 extern recognition_hook recognition_stage_hook;
 void ensure_engine_ready(anpr_session &s);
-// Fills the session's candidate list from its grey image.
+// Fills the session's candidate list from its grey image, then frees the
+// work buffer (only localisation uses it).
 void locate_plates(anpr_session &s);
 // Merges plates[plate_count] into the kept plates; max_plates is
 // WorkSettings/maxPlateXImg.

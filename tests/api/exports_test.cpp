@@ -1,7 +1,8 @@
 // Tests of the twelve exported functions as a client calls them: return codes
 // for null, stale and out-of-range arguments, SetParameter's bounds, plates
 // placed in the session read back through the getters, guarded confidences,
-// init/done cycles, the overlay file and a throwing stage.
+// init/done cycles, the overlay file, a throwing stage and the work buffer
+// freed once localisation ends.
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,26 @@ TEST(ExportsFailures, ThrowingStageGivesMinusOne) {
     EXPECT_EQ(ANPR_Recognize(h, image), 0);
     EXPECT_TRUE(s->work.empty()) << "the work buffer lives only inside a recognition";
     EXPECT_GE(s->elapsed_ms, 0);
+    anpr_global_free(image);
+    ANPR_Done(h);
+}
+
+// The stages after localisation run without the work buffer: only
+// localisation uses it, and holding it while candidates are read would add
+// two bytes a pixel to the recognition's peak.
+bool work_empty_after_localisation = false;
+void note_work_buffer(anpr::anpr_session &s) {
+    work_empty_after_localisation = s.work.empty();
+}
+
+TEST(ExportsMemory, WorkBufferIsFreedWhenLocalisationEnds) {
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), 0);
+    ANPR_HGLOBAL image = grey_block(30, 50, 90);
+    anpr::recognition_stage_hook = note_work_buffer;
+    EXPECT_EQ(ANPR_Recognize(h, image), 0);
+    anpr::recognition_stage_hook = nullptr;
+    EXPECT_TRUE(work_empty_after_localisation);
     anpr_global_free(image);
     ANPR_Done(h);
 }
