@@ -25,11 +25,7 @@
 namespace anpr {
 namespace {
 
-struct picture {
-    int rows = 0, cols = 0;
-    std::vector<uint16_t> px;
-    uint16_t &at(int y, int x) { return px[static_cast<size_t>(y) * cols + x]; }
-};
+using picture = test_picture;
 
 picture blank(int rows, int cols, uint16_t v) {
     return picture{rows, cols, std::vector<uint16_t>(static_cast<size_t>(rows) * cols, v)};

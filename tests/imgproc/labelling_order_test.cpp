@@ -19,11 +19,7 @@
 namespace anpr {
 namespace {
 
-struct picture {
-    int rows = 0, cols = 0;
-    std::vector<uint16_t> px;
-    uint16_t &at(int y, int x) { return px[static_cast<size_t>(y) * cols + x]; }
-};
+using picture = test_picture;
 
 picture random_picture(int rows, int cols, int values, int percent_first, unsigned seed) {
     std::mt19937 gen(seed);
