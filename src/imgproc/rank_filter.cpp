@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 #include <new>
-#include <thread>
+
+#include "imgproc/row_bands.h"
 
 namespace anpr {
 
@@ -205,15 +205,10 @@ void RankFilter::filter_rows() {
 void RankFilter::run(int max_threads) {
     if (rows_ <= 0) return;
     const int workers = std::clamp(std::min(max_threads, rank_filter_max_threads), 1, rows_);
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(static_cast<size_t>(workers - 1));
-        for (int t = 1; t < workers; ++t) threads.emplace_back(&RankFilter::filter_rows, this);
-    } catch (const std::exception &) {
-        // The started workers and this thread take the rows.
-    }
-    filter_rows();
-    for (std::thread &t : threads) t.join();
+    // Every worker takes rows until none is left, so a worker whose thread
+    // the system refuses, run on this thread after the others started, finds
+    // the rows taken or takes what is left.
+    run_bands(workers, [this](int32_t) { filter_rows(); });
 }
 
 void RankFilter::release() {

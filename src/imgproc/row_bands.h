@@ -1,6 +1,7 @@
-// Row bands on threads: the one way the engine splits a whole-image pass
-// whose rows are independent (or, like the box means, rebuilt exactly at a
-// band's start) over a few threads of its own.
+// Row bands on threads: the one way the engine starts threads of its own,
+// to split a whole-image pass whose rows are independent (or, like the box
+// means, rebuilt exactly at a band's start) over a few threads, and to start
+// the rank filter's workers.
 //
 // Operations
 //   row_band_count   how many bands a rows x cols pass takes

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <exception>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "imgproc/histogram_peaks.h"

@@ -58,11 +58,11 @@
 //      and the variance.
 //   8. Whole-image box means (subtract_background, box_mean without an
 //      integral) are made in row bands (row_bands.h: images from
-//      threaded_band_min_pixels up, local_max_threads bands, one thread each).  A band builds its
-//      first row's box afresh from the image, and the column sums are
-//      modular 32-bit integers, equal whichever rows entered and left them on
-//      the way, so every band computes exactly the means of one pass over the
-//      whole image.
+//      threaded_band_min_pixels up, local_max_threads bands, one thread
+//      each).  A band builds its first row's box afresh from the image, and
+//      the column sums are modular 32-bit integers, equal whichever rows
+//      entered and left them on the way, so every band computes exactly the
+//      means of one pass over the whole image.
 #pragma once
 
 #include <cstdint>
