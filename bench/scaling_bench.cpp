@@ -280,27 +280,23 @@ void BM_Throughput(benchmark::State &state) {
             return;
         }
     }
-    std::vector<int64_t> busy(threads, 0);
+    std::vector<int64_t> busy(threads, 0), warm_busy(threads, 0);
     std::atomic<int32_t> failure{0};
-    // One untimed pass first (note 6), each thread on its own handle.
-    {
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                int64_t ignored = 0;
-                for (ANPR_IMAGE image : loaded[t]->images) recognise(loaded[t]->handle, image, ignored);
-            });
-        for (std::thread &w : workers) w.join();
-    }
-    for (auto _ : state) {
+    // The threads started together, each recognising every photo of its
+    // handle; the pass ends with the last.
+    auto pass = [&](std::vector<int64_t> &retries) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
                 for (ANPR_IMAGE image : loaded[t]->images)
-                    if (const int32_t found = recognise(loaded[t]->handle, image, busy[t]); found < 0)
+                    if (const int32_t found = recognise(loaded[t]->handle, image, retries[t]); found < 0)
                         failure = found;
             });
         for (std::thread &w : workers) w.join();
+    };
+    pass(warm_busy);  // untimed (note 6); its retries are not counted
+    for (auto _ : state) {
+        pass(busy);
         if (failure != 0) {
             state.SkipWithError(("ANPR_Recognize returned " + std::to_string(failure.load())).c_str());
             break;
