@@ -156,7 +156,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (handle == nullptr) LLVMFuzzerInitialize(nullptr, nullptr);
     ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE, size);
     if (block == nullptr) return 0;
     if (size > 0) {
