@@ -8,12 +8,12 @@
 //   load_image_file / free_image_block   image handles through TDIB
 //
 // Notes
-//   1. The shared object's constructor does what the original did at process
-//      attach: component start-up (nothing here) and one configuration load
-//      from "vartel.ini" in the current directory.  The destructor runs the
-//      classifier's unload hook.
-//   2. A reload (while the network is not installed) discards settings and
-//      schemas a client set, as the original does.
+//   1. The shared object's constructor is the library's start-up when a
+//      process loads it: component start-up (nothing here) and one
+//      configuration load from "vartel.ini" in the current directory.  The
+//      destructor runs the classifier's unload hook.
+//   2. A reload (while the network is not installed) starts again from the
+//      settings file: settings and schemas a client set are discarded.
 #pragma once
 
 #include <cstdint>

@@ -8,10 +8,11 @@
 //   plate_line       a fitted top or bottom line of a text row
 //
 // Notes
-//   1. The records keep the original's field sizes because callers see them:
+//   1. The field sizes are part of what callers see and stay as they are:
 //      12 characters and a terminating zero, 8 alternatives, 256 bytes of
 //      sign text.  The alternatives text is sized so that 12 characters with
-//      8 alternatives each always fit (the original's 156 did not).
+//      8 alternatives each always fit (a 156-byte text, enough for fewer
+//      alternatives, would be cut short).
 //   2. "Unset" markers matter: -1 for rectangles and confidences, -1000 for
 //      alternative confidences, a blank for an unfilled alternative.  Later
 //      stages test for them, so constructors and resets set every one.

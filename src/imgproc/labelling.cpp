@@ -21,10 +21,11 @@
 //   rotate_region
 //
 // Notes
-//   1. The fill keeps the visiting order of the original design exactly
-//      (pop the last pushed pixel; neighbours row by row from the top,
-//      columns from the left; label on push).  Tie-breaks of the extreme
-//      points depend on it.
+//   1. The fill visits cells in one fixed order (pop the last pushed cell;
+//      neighbours row by row from the top, columns from the left; label on
+//      push).  The tie-breaks of a region's extreme points depend on that
+//      order, and localisation's line fits read those points, so a change
+//      of order changes reads.
 //   2. The labeller's stack holds 32-bit cell indexes in fixed blocks of the
 //      flood_stack (lent by the owner or made by the call) and is reused
 //      from one component to the next; a popped index is split into row

@@ -33,8 +33,9 @@
 //   5. A split stores at most 5 readings; a segment that no window was
 //      assigned to gives no reading.  The value2 of a split reading is the
 //      candidate's block-1 outcome code, like every other reading.
-//   6. The window scan and vote for merged blobs of the original design never
-//      produce a reading and are left out.
+//   6. Merged blobs get no window scan and vote of their own: the vote
+//      never chooses a window (its choice stays "none"), so such a scan
+//      could not produce a reading and is left out.
 //   7. box2 is in the crop's coordinates for every reading, a split piece's
 //      too: the piece's window columns are carried from the private image
 //      back into the candidate's crop box (same offset from the box centre,
