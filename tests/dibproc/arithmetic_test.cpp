@@ -248,6 +248,9 @@ TEST(ErrorDiffusion, SwappedValuesInvertTheResult) {
     }
 }
 
+// A page of one level has no error to spread and is decided at 127 by both
+// variants: a light page stays light and a dark one dark.  Taking every pixel
+// of such a page as LoVal would turn a white page black.
 TEST(ErrorDiffusion, UniformPagesAndConversions) {
     struct row {
         uint8_t level;
