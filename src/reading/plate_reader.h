@@ -31,7 +31,8 @@
 //      bottom lines, the positions and the final regions) is the leading
 //      group of fields; the recogniser reads them from the context itself.
 //   3. Every list and table is checked on append: a full index list drops
-//      further indices, a full best-match table keeps the better entries.
+//      further indices, a full best-match table keeps the better-ranked
+//      entries (note 7).
 //   4. The plate angle 100000 means "not computed"; every formula that needs
 //      a number goes through angle_or_zero.
 //   5. Final regions: final_of[p] names the final region made for character

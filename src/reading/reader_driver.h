@@ -51,12 +51,12 @@
 //      a part of the line ends the call before the layout that fits it all
 //      is tried.  It overrides the two rules by which a pass-1 read ends the
 //      call, for such placements only: a read under 30 (retry_low) and a
-//      read of 30 to 55 whose extra score is 100 go on to pass 2 as well,
-//      since a reading of part of the line is a truncated plate, whatever
-//      its confidence or extra score.  A read of a placement of the whole
-//      line still ends the call by those rules.  Without it the synthetic
-//      development sets read fewer plates exactly (mixed-hard 158 of 243
-//      against 162, small 139 of 150 against 140).
+//      read from 30 up to under 55 whose extra score is 100 go on to pass 2
+//      as well, since a reading of part of the line is a truncated plate,
+//      whatever its confidence or extra score.  A read of a placement of the
+//      whole line still ends the call by those rules.  Without it the
+//      synthetic development sets read fewer plates exactly (mixed-hard 158
+//      of 243 against 162, small 139 of 150 against 140).
 #pragma once
 
 #include <cstdint>
