@@ -31,7 +31,8 @@
 //      bottom lines, the positions and the final regions) is the leading
 //      group of fields; the recogniser reads them from the context itself.
 //   3. Every list and table is checked on append: a full index list drops
-//      further indices, a full best-match table keeps the better entries.
+//      further indices, a full best-match table keeps the better-ranked
+//      entries (note 7).
 //   4. The plate angle 100000 means "not computed"; every formula that needs
 //      a number goes through angle_or_zero.
 //   5. Final regions: final_of[p] names the final region made for character
@@ -41,10 +42,13 @@
 //   6. The character recogniser is reached through plate_char_reader.  With
 //      none set, the read makes (once per context) and runs the network
 //      recogniser of network_char_reader.h; tests stand their own in.
-//   7. The best-match table keeps five placements, or one per layout of
-//      the set when it holds more (best_match_limit): with a client's
-//      layouts added, the windows of a few of them crowded the one that
-//      fitted the plate out of five entries, and the plate went unread.
+//   7. The best-match table holds max(5, layouts of the set) entries, at
+//      most best_match_slots (best_match_limit): the best-ranked placements
+//      of any layouts, with no entry reserved for a layout, so one layout
+//      may hold several and another none.  With a client's layouts added, a
+//      table of five was filled by the windows of a few of them and the
+//      placement that fitted the plate fell out; a table that grows with
+//      the set leaves room for it as long as it ranks among the best.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +73,7 @@ constexpr float confidence_retry_low = 30.0f;  // lower end of the retry window
 constexpr int32_t max_char_locs = 400;
 constexpr int32_t index_list_count = 5;
 constexpr int32_t index_list_capacity = 400;
-constexpr int32_t best_match_capacity = 5;  // entries kept with up to five layouts (note 7)
+constexpr int32_t best_match_capacity = 5;  // entries of the table for up to five layouts (note 7)
 constexpr int32_t best_match_slots = schema_set_slots;
 
 // The region-index lists.

@@ -49,7 +49,14 @@
 //      its re-segmentation may part the blob, and a layout that fits the
 //      whole line gets its chance.  Without this, a shorter layout that fits
 //      a part of the line ends the call before the layout that fits it all
-//      is tried.
+//      is tried.  It overrides the two rules by which a pass-1 read ends the
+//      call, for such placements only: a read under 30 (retry_low) and a
+//      read from 30 up to under 55 whose extra score is 100 go on to pass 2
+//      as well, since a reading of part of the line is a truncated plate,
+//      whatever its confidence or extra score.  A read of a placement of the
+//      whole line still ends the call by those rules.  Without it the
+//      synthetic development sets read fewer plates exactly (mixed-hard 158
+//      of 243 against 162, small 139 of 150 against 140).
 #pragma once
 
 #include <cstdint>
@@ -115,7 +122,7 @@ bool retry_after_read(const plate_recognizer &reader, float c, int32_t e);
 
 // Whether a read that stayed under the acceptance level (confidence c) came
 // from a placement (best-match entry b) that left characters of its text
-// line out (note 9).
+// line out: then pass 2 follows whatever c and the extra score (note 9).
 bool partial_placement_read(const plate_recognizer &reader, int32_t b, float c);
 
 // Reads the candidate in the context's slot.  Returns the slot's confidence

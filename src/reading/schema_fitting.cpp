@@ -1,8 +1,8 @@
 // Schema fitting: how well the character positions of the plate being read
-// sit on each plate schema, and the table of the five best placements.
+// sit on each plate schema, and the table of the best-ranked placements.
 //
 // Table
-//   best_match_limit           five entries, or one per layout of a larger set
+//   best_match_limit           max(5, layouts) entries, at most best_match_slots
 //   keep_best_schema_match     keeps a placement among the best
 //
 // Schema measures

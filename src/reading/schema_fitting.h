@@ -41,8 +41,10 @@ int32_t fit_plate_schemas(plate_recognizer &reader, const plate_schema *schemas,
 // Returns 1.
 int32_t fit_plate_schemas_rotated(plate_recognizer &reader, float angle);
 
-// The number of placements the best-match table keeps for `set`: five, or
-// one per layout of a larger set, at most best_match_slots.
+// The number of entries the best-match table holds for `set`: the larger of
+// five and the set's layout count, at most best_match_slots.  The entries
+// go to the best-ranked placements of any layouts; none is reserved for a
+// layout (keep_best_schema_match).
 int32_t best_match_limit(const plate_schema_set &set);
 
 // Keeps a placement of schema `schema` in the reader's table when there is

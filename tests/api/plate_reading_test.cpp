@@ -1,11 +1,15 @@
 // The main road end to end through the public interface: a plate drawn by
 // the test in a larger scene is found, read in the "ITA EU" layout, scored
 // and returned with its alternatives, and the same picture read twice gives
-// the same answer.
+// the same answer; of two plates in one picture, a plate the image's edge
+// cuts comes after a whole one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "anpr.h"
 #include "anpr_memory.h"
 #include "diag/bitmap_font.h"
+#include "scene_support.h"
 
 namespace {
 
@@ -141,6 +146,52 @@ TEST(PlateReading, DrawnPlateIsReadInItsLayoutTheSameEveryTime) {
     EXPECT_EQ(second.alternatives, first.alternatives);
     EXPECT_EQ(second.alt_confidence, first.alt_confidence);
 
+    EXPECT_EQ(ANPR_FreeImage(h, img), ANPR_OK);
+    EXPECT_EQ(ANPR_Done(h), ANPR_OK);
+}
+
+// Two plates in a 1000 x 700 picture: "AB123CD" on a plate whose left part
+// lies outside the picture, so the edge cuts a little off its first letter,
+// and "EF456GH" whole, lower right.  Localisation finds the left plate
+// first; the client gets the whole plate first.
+TEST(PlateReading, APlateTheEdgeCutsComesAfterAWholeOne) {
+    scene_test::grey_scene p(1000, 700);
+    for (int y = 0; y < p.height; ++y) p.fill_rect(0, y, p.width - 1, y, static_cast<uint8_t>(90 + y / 10));
+    const struct {
+        const char *text;
+        int x, y;
+    } plates[] = {{"AB123CD", -18, 150}, {"EF456GH", 600, 450}};
+    for (const auto &k : plates) {
+        p.fill_rect(k.x, k.y, k.x + 240, k.y + 52, 235);
+        int ink[4];
+        p.text(k.text, 40, k.x + 14, k.y + 49, 20, ink);
+    }
+    p.speckle(777);
+    char dir[] = "/tmp/anpr_plate_order_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/two_plates.bmp";
+    ASSERT_TRUE(scene_test::save_scene(p, file));
+
+    ANPR_HANDLE h = nullptr;
+    ASSERT_EQ(ANPR_Init("", "", &h), ANPR_OK);
+    ANPR_IMAGE img = nullptr;
+    ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &img), ANPR_OK);
+    std::remove(file.c_str());
+    rmdir(dir);
+    ASSERT_EQ(ANPR_Recognize(h, img), 2);
+    std::string texts[2];
+    int32_t left[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        char text[ANPR_PLATE_TEXT_BUFFER] = {};
+        ANPR_GetPlateValue(h, i, text);
+        texts[i] = text;
+        int32_t top, right, bottom;
+        EXPECT_EQ(ANPR_GetPlateRect(h, i, &top, &left[i], &right, &bottom), ANPR_OK);
+    }
+    EXPECT_EQ(texts[0], "EF456GH");
+    EXPECT_GT(left[0], 0);
+    EXPECT_EQ(texts[1], "AB123CD");
+    EXPECT_EQ(left[1], 0) << "the cut plate's box reaches the edge";
     EXPECT_EQ(ANPR_FreeImage(h, img), ANPR_OK);
     EXPECT_EQ(ANPR_Done(h), ANPR_OK);
 }

@@ -1,11 +1,14 @@
 // How the reader chooses among layouts: placements that leave characters of
-// their line out rank lower, the table keeps a placement per layout, and of
+// their line out rank lower, the table grows with the layout count and
+// holds the best-ranked placements of any layouts, and of
 // two accepted readings the one whose layout fixes more about the shared
 // characters (then the longer one) is kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit_support.h"
@@ -60,16 +63,102 @@ TEST(LayoutChoice, PlacementsThatLeaveCharactersOutRankLower) {
     EXPECT_TRUE(found);
 }
 
-TEST(LayoutChoice, TheTableKeepsAPlacementPerLayoutOfALargerSet) {
+TEST(LayoutChoice, TheTableGrowsToTheLayoutCountOfALargerSet) {
     std::vector<plate_schema> many;
     for (int k = 0; k < 8; ++k) many.push_back(uniform_schema(("L" + std::to_string(k)).c_str(), 5, 7, 2));
     const plate_schema_set eight = set_of(many);
     const plate_schema_set three = builtin_set();
-    EXPECT_EQ(best_match_limit(three), best_match_capacity);
+    EXPECT_EQ(best_match_limit(three), 5);
     EXPECT_EQ(best_match_limit(eight), 8);
     auto r = seven_positions(eight);
     fit_plate_schemas(*r, eight.schemas, eight.count);
-    EXPECT_EQ(r->best_count, 8) << "24 windows, one entry per layout kept";
+    EXPECT_EQ(r->best_count, 8) << "24 windows of eight layouts fill a table of eight";
+}
+
+// One placement offered to the table: its schema, a start that names it,
+// its score and the characters of its line it leaves out (of 5 placed).
+struct offer {
+    int32_t schema, start;
+    float score;
+    int32_t left_out;
+};
+
+// Offers the placements in order; returns the (schema, start) pairs held,
+// sorted.
+std::vector<std::pair<int32_t, int32_t>> table_after(plate_recognizer &r, const std::vector<offer> &offers) {
+    for (const offer &o : offers) keep_best_schema_match(r, o.schema, 1, &o.start, o.score, o.left_out, 5);
+    std::vector<std::pair<int32_t, int32_t>> held;
+    for (int32_t i = 0; i < r.best_count; ++i) held.emplace_back(r.best[i].schema, r.best[i].start[0]);
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+TEST(LayoutChoice, TheTableHoldsTheBestRankedPlacementsOfAnyLayouts) {
+    // Layout 0 has four placements (start 0..3) that outrank every other;
+    // layout k > 0 has a full placement ranked 60 + k (start 10 k) and one
+    // that scores 80 but leaves 3 characters out, ranked 50 (start 10 k + 1).
+    // The offers come mixed, the strong ones of layout 0 last but one.
+    auto offers_for = [](int32_t layouts) {
+        std::vector<offer> o = {{0, 3, 84.0f, 0}};
+        for (int32_t k = 1; k < layouts; ++k) {
+            o.push_back({k, 10 * k, 60.0f + k, 0});
+            o.push_back({k, 10 * k + 1, 80.0f, 3});
+        }
+        for (int32_t j = 0; j < 3; ++j) o.push_back({0, j, 90.0f - 2 * j, 0});
+        return o;
+    };
+    std::vector<plate_schema> many;
+    for (int k = 0; k < 8; ++k) many.push_back(uniform_schema(("L" + std::to_string(k)).c_str(), 5, 7, 2));
+    const plate_schema_set eight = set_of(many);
+    const plate_schema_set three = builtin_set();
+    using held = std::vector<std::pair<int32_t, int32_t>>;
+    const struct {
+        const char *what;
+        const plate_schema_set &set;
+        held expected;
+    } cases[] = {
+        {"eight layouts: eight entries, four of layout 0, none of layouts 1 to 3",
+         eight,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {4, 40}, {5, 50}, {6, 60}, {7, 70}}},
+        {"the three built-in layouts: five entries, four of layout 0, none of layout 1",
+         three,
+         {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 20}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = std::make_unique<plate_recognizer>();
+        r->schema_set = &c.set;
+        EXPECT_EQ(table_after(*r, offers_for(c.set.count)), c.expected);
+    }
+
+    // On the full table of eight, the lowest-ranked entry (layout 4, rank
+    // 64) is the one a better placement replaces; a placement that only
+    // ties it, or scores high but ranks low, is refused.
+    auto r = std::make_unique<plate_recognizer>();
+    r->schema_set = &eight;
+    table_after(*r, offers_for(8));
+    int32_t lowest = -1;
+    for (int32_t i = 0; i < r->best_count; ++i)
+        if (r->best[i].schema == 4) lowest = i;
+    ASSERT_GE(lowest, 0);
+    schema_match before[8];
+    std::copy(r->best, r->best + 8, before);
+    const int32_t start = 99;
+    EXPECT_EQ(keep_best_schema_match(*r, 1, 1, &start, 64.0f, 0, 5), -1) << "a tie is refused";
+    EXPECT_EQ(keep_best_schema_match(*r, 1, 1, &start, 100.0f, 5, 5), -1) << "score 100 ranks 50";
+    EXPECT_EQ(keep_best_schema_match(*r, 1, 1, &start, 64.5f, 0, 5), lowest);
+    EXPECT_EQ(r->best_count, 8);
+    for (int32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        if (i == lowest) {
+            EXPECT_EQ(r->best[i].schema, 1);
+            EXPECT_EQ(r->best[i].start[0], 99);
+            EXPECT_FLOAT_EQ(r->best[i].rank, 64.5f);
+        } else {
+            EXPECT_EQ(r->best[i].schema, before[i].schema);
+            EXPECT_EQ(r->best[i].start[0], before[i].start[0]);
+        }
+    }
 }
 
 // Readings for the choice: characters at x = 100 + 20 i of a plate laid out

@@ -90,12 +90,21 @@ TEST(PlateRanking, CountsOnlyCharactersPlacedAndRecognised) {
 }
 
 TEST(PlateRanking, OutOfRangeCountsChangeNothing) {
-    plate_result plates[max_kept_plates + 1] = {plate("A", 7, 1, 10, 100, 10),
-                                                plate("B", 7, 7, 200, 300, 90)};
+    // Ranked, these plates go the other way round (D, C, B, A): every call
+    // that leaves them be is refused, not a sort that found them in order.
+    static_assert(max_kept_plates == 3, "four plates: one more than are kept");
+    plate_result plates[max_kept_plates + 1] = {plate("A", 7, 1, 10, 100, 10), plate("B", 7, 5, 200, 300, 90),
+                                                plate("C", 7, 6, 400, 500, 90),
+                                                plate("D", 7, 7, 520, 600, 90)};
     rank_plates(plates, -1, image_w, image_h);
     rank_plates(plates, max_kept_plates + 1, image_w, image_h);
     rank_plates(nullptr, 2, image_w, image_h);
-    EXPECT_EQ(order(plates, 2), "AB");
+    EXPECT_EQ(order(plates, max_kept_plates + 1), "ABCD");
+    rank_plates(plates, 2, image_w, image_h);
+    EXPECT_EQ(order(plates, max_kept_plates + 1), "BACD") << "a count of 2 orders the first two";
+    rank_plates(plates, max_kept_plates, image_w, image_h);
+    EXPECT_EQ(order(plates, max_kept_plates + 1), "CBAD")
+        << "the largest count orders all kept plates, no more";
 }
 
 }  // namespace

@@ -423,4 +423,43 @@ TEST(ReaderPasses, AWeakFirstReadEarnsPassTwoAndTheBetterReadingStays) {
     }
 }
 
+TEST(ReaderPasses, AWeakReadOfAPlacementThatLeftCharactersOutEarnsPassTwo) {
+    // Layouts of five and of seven characters.  With the fifth and sixth
+    // glyphs touching, pass 1 has six positions, the fifth a blob of two
+    // glyphs: no window of seven, and the best window of five (the first
+    // five positions) leaves the last glyph out, so its read is a part of
+    // the plate.  Read weakly (under 30, where a read of the whole line ends
+    // the call), pass 2 follows, cuts the pair apart and reads the whole line
+    // in the layout of seven.  The first read gives the first table, the
+    // second read the second.
+    const plate_schema_set u5_u7 = set_of({uniform_schema("U5", 5, 20, 6), uniform_schema("U7", 7, 20, 6)});
+    const std::vector<int> touching = {40, 66, 92, 118, 144, 164, 190};
+    struct Case {
+        const char *what;
+        std::vector<int> xs;
+        float first;       // confidence of every character in the first read
+        const char *text;  // the slot's text after the call
+        int runs;
+    };
+    const Case cases[] = {
+        {"a weak read of a part of the line is followed by pass 2", touching, 20.0f, "ABCDEFG", 2},
+        {"an accepted read of a part of the line ends the call", touching, 90.0f, "HE0HE", 1},
+        {"a weak read of the whole line ends the call", row_of_seven(), 20.0f, "HE0HE0H", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn_plate s(u5_u7, wide_box);
+        reader_per_run recogniser;
+        s.f.reader->char_reader = &recogniser;
+        s.draw("HE0HE0H", c.xs);
+        recogniser.tables = {table_of("HE0HE0H", std::vector<float>(7, c.first)),
+                             table_of("ABCDEFG", std::vector<float>(7, 95.0f))};
+        int32_t extra = -1;
+        const float got = read_plate_candidate(*s.f.reader, &extra);
+        EXPECT_STREQ(s.f.slot.reading.text, c.text);
+        EXPECT_EQ(recogniser.runs, c.runs);
+        EXPECT_EQ(got, s.f.slot.reading.confidence);
+    }
+}
+
 }  // namespace
