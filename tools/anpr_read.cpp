@@ -32,9 +32,14 @@ struct options {
 void usage(FILE *to) {
     std::fprintf(to,
                  "usage: anpr-read [-v] [--json] [--draw DIR] IMAGE...\n"
-                 "  -v          also print each character's alternatives\n"
-                 "  --json      one JSON object per image\n"
-                 "  --draw DIR  have the library write its debug overlay into DIR\n");
+                 "  -v          also print each character's alternatives (text output)\n"
+                 "  --json      one JSON object per image instead of text; it always\n"
+                 "              holds the alternatives\n"
+                 "  --draw DIR  have the library write its debug overlay of each image\n"
+                 "              into DIR, as <image name without extension>.overlay.bmp;\n"
+                 "              the settings of ./vartel.ini hold\n"
+                 "The time printed covers loading the image and its recognition (with\n"
+                 "--draw, drawing the overlay too).\n");
 }
 
 const char *error_text(int rc) {
@@ -181,7 +186,8 @@ bool settings_file_names(const char *section, const char *key) {
 
 // The absolute path of the --draw folder, or "" after a message when it is
 // not a folder or cannot be named in a JSON text of settings (the library
-// takes a setting's text as written, without escapes).
+// takes a setting's text as written, without escapes) or as the overlay's
+// folder (the library writes to the path with every comma turned into '_').
 std::string draw_folder(const std::string &given) {
     char dir[PATH_MAX];
     if (!realpath(given.c_str(), dir)) {
@@ -194,9 +200,10 @@ std::string draw_folder(const std::string &given) {
         return "";
     }
     for (const char *c = dir; *c; ++c) {
-        if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20) {
-            std::fprintf(stderr,
-                         "anpr-read: --draw: %s: a quote, backslash or control character in the path\n", dir);
+        if (*c == '"' || *c == '\\' || *c == ',' || static_cast<unsigned char>(*c) < 0x20) {
+            std::fprintf(
+                stderr, "anpr-read: --draw: %s: a quote, backslash, comma or control character in the path\n",
+                dir);
             return "";
         }
     }
