@@ -199,10 +199,10 @@ ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE handle, ANPR_IMAGE image);
  *                                picture's width, the later ones mostly a
  *                                box mean of this many pixels, and whether
  *                                they run depends on how far the smallest
- *                                characters found lie from it.  Below 10
- *                                (40 on pictures over a megapixel) it also
- *                                lowers the smallest area of a character
- *                                mark.
+ *                                characters found lie from it.  From 1 to 9
+ *                                (to 39 on pictures over a megapixel) it
+ *                                also lowers the smallest area of a
+ *                                character mark.
  *   ANPR_PARAM_PLATE_SCHEMA      a plate layout in JSON form, at most 512
  *                                bytes, added to the layouts plates are read
  *                                in (see docs/layouts.md).  Other object
