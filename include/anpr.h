@@ -99,7 +99,7 @@ enum {
 enum {
     ANPR_PARAM_MAX_PLATES = 0,       /* int32_t: plates kept per image */
     ANPR_PARAM_MAX_ALTERNATIVES = 1, /* int32_t: 0..8 alternatives per character */
-    ANPR_PARAM_MIN_CHAR_HEIGHT = 2,  /* int32_t: smallest character height */
+    ANPR_PARAM_MIN_CHAR_HEIGHT = 2,  /* int32_t: character height localisation aims at */
     ANPR_PARAM_PLATE_SCHEMA = 3      /* const char*: a plate schema in JSON form */
 };
 
@@ -189,8 +189,20 @@ ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE handle, ANPR_IMAGE image);
  *   ANPR_PARAM_MAX_ALTERNATIVES  alternatives per character that the
  *                                ANPR_GetAltCharacter* functions serve, 0..8
  *                                (4 by default).
- *   ANPR_PARAM_MIN_CHAR_HEIGHT   smallest character height in pixels that
- *                                localisation looks for, >= 0 (12 by default).
+ *   ANPR_PARAM_MIN_CHAR_HEIGHT   WorkSettings/minChrHeight, >= 0 (12 by
+ *                                default): the character height in pixels
+ *                                that localisation aims at, not a limit
+ *                                (smaller and larger characters are still
+ *                                found).  Localisation merges up to three
+ *                                passes of background subtraction: the
+ *                                first subtracts a box mean sized by the
+ *                                picture's width, the later ones mostly a
+ *                                box mean of this many pixels, and whether
+ *                                they run depends on how far the smallest
+ *                                characters found lie from it.  From 1 to 9
+ *                                (to 39 on pictures over a megapixel) it
+ *                                also lowers the smallest area of a
+ *                                character mark.
  *   ANPR_PARAM_PLATE_SCHEMA      a plate layout in JSON form, at most 512
  *                                bytes, added to the layouts plates are read
  *                                in (see docs/layouts.md).  Other object

@@ -5,14 +5,16 @@
 //
 // Exit status: 0 when every image was read (plates or not), 1 when an image
 // could not be loaded or recognised, 2 for a usage error.
+#include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,9 +32,14 @@ struct options {
 void usage(FILE *to) {
     std::fprintf(to,
                  "usage: anpr-read [-v] [--json] [--draw DIR] IMAGE...\n"
-                 "  -v          also print each character's alternatives\n"
-                 "  --json      one JSON object per image\n"
-                 "  --draw DIR  have the library write its debug overlay into DIR\n");
+                 "  -v          also print each character's alternatives (text output)\n"
+                 "  --json      one JSON object per image instead of text; it always\n"
+                 "              holds the alternatives\n"
+                 "  --draw DIR  have the library write its debug overlay of each image\n"
+                 "              into DIR, as <image name without extension>.overlay.bmp;\n"
+                 "              the settings of ./vartel.ini hold\n"
+                 "The time printed covers loading the image and its recognition (with\n"
+                 "--draw, drawing the overlay too).\n");
 }
 
 const char *error_text(int rc) {
@@ -142,64 +149,85 @@ void print_json(const std::string &file, const std::vector<plate_out> &plates, d
     std::printf("]}\n");
 }
 
-// The library reads its settings from "vartel.ini" in the working
-// directory when it loads, and only there can drawing be switched on.  So
-// --draw writes such a file into a private folder and runs this program
-// again from there, with every path made absolute; the second run finds the
-// marker in its environment and draws.
-constexpr const char *draw_marker = "ANPR_READ_DRAW_FOLDER";
+// --draw.  The library draws its overlay when its settings name a DrawPath
+// and DrawRoi or DrawChars is not 0.  Those settings are added after
+// ANPR_Init, as a JSON text of settings, on top of what vartel.ini in the
+// working directory set; every other setting stays the file's.  DrawChars=1
+// (the plate texts) is added only when the file does not set DrawChars
+// itself, so that DrawChars=0 there still draws the frames alone.
 
-int reexec_with_drawing(const options &opt, char **argv) {
+// Whether the working directory's vartel.ini has a line for `key` in the
+// section `section`.  Names are matched without regard to case, as the
+// library matches them; only the presence of the line counts, not its value.
+bool settings_file_names(const char *section, const char *key) {
+    auto trim = [](const std::string &s) {
+        const size_t b = s.find_first_not_of(" \t\r");
+        const size_t e = s.find_last_not_of(" \t\r");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    };
+    auto same = [](const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; };
+    std::ifstream in("vartel.ini");
+    std::string line, current;
+    for (bool first = true; std::getline(in, line); first = false) {
+        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        const std::string t = trim(line);
+        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+        if (t[0] == '[') {
+            const size_t close = t.find(']');
+            if (close != std::string::npos) current = trim(t.substr(1, close - 1));
+            continue;
+        }
+        const size_t sep = t.find_first_of("=:");
+        if (sep != std::string::npos && same(current, section) && same(trim(t.substr(0, sep)), key))
+            return true;
+    }
+    return false;
+}
+
+// The absolute path of the --draw folder, or "" after a message when it is
+// not a folder or cannot be named in a JSON text of settings (the library
+// takes a setting's text as written, without escapes) or as the overlay's
+// folder (the library writes to the path with every comma turned into '_').
+std::string draw_folder(const std::string &given) {
     char dir[PATH_MAX];
-    if (!realpath(opt.draw_dir.c_str(), dir)) {
-        std::fprintf(stderr, "anpr-read: --draw: %s: %s\n", opt.draw_dir.c_str(), std::strerror(errno));
-        return 2;
+    if (!realpath(given.c_str(), dir)) {
+        std::fprintf(stderr, "anpr-read: --draw: %s: %s\n", given.c_str(), std::strerror(errno));
+        return "";
     }
     struct stat st;
     if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "anpr-read: --draw: %s is not a directory\n", dir);
-        return 2;
+        return "";
     }
-    char tmpl[] = "/tmp/anpr-read-XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::fprintf(stderr, "anpr-read: cannot make a temporary folder: %s\n", std::strerror(errno));
-        return 1;
+    for (const char *c = dir; *c; ++c) {
+        if (*c == '"' || *c == '\\' || *c == ',' || static_cast<unsigned char>(*c) < 0x20) {
+            std::fprintf(
+                stderr, "anpr-read: --draw: %s: a quote, backslash, comma or control character in the path\n",
+                dir);
+            return "";
+        }
     }
-    std::string ini = std::string(tmpl) + "/vartel.ini";
-    FILE *f = std::fopen(ini.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "anpr-read: cannot write %s\n", ini.c_str());
-        return 1;
-    }
-    std::fprintf(f, "[WorkSettings]\nDrawPath=%s\nDrawRoi=1\nDrawChars=1\n", dir);
-    std::fclose(f);
-
-    std::vector<std::string> args = {"/proc/self/exe"};
-    if (opt.verbose) args.push_back("-v");
-    if (opt.json) args.push_back("--json");
-    args.push_back("--draw");
-    args.push_back(dir);
-    for (const std::string &img : opt.images) {
-        char abs[PATH_MAX];
-        args.push_back(realpath(img.c_str(), abs) ? std::string(abs) : img);
-    }
-    std::vector<char *> cargs;
-    for (std::string &a : args) cargs.push_back(a.data());
-    cargs.push_back(nullptr);
-    setenv(draw_marker, tmpl, 1);
-    if (chdir(tmpl) != 0 || (execv("/proc/self/exe", cargs.data()), true)) {
-        std::fprintf(stderr, "anpr-read: cannot restart itself to draw: %s\n", std::strerror(errno));
-        std::remove(ini.c_str());
-        rmdir(tmpl);
-    }
-    (void)argv;
-    return 1;
+    return dir;
 }
 
-// After each recognition the overlay is DIR/dalvesta.bmp; give it the
-// image's name so one run over many images keeps every overlay.
+// Switches the overlay on for every recognition of the process; the
+// library's code when it refuses.
+int switch_drawing_on(ANPR_HANDLE h, const std::string &dir) {
+    std::string json = "{\"WorkSettings\":{\"DrawPath\":\"" + dir + "\",\"DrawRoi\":\"1\"";
+    if (!settings_file_names("WorkSettings", "DrawChars")) json += ",\"DrawChars\":\"1\"";
+    json += "}}";
+    return ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, json.data());
+}
+
+// The library writes the overlay of every recognition as DIR/dalvesta.bmp.
+std::string drawn_file(const std::string &dir) {
+    return dir + "/dalvesta.bmp";
+}
+
+// Gives the overlay just drawn the image's name, without its extension, so
+// one run over many images keeps every overlay.
 std::string keep_overlay(const std::string &dir, const std::string &image) {
-    std::string from = dir + "/dalvesta.bmp";
+    std::string from = drawn_file(dir);
     size_t slash = image.find_last_of('/');
     std::string base = image.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = base.find_last_of('.');
@@ -240,8 +268,11 @@ int main(int argc, char **argv) {
         usage(stderr);
         return 2;
     }
-    const char *draw_folder = std::getenv(draw_marker);
-    if (!opt.draw_dir.empty() && !draw_folder) return reexec_with_drawing(opt, argv);
+    std::string draw_dir;
+    if (!opt.draw_dir.empty()) {
+        draw_dir = draw_folder(opt.draw_dir);
+        if (draw_dir.empty()) return 2;
+    }
 
     ANPR_HANDLE h = nullptr;
     if (ANPR_Init("anpr-read", "", &h) != ANPR_OK) {
@@ -250,9 +281,19 @@ int main(int argc, char **argv) {
     }
     int max_alts = 4;
     ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &max_alts);
+    if (!draw_dir.empty()) {
+        const int rc = switch_drawing_on(h, draw_dir);
+        if (rc != ANPR_OK) {
+            std::fprintf(stderr, "anpr-read: --draw: the library refused the drawing settings (%d)\n", rc);
+            ANPR_Done(h);
+            return 1;
+        }
+    }
 
     int status = 0;
     for (const std::string &file : opt.images) {
+        // A file left from an earlier run must not pass for this image's overlay.
+        if (!draw_dir.empty()) std::remove(drawn_file(draw_dir).c_str());
         auto t0 = std::chrono::steady_clock::now();
         ANPR_IMAGE image = nullptr;
         if (ANPR_LoadImage(h, file.c_str(), &image) != ANPR_OK) {
@@ -282,8 +323,8 @@ int main(int argc, char **argv) {
             else
                 print_text(file, plates, ms, opt.verbose);
         }
-        if (draw_folder && n >= 0) {
-            std::string overlay = keep_overlay(opt.draw_dir, file);
+        if (!draw_dir.empty() && n >= 0) {
+            std::string overlay = keep_overlay(draw_dir, file);
             if (overlay.empty())
                 std::fprintf(stderr, "anpr-read: %s: no overlay was written\n", file.c_str());
             else if (!opt.json)
@@ -292,9 +333,5 @@ int main(int argc, char **argv) {
         ANPR_FreeImage(h, image);
     }
     ANPR_Done(h);
-    if (draw_folder) {
-        std::remove((std::string(draw_folder) + "/vartel.ini").c_str());
-        rmdir(draw_folder);
-    }
     return status;
 }

@@ -3,7 +3,9 @@
 # the files and the soname are where a Debian user looks for them, each
 # public header compiles on its own from the prefix, and the README's client
 # (examples/read_plate.c, which README.md shows whole) builds with pkg-config
-# and with find_package(anpr) and reads the bundled sample.  The installed anpr-read reads it too.
+# and with find_package(anpr) and reads the bundled sample, the find_package
+# build without being told where the library is.  The installed anpr-read
+# reads it too.
 #
 #   check_install.sh BUILD_DIR WORK_DIR LIBDIR C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -61,11 +63,15 @@ awk '/<!-- The block below is examples\/read_plate.c/ { marked = 1; next }
 diff -u "$source_dir/examples/read_plate.c" "$work/readme_client.c" >"$work/readme.diff" ||
     fail "README.md does not show examples/read_plate.c as it is (see $work/readme.diff)"
 
-# The README's command line, as shown (with warnings as errors).
-(cd "$source_dir/examples" &&
-    "$cc" -Wall -Wextra -Werror read_plate.c $flags -o "$work/read_plate_pc") ||
+# The README's command line, as shown (with warnings as errors), from the
+# top folder.  Under a prefix of its own the program finds the library at
+# run time through LD_LIBRARY_PATH, or through the run path it was linked with.
+(cd "$source_dir" &&
+    "$cc" -Wall -Wextra -Werror examples/read_plate.c $flags -o "$work/read_plate_pc" &&
+    "$cc" -Wall -Wextra -Werror examples/read_plate.c $flags -Wl,-rpath,"$lib" -o "$work/read_plate_rpath") ||
     fail "read_plate.c does not build with pkg-config"
 LD_LIBRARY_PATH=$lib reads_sample "read_plate (pkg-config)" "$work/read_plate_pc"
+reads_sample "read_plate (pkg-config, -Wl,-rpath)" "$work/read_plate_rpath"
 
 # The README's CMake project.
 cmake -S "$source_dir/examples" -B "$work/example-build" -DCMAKE_PREFIX_PATH="$prefix" \
