@@ -87,6 +87,21 @@ int32_t positions_from_resegmented(plate_recognizer &reader, const region_subset
     return n;
 }
 
+// The best-match table of a fit, kept aside while other fits run.
+struct best_match_table {
+    schema_match entries[best_match_slots];
+    int32_t count = 0;
+
+    void take(const plate_recognizer &reader) {
+        std::copy(std::begin(reader.best), std::end(reader.best), std::begin(entries));
+        count = reader.best_count;
+    }
+    void put(plate_recognizer &reader) const {
+        std::copy(std::begin(entries), std::end(entries), std::begin(reader.best));
+        reader.best_count = count;
+    }
+};
+
 // The table of positions without position `drop` (-1: all of them).
 void positions_without(plate_recognizer &reader, const std::vector<char_loc> &saved, int32_t drop) {
     int32_t k = 0;
@@ -145,6 +160,8 @@ int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set 
     plate_reading best;
     S->reading.copy_to(best);
     std::vector<int32_t> held_suspects = suspects;  // best's emblem-like positions
+    best_match_table held_matches;                  // the placements best was read from
+    held_matches.take(reader);
     int32_t best_drop = -1;
     int32_t best_extra = extra_score;
     for (int32_t drop : suspects) {
@@ -164,10 +181,13 @@ int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set 
             held_suspects = others;
             best_drop = drop;
             best_extra = score_plate_candidate(reader);
+            held_matches.take(reader);
         }
     }
-    // The table stays the one the kept reading was made from.
+    // The positions and the placements stay those the kept reading was made
+    // from.
     positions_without(reader, saved, best_drop);
+    held_matches.put(reader);
     best.copy_to(S->reading);
     extra_score = best_extra;
     return best_drop;
@@ -294,7 +314,9 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
             reread_without_emblems(reader, set, kept_score);
         const float c = S->reading.confidence;
         if (!read_any && retry_after_read(reader, c, kept_score)) stop = false;
-        if (pass == 1 && partial_placement_read(reader, b, c)) stop = false;
+        // The best placement of the reading now in the slot: a reread
+        // without an emblem may have kept a reading of another fit.
+        if (pass == 1 && partial_placement_read(reader, best_schema_match(reader), c)) stop = false;
         read_any = true;
     }
     if (!read_any) kept_score = score_plate_candidate(reader);

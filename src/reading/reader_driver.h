@@ -113,8 +113,8 @@ bool reads_positions(const plate_reading &reading, const std::vector<int32_t> &p
 // Leaves out each emblem-like position in turn, fits and reads again, and
 // keeps the preferred reading in the slot (reading_preferred, with the
 // characters read at emblem-like positions adding no weight), with its extra
-// score and the position table it was read from.  Returns the position left out,
-// or -1 when the first reading stays.
+// score, the position table and the best-match table it was read from.
+// Returns the position left out, or -1 when the first reading stays.
 int32_t reread_without_emblems(plate_recognizer &reader, const plate_schema_set &set, int32_t &extra_score);
 
 // Whether the read in the slot (confidence c, extra score e) asks for pass 2.

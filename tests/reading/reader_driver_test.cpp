@@ -254,6 +254,48 @@ TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
     }
 }
 
+// A reread whose readings all lose leaves the best-match table as the first
+// reading had it: the driver's later decisions read the placement of the
+// reading in the slot, not that of the last refit.
+TEST(ReaderDriver, AKeptFirstReadingKeepsItsPlacements) {
+    plate_schema_set set = builtin_set();
+    auto r = std::make_unique<plate_recognizer>();
+    plate_result slot;
+    by_column_reader ocr;
+    r->slot = &slot;
+    r->schema_set = &set;
+    r->char_reader = &ocr;
+    r->char_width = 21.0f;
+    lay_out(*r, set.schemas[0], 0, 3.0f, 40, 30, 42);
+    ASSERT_EQ(r->char_count, 7);
+    const char *text = "AB123CD";
+    for (int i = 0; i < 7; ++i) ocr.by_x[r->chars[i].x_min] = {text[i], 95.0f};
+    // The "1" comes from pieces and is narrow: an emblem suspect, although
+    // without it no layout of the set fits the six positions left.
+    r->chars[2].kind = char_loc_assembled;
+    r->chars[2].x_max = r->chars[2].x_min + 9;
+
+    fit_plate_schemas(*r, set.schemas, set.count);
+    build_final_regions(*r, r->final_regions);
+    read_plate(*r);
+    ASSERT_STREQ(slot.reading.text, "AB123CD");
+    const int32_t count = r->best_count;
+    const std::vector<schema_match> before(r->best, r->best + count);
+    ASSERT_GT(count, 0);
+
+    int32_t extra = -7;
+    EXPECT_EQ(reread_without_emblems(*r, set, extra), -1);
+    EXPECT_STREQ(slot.reading.text, "AB123CD");
+    EXPECT_EQ(r->char_count, 7);
+    ASSERT_EQ(r->best_count, count);
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(r->best[i].schema, before[i].schema) << i;
+        EXPECT_EQ(r->best[i].start[0], before[i].start[0]) << i;
+        EXPECT_EQ(r->best[i].score, before[i].score) << i;
+        EXPECT_EQ(r->best[i].left_out, before[i].left_out) << i;
+    }
+}
+
 // ---- The pass loop ----------------------------------------------------------
 //
 // Rows of 20 x 40 glyphs read with schemas of the test's own.  Their numbers
