@@ -1,5 +1,6 @@
 // anpr-read: the example client.  Reads the plates of each image given and
-// prints them, using nothing but the library's public C interface.
+// prints them, using nothing of the library but its public C interface (the
+// settings file is looked at with inih only to know what --draw may add).
 //
 //   anpr-read [-v] [--json] [--draw DIR] IMAGE...
 //
@@ -14,9 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <ini.h>
 
 #include "anpr.h"
 
@@ -157,31 +159,24 @@ void print_json(const std::string &file, const std::vector<plate_out> &plates, d
 // itself, so that DrawChars=0 there still draws the frames alone.
 
 // Whether the working directory's vartel.ini has a line for `key` in the
-// section `section`.  Names are matched without regard to case, as the
-// library matches them; only the presence of the line counts, not its value.
+// section `section`.  The file is read with the parser the library reads it
+// with, and names are matched without regard to case, as the library matches
+// them; only the presence of the line counts, not its value.
 bool settings_file_names(const char *section, const char *key) {
-    auto trim = [](const std::string &s) {
-        const size_t b = s.find_first_not_of(" \t\r");
-        const size_t e = s.find_last_not_of(" \t\r");
-        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-    };
-    auto same = [](const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; };
-    std::ifstream in("vartel.ini");
-    std::string line, current;
-    for (bool first = true; std::getline(in, line); first = false) {
-        if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-        const std::string t = trim(line);
-        if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-        if (t[0] == '[') {
-            const size_t close = t.find(']');
-            if (close != std::string::npos) current = trim(t.substr(1, close - 1));
-            continue;
-        }
-        const size_t sep = t.find_first_of("=:");
-        if (sep != std::string::npos && same(current, section) && same(trim(t.substr(0, sep)), key))
-            return true;
-    }
-    return false;
+    struct wanted {
+        const char *section;
+        const char *key;
+        bool found;
+    } w{section, key, false};
+    ini_parse(
+        "vartel.ini",
+        [](void *user, const char *s, const char *k, const char *) -> int {
+            auto *w = static_cast<wanted *>(user);
+            if (strcasecmp(s, w->section) == 0 && strcasecmp(k, w->key) == 0) w->found = true;
+            return 1;
+        },
+        &w);
+    return w.found;
 }
 
 // The absolute path of the --draw folder, or "" after a message when it is
