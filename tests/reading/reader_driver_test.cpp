@@ -207,33 +207,52 @@ public:
     }
 };
 
-TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
-    // Seven characters in the "ITA EU" layout (21 px wide, the wide gap 18
-    // px) and a narrow position in the wide gap: an emblem, assembled from
-    // pieces (kind 3), or a narrow character of one region (kind 1).
-    for (const int kind : {char_loc_assembled, char_loc_single}) {
-        plate_schema_set set = builtin_set();
-        auto r = std::make_unique<plate_recognizer>();
-        plate_result slot;
-        by_column_reader ocr;
+// "AB123CD" laid out in the "ITA EU" layout (characters 21 px wide, the
+// wide gap 18 px), each position read as its character at 95, with the
+// built-in layouts; the context reads through `ocr` into `slot`.
+struct eu_plate_scene {
+    plate_schema_set set = builtin_set();
+    std::unique_ptr<plate_recognizer> r = std::make_unique<plate_recognizer>();
+    plate_result slot;
+    by_column_reader ocr;
+
+    eu_plate_scene() {
         r->slot = &slot;
         r->schema_set = &set;
         r->char_reader = &ocr;
         r->char_width = 21.0f;
         lay_out(*r, set.schemas[0], 0, 3.0f, 40, 30, 42);
-        ASSERT_EQ(r->char_count, 7);
         const char *text = "AB123CD";
         for (int i = 0; i < 7; ++i) ocr.by_x[r->chars[i].x_min] = {text[i], 95.0f};
+    }
+    eu_plate_scene(const eu_plate_scene &) = delete;
+    eu_plate_scene &operator=(const eu_plate_scene &) = delete;
+
+    // Pass 1's fit and read of the positions as they stand.
+    void fit_and_read() {
+        fit_plate_schemas(*r, set.schemas, set.count);
+        build_final_regions(*r, r->final_regions);
+        read_plate(*r);
+    }
+};
+
+TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
+    // A narrow position in the plate's wide gap: an emblem, assembled from
+    // pieces (kind 3), or a narrow character of one region (kind 1).
+    for (const int kind : {char_loc_assembled, char_loc_single}) {
+        eu_plate_scene scene;
+        plate_recognizer *r = scene.r.get();
+        const plate_schema_set &set = scene.set;
+        const plate_result &slot = scene.slot;
+        ASSERT_EQ(r->char_count, 7);
         const int ex0 = r->chars[1].x_max + 5;
         add_position(*r, ex0, ex0 + 7, 30, 71);
         r->chars[7].kind = kind;
         std::rotate(r->chars.begin() + 2, r->chars.begin() + 7, r->chars.begin() + 8);
         ASSERT_EQ(r->char_count, 8);
-        ocr.by_x[ex0] = {'J', 5.0f};
+        scene.ocr.by_x[ex0] = {'J', 5.0f};
 
-        fit_plate_schemas(*r, set.schemas, set.count);
-        build_final_regions(*r, r->final_regions);
-        read_plate(*r);
+        scene.fit_and_read();
         const float first = slot.reading.confidence;
         ASSERT_LT(first, 55.0f);
         int32_t extra = -7;
@@ -258,33 +277,23 @@ TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
 // reading had it: the driver's later decisions read the placement of the
 // reading in the slot, not that of the last refit.
 TEST(ReaderDriver, AKeptFirstReadingKeepsItsPlacements) {
-    plate_schema_set set = builtin_set();
-    auto r = std::make_unique<plate_recognizer>();
-    plate_result slot;
-    by_column_reader ocr;
-    r->slot = &slot;
-    r->schema_set = &set;
-    r->char_reader = &ocr;
-    r->char_width = 21.0f;
-    lay_out(*r, set.schemas[0], 0, 3.0f, 40, 30, 42);
+    eu_plate_scene scene;
+    plate_recognizer *r = scene.r.get();
+    const plate_result &slot = scene.slot;
     ASSERT_EQ(r->char_count, 7);
-    const char *text = "AB123CD";
-    for (int i = 0; i < 7; ++i) ocr.by_x[r->chars[i].x_min] = {text[i], 95.0f};
     // The "1" comes from pieces and is narrow: an emblem suspect, although
     // without it no layout of the set fits the six positions left.
     r->chars[2].kind = char_loc_assembled;
     r->chars[2].x_max = r->chars[2].x_min + 9;
 
-    fit_plate_schemas(*r, set.schemas, set.count);
-    build_final_regions(*r, r->final_regions);
-    read_plate(*r);
+    scene.fit_and_read();
     ASSERT_STREQ(slot.reading.text, "AB123CD");
     const int32_t count = r->best_count;
     const std::vector<schema_match> before(r->best, r->best + count);
     ASSERT_GT(count, 0);
 
     int32_t extra = -7;
-    EXPECT_EQ(reread_without_emblems(*r, set, extra), -1);
+    EXPECT_EQ(reread_without_emblems(*r, scene.set, extra), -1);
     EXPECT_STREQ(slot.reading.text, "AB123CD");
     EXPECT_EQ(r->char_count, 7);
     ASSERT_EQ(r->best_count, count);
