@@ -288,6 +288,52 @@ TEST_F(SignScene, BinarisationWritesOnlyTheSignArea) {
     }
 }
 
+// A 100 or 120 whose narrow "1" localisation left out: the digit group
+// holds only the last two digits.  The sign area's own labelling has the 1
+// just left of them, and the sign reads with it, its circle round all three.
+// (The zeros are wide enough that the circle's search square stays inside
+// the sign area, the only part of the work image this sign binarises.)
+TEST(SignRecognizer, TheOneLeftOutOfTheGroupIsReadWithIt) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    config_load_settings(nullptr);
+    constexpr int32_t cx = 160, cy = 120, h = 40, gap = 4;
+    const int32_t widths[3] = {10, 24, 24};
+    for (const char *digits : {"100", "120", "130"}) {
+        SCOPED_TRACE(digits);
+        picture16 p(320, 240, 140);
+        p.thick_ring(cx, cy, 0, 57, 230);
+        p.thick_ring(cx, cy, 45, 57, 76);
+        int32_t x = cx - (widths[0] + widths[1] + widths[2] + 2 * gap) / 2;
+        p.disc_one(x, cy - h / 2, widths[0], h, 30);
+        x += widths[0] + gap;
+        region_subset group;
+        group.type = candidate_digit_group;
+        group.candidate_index = 0;
+        for (int k = 1; k < 3; ++k) {
+            p.digit(digits[k], x, cy - h / 2, widths[k], h, 30);
+            region_item it;
+            it.x0 = x;
+            it.x1 = x + widths[k] - 1;
+            it.y0 = cy - h / 2;
+            it.y1 = cy - h / 2 + h - 1;
+            ASSERT_TRUE(group.append(it));
+            x += widths[k] + gap;
+        }
+        auto s = std::make_unique<anpr_session>();
+        s->pixels = p.px;
+        s->height = p.height;
+        s->width = p.width;
+        ASSERT_TRUE(s->candidates.append_copy(group));
+        set_plate(*s, 0, 20, 120, h - 1);  // a kept plate of the digits' height nearby
+        s->plate_count = 1;
+        recognize_signs(*s, max_plate_attempts);
+        ASSERT_EQ(s->sign_count, 1);
+        EXPECT_EQ(std::string(s->signs[0].text), std::string("MS") + digits);
+        EXPECT_LE(std::abs(s->signs[0].centre.x - cx), 1);
+    }
+    char_net_unload();
+}
+
 TEST(SignRecognizer, NothingToReadLeavesTheBinarisedImageAlone) {
     auto s = std::make_unique<anpr_session>();
     picture16 p(64, 48, 200);
