@@ -49,7 +49,7 @@
 //   9. The circle's counters grow with the cube of the digits' height (about
 //      2.3 h^3: digits of 195 px fill the detector's 2^24 counters).  A
 //      search is held to sign_circle_work_cells counters (digits up to
-//      about 77 px at full size): taller digits are searched on the window
+//      76 px at full size): taller digits are searched on the window
 //      reduced by the smallest whole factor whose job stays within it, each
 //      reduced pixel the darkest of its block, and the circle is scaled back
 //      (centre and radius within the factor).  On 120 scenes with digits of

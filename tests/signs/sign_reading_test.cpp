@@ -257,6 +257,38 @@ TEST(SignCircle, StaysInsideTheSignArea) {
     EXPECT_FALSE(check_sign_circle(*sc.ctx, sign));
 }
 
+// One circle search holds 2^20 counters (4 MB), whatever the sign's size.
+// Those hold the job of digits up to 76 px at full size, where the radius
+// follows the ring pixel by pixel; 80-px digits need more and are searched
+// on a copy reduced by two, where radii come on a grid of two pixels.
+TEST(SignCircle, DigitsOf76PxAreTheTallestSearchedAtFullSize) {
+    struct size_case {
+        int32_t h;
+        bool full_size;
+    } cases[] = {{76, true}, {80, false}};
+    for (const size_case &c : cases) {
+        SCOPED_TRACE(c.h);
+        const int32_t size = 4 * c.h, mid = size / 2;
+        for (int32_t d = 0; d < 4; ++d) {
+            const double r_in = 1.06 * c.h + d;  // the ring a pixel wider each time
+            drawn_sign s("50", mid, mid, c.h, c.h * 11 / 20, r_in, r_in + c.h / 8.0, size);
+            sign_context sc(s.pic);
+            sign_result sign = fresh_sign();
+            ASSERT_EQ(gather(sc, sign, s.digits_box, c.h - 1), 2);
+            ASSERT_TRUE(check_sign_circle(*sc.ctx, sign)) << r_in;
+            EXPECT_LE(std::abs(sign.centre.x - mid), 1) << r_in;
+            EXPECT_LE(std::abs(sign.centre.y - mid), 1) << r_in;
+            const int32_t r = sign.circle_box[1] - sign.centre.x;
+            if (c.full_size) {
+                EXPECT_EQ(r, static_cast<int32_t>(r_in)) << r_in;  // the paper just inside the ring
+            } else {
+                EXPECT_EQ(r % 2, 0) << r_in << " gave " << r;
+                EXPECT_LE(std::abs(r - static_cast<int32_t>(r_in)), 2) << r_in;
+            }
+        }
+    }
+}
+
 TEST(SignDigitGroup, BoundsOfTheDigitShapeTests) {
     struct box {
         int32_t x0, y0, x1, y1;
