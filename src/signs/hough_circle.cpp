@@ -35,7 +35,23 @@ void hough_circle::release() {
     maximum_count = 0;
 }
 
+bool hough_circle::clipped_readable(int64_t out[4]) const {
+    out[0] = 0;
+    out[1] = width - 1;
+    out[2] = 0;
+    out[3] = height - 1;
+    if (read_y0 >= 0) {
+        out[0] = std::max<int64_t>(read_x0, 0);
+        out[1] = std::min<int64_t>(read_x1, width - 1);
+        out[2] = read_y0;
+        out[3] = std::min<int64_t>(read_y1, height - 1);
+    }
+    return out[0] <= out[1] && out[2] <= out[3];
+}
+
 bool hough_circle::clipped_window(int64_t out[4]) const {
+    int64_t r[4];
+    if (!clipped_readable(r)) return false;
     int64_t x0, x1, y0, y1;
     if (window_y0 >= 0) {
         x0 = window_x0;
@@ -48,15 +64,15 @@ bool hough_circle::clipped_window(int64_t out[4]) const {
         y0 = static_cast<int64_t>(centre_y) - max_radius;
         y1 = static_cast<int64_t>(centre_y) + max_radius;
     } else {
-        x0 = 0;
-        x1 = width - 1;
-        y0 = 0;
-        y1 = height - 1;
+        x0 = r[0];
+        x1 = r[1];
+        y0 = r[2];
+        y1 = r[3];
     }
-    out[0] = std::max<int64_t>(x0, 0);
-    out[1] = std::min<int64_t>(x1, width - 1);
-    out[2] = std::max<int64_t>(y0, 0);
-    out[3] = std::min<int64_t>(y1, height - 1);
+    out[0] = std::max(x0, r[0]);
+    out[1] = std::min(x1, r[1]);
+    out[2] = std::max(y0, r[2]);
+    out[3] = std::min(y1, r[3]);
     return out[0] <= out[1] && out[2] <= out[3];
 }
 
@@ -92,8 +108,13 @@ bool hough_circle::prepare_accumulator() {
     acc_width = acc_height = plane_count = 0;
     plane_size = cell_count = 0;
     if (!job_valid() || !fits()) return false;
-    int64_t w[4];
+    int64_t r[4], w[4];
+    clipped_readable(r);
     clipped_window(w);
+    read_x0 = static_cast<int32_t>(r[0]);
+    read_x1 = static_cast<int32_t>(r[1]);
+    read_y0 = static_cast<int32_t>(r[2]);
+    read_y1 = static_cast<int32_t>(r[3]);
     window_x0 = static_cast<int32_t>(w[0]);
     window_x1 = static_cast<int32_t>(w[1]);
     window_y0 = static_cast<int32_t>(w[2]);
@@ -149,13 +170,15 @@ int32_t hough_circle::build_templates() {
     return count;
 }
 
+// Read after prepare_accumulator: the readable rectangle is then clipped to
+// the image, so a neighbour inside it is inside the image too (note 8).
 bool hough_circle::is_edge(int32_t x, int32_t y) const {
     for (int32_t dy = -1; dy <= 1; ++dy) {
         const int32_t yy = y + dy;
-        if (yy < 0 || yy >= height) continue;
+        if (yy < read_y0 || yy > read_y1) continue;
         for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t xx = x + dx;
-            if ((dx == 0 && dy == 0) || xx < 0 || xx >= width) continue;
+            if ((dx == 0 && dy == 0) || xx < read_x0 || xx > read_x1) continue;
             if (!in_band(pixels[static_cast<size_t>(yy) * width + xx])) return true;
         }
     }

@@ -3,8 +3,9 @@
 // Records
 //   circle_template               the ring of offsets of one radius
 //   circle_maximum                one local maximum of the votes
-//   hough_circle                  the job (image, radii, window, band) and
-//                                 its results (maxima, best)
+//   hough_circle                  the job (image, readable rectangle, radii,
+//                                 window, band) and its results (maxima,
+//                                 best)
 // Detection
 //   hough_circle::detect          prepare, templates, vote, maxima
 //   hough_circle::release         frees templates, accumulator and maxima
@@ -17,9 +18,10 @@
 //   hough_circle::find_maxima           3 x 3 x 3 local maxima, kept list
 //
 // Notes
-//   1. Every window is clipped to the image, a given one as well as the
-//      square around a centre: voting never reads outside the pixels.  A
-//      window with no centre and no rectangle is the whole image.
+//   1. Every window is clipped to the image and to the readable rectangle
+//      (note 8), a given one as well as the square around a centre: voting
+//      never reads outside the pixels.  A window with no centre and no
+//      rectangle is the whole readable rectangle.
 //   2. Plane size and cell count are 64-bit; a job of more than
 //      hough_max_cells counters (or template points), or whose voting would
 //      exceed hough_max_vote_work template visits, is refused (no maxima)
@@ -36,6 +38,13 @@
 //      kept maxima of equal votes the one stored last is the best.
 //   7. An unlimited list of maxima grows as a vector does, not by blocks of
 //      50: the list can reach millions of entries on a noisy job.
+//   8. The readable rectangle (default: the whole image) is the only part
+//      of the pixels the job reads: the window is clipped to it, and an
+//      edge pixel's neighbour outside it is skipped, as one outside the
+//      image is.  A caller whose image holds meaningful values only in part
+//      (a sign's binarisation in a shared work image) sets it to that part,
+//      so that whatever lies round it (values left by other work, or never
+//      written) cannot make an edge at its border.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +83,10 @@ public:
     int32_t centre_y = -1;
     int32_t min_radius = -1;
     int32_t max_radius = -1;
+    int32_t read_x0 = -1;  // inclusive; read_y0 < 0: the whole image (note 8)
+    int32_t read_x1 = -1;
+    int32_t read_y0 = -1;
+    int32_t read_y1 = -1;
     int32_t window_x0 = -1;  // inclusive; window_y0 < 0: not set
     int32_t window_x1 = -1;
     int32_t window_y0 = -1;
@@ -122,7 +135,9 @@ public:
     // when a factor alone is past hough_max_cells.
     int64_t job_cells() const;
 
-    // False (nothing allocated) for a bad or oversized job.
+    // False (nothing allocated) for a bad or oversized job.  Leaves the
+    // window and the readable rectangle clipped to the image (and the window
+    // to the rectangle).
     bool prepare_accumulator();
     int32_t build_templates();
     // False when the vote was refused as too costly.
@@ -131,8 +146,11 @@ public:
 
 private:
     bool job_valid() const;
-    // The job's window clipped to the image (x0, x1, y0, y1); false when
-    // nothing of it is inside.
+    // The readable rectangle clipped to the image (x0, x1, y0, y1); false
+    // when nothing of it is inside.
+    bool clipped_readable(int64_t out[4]) const;
+    // The job's window clipped to the readable rectangle (x0, x1, y0, y1);
+    // false when nothing of it is inside.
     bool clipped_window(int64_t out[4]) const;
     int64_t planes_needed() const;
     bool in_band(uint16_t v) const { return v >= band_low && v <= band_high; }

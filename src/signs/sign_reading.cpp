@@ -115,10 +115,19 @@ struct circle_search {
 };
 
 // Sets the detector's job for reduction f over window w (x0, x1, y0, y1) of
-// the context's image: centre, radii and window in the searched pixels.
+// the context's image: centre, radii, window and readable rectangle in the
+// searched pixels.  At full size only the sign area is readable when the
+// context has one (note 4); a reduced copy holds the window alone.
 void set_circle_job(hough_circle &d, const sign_recognizer &ctx, const int32_t w[4], point_i32 centre,
                     int32_t rmin, int32_t rmax, int32_t f) {
+    d.read_x0 = d.read_x1 = d.read_y0 = d.read_y1 = -1;
     if (f == 1) {
+        if (area_inside_image(ctx)) {
+            d.read_x0 = ctx.area[0];
+            d.read_x1 = ctx.area[1];
+            d.read_y0 = ctx.area[2];
+            d.read_y1 = ctx.area[3];
+        }
         d.height = ctx.height;
         d.width = ctx.width;
         d.centre_x = centre.x;
@@ -184,7 +193,8 @@ bool check_sign_circle(sign_recognizer &ctx, sign_result &sign) {
     // The square of the largest circle around the centre, inside the image
     // and, when the context has one, inside the sign area: only the area
     // holds this sign's binarisation; the rest of the work image is left
-    // from other candidates and must not vote.
+    // from other candidates and photos (or never written) and must neither
+    // vote nor be read as a neighbour (note 4; set_circle_job).
     const bool in_area = area_inside_image(ctx);
     const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(centre.x) - rmax, in_area ? ctx.area[0] : 0);
     const int64_t x1 =

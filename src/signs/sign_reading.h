@@ -31,7 +31,13 @@
 //      the templates (8 per pixel of the smallest radius) can give a ring
 //      more votes than its circumference.
 //   4. The circle search is kept inside the sign area when the context has
-//      one: the work image holds this sign's binarisation only there.
+//      one: the work image holds this sign's binarisation only there.  The
+//      square of the search is clipped to the area, and so is what the
+//      detector reads: a pixel on the area's border takes its neighbours
+//      outside the area as it takes those outside the image (not at all).
+//      Otherwise what earlier candidates or photos left round the area (or
+//      nothing ever written) made edges there, and a sign's circle and
+//      confidence hung on what had been read before it.
 //   5. A reading that is not recognised or has no digit among its
 //      alternatives stands as "*" in the text, so the digits keep their
 //      positions; it adds nothing to the confidence sum but counts in the
@@ -49,7 +55,7 @@
 //   9. The circle's counters grow with the cube of the digits' height (about
 //      2.3 h^3: digits of 195 px fill the detector's 2^24 counters).  A
 //      search is held to sign_circle_work_cells counters (digits up to
-//      about 77 px at full size): taller digits are searched on the window
+//      76 px at full size): taller digits are searched on the window
 //      reduced by the smallest whole factor whose job stays within it, each
 //      reduced pixel the darkest of its block, and the circle is scaled back
 //      (centre and radius within the factor).  On 120 scenes with digits of

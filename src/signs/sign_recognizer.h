@@ -18,11 +18,16 @@
 //      picture are never shown with this one.
 //   3. One binarisation per candidate (background subtraction at the global
 //      level); the attempt limit is accepted and not used.
-//   4. Only the sign area of the binarised image is written.  A frame of
-//      paper round it (so that no pixel left outside by another candidate
-//      could make an edge at the area's border) was tried and changed no
-//      read: 170 of 240 and 98 of 120 signs read right with and without it
-//      on two test sets of speed discs, no false sign on photos/eu.
+//   4. Only the sign area of the binarised image is written, and only the
+//      area is read: round it the work image holds what earlier candidates
+//      and photos left there, or nothing ever written, and a sign must read
+//      the same whatever was read before it.  The labelling and the circle
+//      search are held to the area (sign_reading.h, note 4); a pixel on the
+//      area's border takes no neighbour outside it for an edge, as if a
+//      frame of paper lay round the area.  Such a frame, written instead,
+//      was tried and changed no read: 170 of 240 and 98 of 120 signs read
+//      right with and without it on two test sets of speed discs, no false
+//      sign on photos/eu.
 //   5. Stored signs keep plate index -1: the plate only admits the group.
 //   6. A digit group is read whether localisation typed it as one (type 4)
 //      or as a one-line plate: a client's layout of two or three characters

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "sign_support.h"
 #include "signs/hough_circle.h"
@@ -152,6 +153,39 @@ TEST(HoughCircle, EdgeTestCountsOnlyNeighboursInsideTheImage) {
             if (x >= 0 && y >= 0 && x < 30 && y < 30) ++inside;
         }
     EXPECT_EQ(total, uint32_t(inside));
+}
+
+// Only the readable rectangle is read: the window is clipped to it, and
+// what lies round it makes no edge of a pixel on its border, whatever it
+// holds.  The counters are those of a picture with paper all round.
+TEST(HoughCircle, OnlyTheReadableRectangleIsRead) {
+    const struct {
+        const char *name;
+        uint16_t value;
+    } left_over[] = {{"paper", paper}, {"ink", ink}, {"another grey", 77}};
+    std::vector<uint32_t> first;
+    for (const auto &fill : left_over) {
+        picture16 p(60, 56, fill.value);
+        p.fill_rect(10, 8, 49, 47, paper);
+        p.thick_ring(30, 28, 15, 18, ink);
+        hough_circle h;
+        set_job(h, p, 14, 20, 254, 255, true);
+        h.read_x0 = 10;
+        h.read_x1 = 49;
+        h.read_y0 = 8;
+        h.read_y1 = 47;
+        ASSERT_GT(h.detect(5, 50), 0) << fill.name;
+        EXPECT_EQ(h.window_x0, 10) << fill.name;
+        EXPECT_EQ(h.window_y1, 47) << fill.name;
+        ASSERT_EQ(h.cell_count, int64_t{40} * 40 * 7) << fill.name;
+        EXPECT_LE(std::abs(h.maxima[h.best].x - 30), 1) << fill.name;
+        EXPECT_LE(std::abs(h.maxima[h.best].y - 28), 1) << fill.name;
+        std::vector<uint32_t> counts(h.accumulator.get(), h.accumulator.get() + h.cell_count);
+        if (first.empty())
+            first = counts;
+        else
+            EXPECT_TRUE(counts == first) << fill.name;
+    }
 }
 
 TEST(HoughCircle, UnlimitedListKeepsMoreThanOneBlock) {

@@ -257,6 +257,38 @@ TEST(SignCircle, StaysInsideTheSignArea) {
     EXPECT_FALSE(check_sign_circle(*sc.ctx, sign));
 }
 
+// One circle search holds 2^20 counters (4 MB), whatever the sign's size.
+// Those hold the job of digits up to 76 px at full size, where the radius
+// follows the ring pixel by pixel; 80-px digits need more and are searched
+// on a copy reduced by two, where radii come on a grid of two pixels.
+TEST(SignCircle, DigitsOf76PxAreTheTallestSearchedAtFullSize) {
+    struct size_case {
+        int32_t h;
+        bool full_size;
+    } cases[] = {{76, true}, {80, false}};
+    for (const size_case &c : cases) {
+        SCOPED_TRACE(c.h);
+        const int32_t size = 4 * c.h, mid = size / 2;
+        for (int32_t d = 0; d < 4; ++d) {
+            const double r_in = 1.06 * c.h + d;  // the ring a pixel wider each time
+            drawn_sign s("50", mid, mid, c.h, c.h * 11 / 20, r_in, r_in + c.h / 8.0, size);
+            sign_context sc(s.pic);
+            sign_result sign = fresh_sign();
+            ASSERT_EQ(gather(sc, sign, s.digits_box, c.h - 1), 2);
+            ASSERT_TRUE(check_sign_circle(*sc.ctx, sign)) << r_in;
+            EXPECT_LE(std::abs(sign.centre.x - mid), 1) << r_in;
+            EXPECT_LE(std::abs(sign.centre.y - mid), 1) << r_in;
+            const int32_t r = sign.circle_box[1] - sign.centre.x;
+            if (c.full_size) {
+                EXPECT_EQ(r, static_cast<int32_t>(r_in)) << r_in;  // the paper just inside the ring
+            } else {
+                EXPECT_EQ(r % 2, 0) << r_in << " gave " << r;
+                EXPECT_LE(std::abs(r - static_cast<int32_t>(r_in)), 2) << r_in;
+            }
+        }
+    }
+}
+
 TEST(SignDigitGroup, BoundsOfTheDigitShapeTests) {
     struct box {
         int32_t x0, y0, x1, y1;
@@ -452,6 +484,51 @@ TEST(SignReading, ANarrowOneDoesNotSplitTheDigitAfterIt) {
         // A piece of the 0 reads as a "C" whose digit alternative has no
         // confidence: the 0 read whole lifts the sign above its circle.
         EXPECT_GT(sign.confidence, circle);
+    }
+    char_net_unload();
+}
+
+// Digit boxes as the sign area's labelling gave them on rendered street
+// scenes: one digit's top or bottom a pixel off the others' (quantisation)
+// tilts the line through the first two, and the third, level with the
+// first, lies two pixels off it.  The three are still one group and read.
+TEST(SignReading, ThreeDigitsWhoseEdgesDifferByAPixelRead) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    struct box {
+        int32_t x0, y0, x1, y1;
+    };
+    struct read_case {
+        const char *digits;
+        box boxes[3];
+    } cases[] = {
+        {"110", {{0, 0, 6, 22}, {13, 0, 19, 23}, {23, 0, 32, 22}}},  // the second's bottom a pixel lower
+        {"100", {{0, 0, 5, 20}, {10, 0, 18, 21}, {21, 0, 29, 20}}},  // the same
+        {"130", {{0, 0, 5, 21}, {9, 0, 18, 22}, {20, 1, 29, 21}}},   // the 0 a pixel shorter at both ends
+    };
+    constexpr int32_t mid = 80;
+    for (const read_case &c : cases) {
+        SCOPED_TRACE(c.digits);
+        const int32_t ox = mid - (c.boxes[2].x1 + 1) / 2, oy = mid - 11;
+        picture16 pic(160, 160, paper);
+        pic.thick_ring(mid, mid, 26, 32, ink);
+        int32_t digits_box[4] = {ox, ox + c.boxes[2].x1, oy, oy};
+        for (int k = 0; k < 3; ++k) {
+            const box &b = c.boxes[k];
+            pic.digit(c.digits[k], ox + b.x0, oy + b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1, ink);
+            digits_box[3] = std::max(digits_box[3], oy + b.y1);
+        }
+        sign_context sc(pic);
+        sign_result sign = fresh_sign();
+        ASSERT_EQ(gather(sc, sign, digits_box, digits_box[3] - digits_box[2]), 3);
+        for (int k = 0; k < 3; ++k) {  // labelled as drawn
+            const region_item &it = sc.ctx->regions.items[k];
+            const box &b = c.boxes[k];
+            EXPECT_TRUE(it.x0 - ox == b.x0 && it.y0 - oy == b.y0 && it.x1 - ox == b.x1 && it.y1 - oy == b.y1)
+                << k;
+        }
+        ASSERT_TRUE(check_sign_circle(*sc.ctx, sign));
+        EXPECT_TRUE(read_sign_text(*sc.ctx, sign));
+        EXPECT_EQ(std::string(sign.text), std::string("MS") + c.digits);
     }
     char_net_unload();
 }

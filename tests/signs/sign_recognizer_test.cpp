@@ -288,6 +288,138 @@ TEST_F(SignScene, BinarisationWritesOnlyTheSignArea) {
     }
 }
 
+// A 100 or 120 whose narrow "1" localisation left out: the digit group
+// holds only the last two digits.  The sign area's own labelling has the 1
+// just left of them, and the sign reads with it, its circle round all three.
+// (The zeros are wide enough that the circle's search square stays inside
+// the sign area, the only part of the work image this sign binarises.)
+TEST(SignRecognizer, TheOneLeftOutOfTheGroupIsReadWithIt) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    config_load_settings(nullptr);
+    constexpr int32_t cx = 160, cy = 120, h = 40, gap = 4;
+    const int32_t widths[3] = {10, 24, 24};
+    for (const char *digits : {"100", "120", "130"}) {
+        SCOPED_TRACE(digits);
+        picture16 p(320, 240, 140);
+        p.thick_ring(cx, cy, 0, 57, 230);
+        p.thick_ring(cx, cy, 45, 57, 76);
+        int32_t x = cx - (widths[0] + widths[1] + widths[2] + 2 * gap) / 2;
+        p.disc_one(x, cy - h / 2, widths[0], h, 30);
+        x += widths[0] + gap;
+        region_subset group;
+        group.type = candidate_digit_group;
+        group.candidate_index = 0;
+        for (int k = 1; k < 3; ++k) {
+            p.digit(digits[k], x, cy - h / 2, widths[k], h, 30);
+            region_item it;
+            it.x0 = x;
+            it.x1 = x + widths[k] - 1;
+            it.y0 = cy - h / 2;
+            it.y1 = cy - h / 2 + h - 1;
+            ASSERT_TRUE(group.append(it));
+            x += widths[k] + gap;
+        }
+        auto s = std::make_unique<anpr_session>();
+        s->pixels = p.px;
+        s->height = p.height;
+        s->width = p.width;
+        ASSERT_TRUE(s->candidates.append_copy(group));
+        set_plate(*s, 0, 20, 120, h - 1);  // a kept plate of the digits' height nearby
+        s->plate_count = 1;
+        recognize_signs(*s, max_plate_attempts);
+        ASSERT_EQ(s->sign_count, 1);
+        EXPECT_EQ(std::string(s->signs[0].text), std::string("MS") + digits);
+        EXPECT_LE(std::abs(s->signs[0].centre.x - cx), 1);
+    }
+    char_net_unload();
+}
+
+// A speed disc of two digits h pixels high at (cx, cy), its ring and digits
+// in the street scene's proportions, and the digit group localisation gave
+// for it: each digit measured a pixel short at top and bottom, as on photos,
+// so that the digits' union box in the sign's own binarisation is taller
+// than the group's mean height and the circle's search square reaches the
+// sign area's top and bottom edges.
+void draw_disc(picture16 &p, region_subset &group, const char *digits, int32_t cx, int32_t cy, int32_t h) {
+    p.thick_ring(cx, cy, 0, 1.425 * h, 230);
+    p.thick_ring(cx, cy, 1.125 * h, 1.425 * h, 76);
+    const int32_t w = h * 11 / 20, gap = std::max(2, h / 7);
+    group.reset();
+    group.type = candidate_digit_group;
+    group.candidate_index = 0;
+    int32_t x = cx - (2 * w + gap) / 2;
+    for (int k = 0; k < 2; ++k) {
+        p.digit(digits[k], x, cy - h / 2, w, h, 30);
+        region_item it;
+        it.x0 = x;
+        it.x1 = x + w - 1;
+        it.y0 = cy - h / 2 + 1;
+        it.y1 = cy - h / 2 + h - 2;
+        group.append(it);
+        x += w + gap;
+    }
+}
+
+// What the work image holds round a sign's area was left there by earlier
+// candidates and photos, or never written: the sign reads the same whatever
+// it is (text, circle, centre and confidence).
+TEST(SignRecognizer, WhatLiesRoundTheSignAreaChangesNothing) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    config_load_settings(nullptr);
+    constexpr int32_t cx = 160, cy = 120;
+    const struct {
+        const char *digits;
+        int32_t h;
+    } discs[] = {{"50", 14}, {"80", 20}, {"30", 26}};
+    const struct {
+        const char *name;
+        uint16_t (*value)(int32_t x, int32_t y);
+    } left_over[] = {
+        {"paper", [](int32_t, int32_t) -> uint16_t { return 255; }},
+        {"ink", [](int32_t, int32_t) -> uint16_t { return 0; }},
+        {"stripes of another binarisation",
+         [](int32_t, int32_t y) -> uint16_t { return (y / 3) % 2 ? 0 : 255; }},
+    };
+    for (const auto &d : discs) {
+        SCOPED_TRACE(std::string(d.digits) + " of " + std::to_string(d.h) + " px");
+        picture16 p(320, 240, 140);
+        region_subset group;
+        draw_disc(p, group, d.digits, cx, cy, d.h);
+        sign_result first;
+        for (const auto &fill : left_over) {
+            SCOPED_TRACE(fill.name);
+            auto s = std::make_unique<anpr_session>();
+            s->pixels = p.px;
+            s->height = p.height;
+            s->width = p.width;
+            ASSERT_TRUE(s->candidates.append_copy(group));
+            set_plate(*s, 0, 20, 120, d.h - 1);
+            s->plate_count = 1;
+            ASSERT_EQ(s->binarised.reserve(s->height, s->width), 0);
+            for (int32_t y = 0; y < s->height; ++y)
+                for (int32_t x = 0; x < s->width; ++x)
+                    s->binarised.pixels[static_cast<size_t>(y) * s->width + x] = fill.value(x, y);
+            recognize_signs(*s, max_plate_attempts);
+            ASSERT_EQ(s->sign_count, 1);
+            const sign_result &sign = s->signs[0];
+            if (&fill == &left_over[0]) {
+                EXPECT_EQ(std::string(sign.text), std::string("MS") + d.digits);
+                EXPECT_LE(std::abs(sign.centre.x - cx), 1);
+                EXPECT_LE(std::abs(sign.centre.y - cy), 1);
+                first = sign;
+                continue;
+            }
+            EXPECT_STREQ(sign.text, first.text);
+            EXPECT_EQ(sign.shape, first.shape);
+            EXPECT_EQ(sign.centre.x, first.centre.x);
+            EXPECT_EQ(sign.centre.y, first.centre.y);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(sign.circle_box[k], first.circle_box[k]) << k;
+            EXPECT_EQ(sign.confidence, first.confidence);
+        }
+    }
+    char_net_unload();
+}
+
 TEST(SignRecognizer, NothingToReadLeavesTheBinarisedImageAlone) {
     auto s = std::make_unique<anpr_session>();
     picture16 p(64, 48, 200);

@@ -49,6 +49,15 @@ void picture16::thick_ring(double cx, double cy, double r_in, double r_out, uint
         }
 }
 
+void picture16::disc_one(int32_t x0, int32_t y0, int32_t w, int32_t h, uint16_t v) {
+    constexpr int32_t stroke = 6, flag_rows = 12, flag_width = 4;
+    fill_rect(x0 + w - stroke, y0, x0 + w - 1, y0 + h - 1, v);
+    for (int32_t dy = 0; dy < flag_rows; ++dy) {
+        const int32_t xs = x0 + (w - stroke) - dy * (w - stroke) / (flag_rows - 1);
+        fill_rect(xs, y0 + dy, xs + flag_width - 1, y0 + dy, v);
+    }
+}
+
 void picture16::digit(char d, int32_t x0, int32_t y0, int32_t w, int32_t h, uint16_t v) {
     const char key[2] = {d, '\0'};
     const int g = anpr::find_glyph(key);

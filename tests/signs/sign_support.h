@@ -31,6 +31,11 @@ struct picture16 {
     // A digit of the largest built-in bitmap font, cropped to its ink and
     // scaled (nearest pixel) into the box x0..x0+w-1, y0..y0+h-1.
     void digit(char d, int32_t x0, int32_t y0, int32_t w, int32_t h, uint16_t v);
+    // The "1" of a speed disc in the box x0..x0+w-1, y0..y0+h-1: a 6-pixel
+    // stroke at the box's right and a flag from its top down to the box's
+    // left edge, with no foot (the bitmap font's 1 stands on one; beside two
+    // wide zeros the network reads that as a 2).
+    void disc_one(int32_t x0, int32_t y0, int32_t w, int32_t h, uint16_t v);
 };
 
 }  // namespace sign_test
