@@ -11,8 +11,9 @@
 //      the record's box in the source's coordinates until the last step makes
 //      it relative to the private image.
 //   2. A source pixel outside the source (or outside the label map's
-//      rectangle) is background: a box that reaches past the crop loads what
-//      lies inside and nothing else.
+//      rectangle, or the window of a grey load) is background: a box that
+//      reaches past the crop or the window loads what lies inside and
+//      nothing else.
 //   3. Sizes are computed in 64 bits and bounded by max_candidate_pixels
 //      before the store is asked for memory.
 #include "ocr/char_candidate.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 #include "imgproc/numeric_helpers.h"
+#include "ocr/plate_image.h"
 
 namespace anpr {
 
@@ -129,7 +131,8 @@ const region_item *char_candidate::load_from_labels(const label_map &map, int32_
 
 const region_item *char_candidate::load_from_grey(const uint16_t *image, int32_t image_rows,
                                                   int32_t image_cols, const region_item &record,
-                                                  const plate_line *top, const plate_line *bottom) {
+                                                  const plate_line *top, const plate_line *bottom,
+                                                  const int32_t *window) {
     region = record;
     if (image == nullptr || image_rows <= 0 || image_cols <= 0 || !size_from_box()) {
         pixels = nullptr;
@@ -140,7 +143,8 @@ const region_item *char_candidate::load_from_grey(const uint16_t *image, int32_t
     const uint16_t bg = background();
     for (int32_t y = region.y0; y <= region.y1; ++y) {
         for (int32_t x = region.x0; x <= region.x1; ++x) {
-            const bool inside = x < image_cols && y < image_rows;
+            const bool inside =
+                x < image_cols && y < image_rows && (window == nullptr || window_holds(window, x, y));
             const bool inked = inside && image[static_cast<int64_t>(y) * image_cols + x] == ink &&
                                between_lines(top, bottom, x, y);
             pixels[static_cast<int64_t>(y - region.y0) * cols + (x - region.x0)] = inked ? ink : bg;

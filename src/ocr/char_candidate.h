@@ -33,6 +33,8 @@
 //      max_candidate_pixels leaves the candidate empty (not loaded) and
 //      returns null; pixels of the box outside the source image are
 //      background, so a box reaching past the image reads nothing outside it.
+//      A grey load given a window (the cells a binarisation wrote) takes the
+//      pixels outside the window as background too.
 //   4. Lines clip a load only when both are given and both are fitted: an
 //      unfitted line (slope 0, intercept 0) would otherwise wipe the
 //      character.
@@ -131,11 +133,12 @@ struct char_candidate {
     const region_item *load_from_labels(const label_map &map, int32_t position, const plate_line *top,
                                         const plate_line *bottom);
     // From a grey image (rows x cols, stride cols): the pixels of the
-    // record's box equal to the candidate's ink value become ink.  The image
-    // box and region index are left as they were.
+    // record's box equal to the candidate's ink value become ink, those
+    // outside `window` ({x-min, x-max, y-min, y-max}; null: the whole image)
+    // excepted.  The image box and region index are left as they were.
     const region_item *load_from_grey(const uint16_t *image, int32_t image_rows, int32_t image_cols,
                                       const region_item &record, const plate_line *top,
-                                      const plate_line *bottom);
+                                      const plate_line *bottom, const int32_t *window = nullptr);
 
     // Draws the candidate's ink into a target (background 255 - ink
     // elsewhere) at (place_x, place_y); `out` receives the region record in

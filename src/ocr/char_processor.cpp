@@ -163,7 +163,7 @@ void char_processor::load_candidate(const region_subset &regions, int32_t i, cha
             c.image_box[2] = item.y0;
             c.image_box[3] = item.y1;
             c.load_from_grey(plate->pixels, plate->rows, plate->cols, item, &plate->top_line,
-                             &plate->bottom_line);
+                             &plate->bottom_line, plate->window);
         }
     } else {
         c.kind = kind_merged;

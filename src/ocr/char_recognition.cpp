@@ -104,7 +104,8 @@ bool read_as_box(ocr &o, grey16_buffer &buffer, char_candidate &c, int32_t i, ch
 }
 
 // Loads a merged blob again from the binarised crop between the plate's
-// lines; false when its box is empty once clipped to the crop.
+// lines, within the plate's window; false when its box is empty once
+// clipped to the crop.
 bool reload_blob(const plate_image &plate, char_candidate &c) {
     if (plate.pixels == nullptr || plate.rows <= 0 || plate.cols <= 0) return false;
     // Rows come from the lines: an unfitted or vertical line gives none.
@@ -124,8 +125,8 @@ bool reload_blob(const plate_image &plate, char_candidate &c) {
     c.image_box[2] = box.y0;
     c.image_box[3] = box.y1;
     c.ink = 0;
-    return c.load_from_grey(plate.pixels, plate.rows, plate.cols, box, &plate.top_line, &plate.bottom_line) !=
-           nullptr;
+    return c.load_from_grey(plate.pixels, plate.rows, plate.cols, box, &plate.top_line, &plate.bottom_line,
+                            plate.window) != nullptr;
 }
 
 struct split_window {

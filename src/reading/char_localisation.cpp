@@ -46,6 +46,7 @@
 #include "imgproc/histogram_peaks.h"
 #include "imgproc/inline_stacks.h"
 #include "imgproc/numeric_helpers.h"
+#include "ocr/plate_image.h"
 
 namespace anpr {
 
@@ -174,7 +175,9 @@ float slot_angle(const plate_recognizer &reader) {
 }
 
 bool is_ink(const plate_recognizer &reader, int32_t x, int32_t y) {
-    if (reader.crop == nullptr || x < 0 || y < 0 || x >= reader.width || y >= reader.height) return false;
+    int32_t window[4];
+    binarised_window(reader, window);
+    if (!window_holds(window, x, y)) return false;
     return reader.crop[static_cast<int64_t>(y) * reader.width + x] != white_pixel;
 }
 

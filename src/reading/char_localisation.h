@@ -19,7 +19,8 @@
 //   band_row_top, band_row_bottom a line's row at a column, or the slot
 //                                 box's row when the line is not fitted
 //   slot_angle                    the slot's plate angle, 0 when not computed
-//   is_ink                        a crop pixel inside the image that is not 255
+//   is_ink                        a crop pixel inside the binarised window
+//                                 that is not 255
 //
 // Notes
 //   1. The plate angle is read from the slot being read, not from the
@@ -28,7 +29,10 @@
 //      order of the candidates.  100000 (not computed) reads as 0.
 //   2. Labels are read through label_at, which gives 0 ("no label")
 //      outside the label map's rectangle; the side probes reach one row past
-//      the candidate's box, and 0 is never the own region's label.
+//      the candidate's box, and 0 is never the own region's label.  Pixels
+//      are read through is_ink, which takes that row, and anything else
+//      outside the slot's box, as background: the binarised buffer there
+//      holds another candidate's binarisation or nothing written.
 //   3. A region index past the label map's regions (the re-segmentation
 //      gives its new regions such indices) counts as "no own region".
 //   4. The corner zone of a first box (foreign ink there is neither
@@ -94,7 +98,9 @@ int32_t band_row_top(const plate_recognizer &reader, int32_t line, int32_t x);
 int32_t band_row_bottom(const plate_recognizer &reader, int32_t line, int32_t x);
 // The slot's plate angle (radians), 0 when not computed or without a slot.
 float slot_angle(const plate_recognizer &reader);
-// True for a pixel inside the image whose value is not 255.
+// True for a pixel inside the binarised window (the slot's box within the
+// image, plate_reader.h note 8) whose value is not 255: everything outside
+// the window is background.
 bool is_ink(const plate_recognizer &reader, int32_t x, int32_t y);
 // The label map region at a position, null outside the region array.
 const region_item *map_region(const plate_recognizer &reader, int32_t position);

@@ -50,11 +50,6 @@ int32_t line_of(const char_loc &c, int32_t lines) {
     return clamp_text_line(c.line_index, lines);
 }
 
-bool is_ink_pixel(const plate_recognizer &r, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= r.width || y >= r.height) return false;
-    return r.crop[static_cast<int64_t>(y) * r.width + x] != white_pixel;
-}
-
 float point_distance(const plate_line &line, const int_point &p) {
     return line_distance(line, static_cast<float>(p.x), static_cast<float>(p.y));
 }
@@ -64,7 +59,7 @@ float point_distance(const plate_line &line, const int_point &p) {
 int32_t find_char_ink(const plate_recognizer &r, int32_t x, int32_t y0, int32_t step, int32_t limit,
                       int32_t y_lo, int32_t y_hi, int32_t own) {
     for (int32_t y = y0; y != limit && y > y_lo && y < y_hi; y += step) {
-        if (!is_ink_pixel(r, x, y)) continue;
+        if (!is_ink(r, x, y)) continue;
         if (own < 0 || label_at(r.labels, x, y) == own) return y;
     }
     return INT32_MIN;
@@ -149,7 +144,7 @@ int32_t refit_plate_lines(plate_recognizer &reader) {
                 for (int32_t y = start; !done; y -= step) {
                     for (int32_t dx = -1; dx <= 1 && !done; ++dx) {
                         const int32_t xx = x + dx;
-                        if (xx < cx0 || xx > cx1 || !is_ink_pixel(reader, xx, y)) continue;
+                        if (xx < cx0 || xx > cx1 || !is_ink(reader, xx, y)) continue;
                         const int32_t label = label_at(lm, xx, y);
                         if (label == 0 || label == own) continue;
                         const int32_t r = region_of_label(lm, label);

@@ -8,6 +8,8 @@
 // Notes
 //   1. The driver's readings keep their final-region order; only their
 //      position index is rewritten (to the final region's owner position).
+//      The driver's view of the crop has the reader's binarised window
+//      (plate_reader.h note 8): it loads nothing from outside the slot's box.
 //   2. A two-line plate is read line by line: the driver loads a character
 //      that has no region of its own (one assembled from pieces or found by
 //      a probe) between the plate's lines, and the lines it is given are
@@ -37,6 +39,7 @@ int32_t network_char_reader::read_line(plate_recognizer &reader, const region_su
     plate.pixels = reader.crop;
     plate.rows = reader.height;
     plate.cols = reader.width;
+    binarised_window(reader, plate.window);
     plate.angle = reader.angle;
     plate.labels = &reader.labels;
     plate.top_line = top;

@@ -17,6 +17,8 @@
 // Shared helpers
 //   angle_or_zero            the plate angle, 0 when not computed
 //   line_row, line_distance  a line record's row at a column; a point's distance
+//   binarised_window         the cells of the crop this candidate's
+//                            binarisation wrote (the slot's box)
 //   label_at                 a label cell, 0 outside the map's rectangle
 //   region_at                the region position under a pixel, -1 when none
 //   reader_schema_set        the schemas the reader fits against
@@ -49,6 +51,15 @@
 //      table of five was filled by the windows of a few of them and the
 //      placement that fitted the plate fell out; a table that grows with
 //      the set leaves room for it as long as it ranks among the best.
+//   8. The crop is the session's binarised image: one buffer for every
+//      candidate, attempt, sign and picture, of which a binarisation writes
+//      its candidate's window only, the box the slot is given.  What lies
+//      outside is another binarisation's ink or was never written, so the
+//      read takes it as background: every read of the crop goes through
+//      binarised_window (is_ink for the pixel tests, the projection
+//      counters, the character recogniser's view), and the labelling covers
+//      the slot's box alone.  Without a slot (a single stage under test) the
+//      window is the whole crop.
 #pragma once
 
 #include <cstdint>
@@ -195,6 +206,17 @@ int32_t line_row(const plate_line &line, int32_t x);
 // |y - (slope x + intercept)| / sqrt(slope^2 + 1), or |x - intercept| for a
 // vertical line.
 float line_distance(const plate_line &line, float x, float y);
+// The cells of the crop the candidate's binarisation wrote, {x-min, x-max,
+// y-min, y-max} (note 8): the slot's box clipped to the crop, the whole crop
+// without a slot; empty (x-min > x-max) without a crop.
+inline void binarised_window(const plate_recognizer &reader, int32_t window[4]) {
+    const bool whole = reader.slot == nullptr;
+    window[0] = whole || reader.slot->x_min < 0 ? 0 : reader.slot->x_min;
+    window[1] = whole || reader.slot->x_max >= reader.width ? reader.width - 1 : reader.slot->x_max;
+    window[2] = whole || reader.slot->y_min < 0 ? 0 : reader.slot->y_min;
+    window[3] = whole || reader.slot->y_max >= reader.height ? reader.height - 1 : reader.slot->y_max;
+    if (reader.crop == nullptr) window[1] = window[0] - 1;
+}
 // The label cell of image pixel (x, y); 0 outside the rectangle or without cells.
 int32_t label_at(const label_map &map, int32_t x, int32_t y);
 // Region position of a label (through the label-to-region table when there

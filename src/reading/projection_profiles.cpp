@@ -11,7 +11,8 @@
 //   1. The walk's driving axis is x only when |dx| > |dy| (strictly), so a
 //      diagonal walks along y; each step visits exactly one pixel, and a
 //      segment of one pixel visits that pixel once.
-//   2. Pixels outside the image are never read; they do not count.
+//   2. Pixels outside the image are never read; they do not count.  Pixels
+//      outside the window are not read either; they count as background.
 //   3. The capacity of a profile is round(sqrt(w^2 + h^2)) + h + 1 values
 //      (w the slot's width, h the rows the followed line spans), as the
 //      re-segmentation expects; a refill that needs no more keeps the arrays.
@@ -23,6 +24,7 @@
 
 #include "imgproc/numeric_helpers.h"
 #include "imgproc/profile_splitter.h"
+#include "ocr/plate_image.h"
 #include "reading/char_localisation.h"
 
 namespace anpr {
@@ -43,7 +45,9 @@ bool label_counts(const segment_counter &k, int32_t x, int32_t y) {
 
 void visit(segment_counter &k, int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= k.width || y >= k.height) return;
-    if (k.pixels[static_cast<int64_t>(y) * k.width + x] != k.wanted) return;
+    const int32_t value =
+        window_holds(k.window, x, y) ? k.pixels[static_cast<int64_t>(y) * k.width + x] : white_pixel;
+    if (value != k.wanted) return;
     if (label_counts(k, x, y)) ++k.count;
 }
 
@@ -128,10 +132,7 @@ int32_t project_between_lines(const plate_recognizer &reader, const region_subse
     counter.wanted = wanted;
     counter.labels = reader.labels.labels != nullptr ? &reader.labels : nullptr;
     counter.subset = &subset;
-    counter.box[0] = s.x_min;
-    counter.box[1] = s.x_max;
-    counter.box[2] = s.y_min;
-    counter.box[3] = s.y_max;
+    binarised_window(reader, counter.window);
     counter.every_label = every_label;
 
     int32_t ya = s.y_min, yb = s.y_min;

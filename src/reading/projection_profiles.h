@@ -19,7 +19,10 @@
 //   1. Label rule: without a label map every pixel of the wanted value
 //      counts; with one, pixels outside its rectangle never count, label 0
 //      counts, and any other label counts when every label is wanted or when
-//      no region of the plate's characters carries it.
+//      no region of the plate's characters carries it.  Pixels outside the
+//      counter's window are background (255), whatever the buffer holds
+//      there; the profiles of the read take the binarised window
+//      (plate_reader.h note 8).
 //   2. The column range of a profile is kept within the slot's columns (the
 //      capacity formula assumes it), so a caller's range can never outgrow
 //      the arrays.
@@ -75,7 +78,8 @@ struct segment_counter {
     const label_map *labels = nullptr;  // may be absent
     const region_subset *subset = nullptr;
     int32_t count = 0;
-    int32_t box[4] = {-1, -1, -1, -1};  // the slot's box; not used by the count
+    // The cells the binarisation wrote: x-min, x-max, y-min, y-max.
+    int32_t window[4] = {0, INT32_MAX, 0, INT32_MAX};
     bool every_label = false;
 };
 

@@ -189,6 +189,7 @@ int32_t resegment_by_projections(plate_recognizer &reader, region_subset &subset
     counter.labels = &reader.labels;
     counter.subset = &subset;
     counter.every_label = true;
+    binarised_window(reader, counter.window);
 
     point_stack TOP, BOT;
     std::vector<std::vector<int64_t>> cumulative(static_cast<size_t>(n));

@@ -318,6 +318,65 @@ TEST(LocatePlateChars, InkOutsideTheLabelledRectangleHasNoLabel) {
     EXPECT_EQ(c.accepted_pixels, ink_in(f, 60, 69, 20, 35));
 }
 
+// The crop is the binarised buffer every candidate shares, and this
+// candidate's binarisation wrote only the slot's box: outside it lie other
+// candidates' ink or cells never written.  A position whose box reaches past
+// the slot box is localised the same whether the buffer holds ink or paper
+// there: box, grade, runs, gaps and side records alike.
+TEST(LocatePlateChars, NothingOutsideTheSlotBoxIsInk) {
+    struct row {
+        std::string name;
+        int slot[4];   // x-min, x-max, y-min, y-max
+        int widen[4];  // the position's box past the glyph's: left, right, up, down
+    };
+    const row rows[] = {
+        // The glyph's rows end where the slot box does.
+        {"two rows past the slot box above and below", {40, 160, 20, 39}, {1, 1, 2, 2}},
+        // The glyph's right stroke ends at the box's last column: ink beyond
+        // it would keep that stroke's runs from ending.
+        {"three columns right of the slot box", {40, 69, 14, 45}, {1, 3, 0, 0}},
+        {"three columns past the slot box on every side", {60, 69, 20, 39}, {3, 3, 3, 3}},
+    };
+    for (const row &r : rows) {
+        char_loc read[2];
+        for (int run = 0; run < 2; ++run) {
+            plate_fixture f(400, 60, r.slot[0], r.slot[1], r.slot[2], r.slot[3], 20, 39);
+            f.rect(0, 0, 399, 59, run == 0 ? 255 : 0);
+            f.rect(r.slot[0], r.slot[2], r.slot[1], r.slot[3], 255);
+            f.glyph('0', 60, 20);
+            f.label();
+            f.take(60, 20);
+            char_loc c = f.position_of(60, 20);
+            c.x_min -= r.widen[0];
+            c.x_max += r.widen[1];
+            c.y_min -= r.widen[2];
+            c.y_max += r.widen[3];
+            locate_plate_chars(*f.reader, c, f.subset);
+            read[run] = c;
+        }
+        SCOPED_TRACE(r.name);
+        const char_loc &paper = read[0], &ink = read[1];
+        EXPECT_GT(paper.confidence, 0);
+        const int32_t got[] = {
+            ink.x_min,        ink.x_max,           ink.y_min,           ink.y_max,          ink.kind,
+            ink.confidence,   ink.accepted_pixels, ink.short_run_count, ink.long_run_count, ink.short_run_max,
+            ink.long_run_max, ink.widest_row,      ink.gap_count,       ink.largest_gap};
+        const int32_t want[] = {
+            paper.x_min,          paper.x_max,         paper.y_min,           paper.y_max,
+            paper.kind,           paper.confidence,    paper.accepted_pixels, paper.short_run_count,
+            paper.long_run_count, paper.short_run_max, paper.long_run_max,    paper.widest_row,
+            paper.gap_count,      paper.largest_gap};
+        for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], want[i]) << "field " << i;
+        for (int s = 0; s < 4; ++s) {
+            const char_loc_side &a = ink.sides[s], &b = paper.sides[s];
+            EXPECT_EQ(a.scanned, b.scanned) << "side " << s;
+            EXPECT_EQ(a.foreign_ink, b.foreign_ink) << "side " << s;
+            EXPECT_EQ(a.clean_depth, b.clean_depth) << "side " << s;
+            EXPECT_EQ(a.deepest_step, b.deepest_step) << "side " << s;
+        }
+    }
+}
+
 TEST(PassCharStats, UnmeasuredStatisticsFallBackToTheSubset) {
     plate_fixture f = standard_plate();
     f.glyph('0', 60, 20);

@@ -19,7 +19,9 @@ namespace {
 TEST(ProbeLeftEnd, OnlyOneLineCandidatesWithAWidthOfRoom) {
     // W = 12, G = 2: a lone '7' (a character-sized region the candidate
     // missed) two columns left of the first of five '0's; the box starts 12
-    // or 11 columns before that first glyph.
+    // or 11 columns before that first glyph.  The 7's first two columns lie
+    // left of the box, where the candidate was not binarised: they are
+    // background, and the position found starts at the box's first column.
     struct row {
         std::string name;
         int left_gap;
@@ -45,7 +47,7 @@ TEST(ProbeLeftEnd, OnlyOneLineCandidatesWithAWidthOfRoom) {
         }
         EXPECT_EQ(classify_regions_around_plate(*f.reader, f.subset), r.expected) << r.name;
         if (r.expected == 6) {
-            EXPECT_EQ(f.reader->chars[0].x_min, 86);
+            EXPECT_EQ(f.reader->chars[0].x_min, 88);
             EXPECT_EQ(f.reader->chars[0].x_max, 95);
             EXPECT_EQ(f.reader->chars[1].x_min, 100);
         }

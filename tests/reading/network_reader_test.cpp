@@ -146,4 +146,67 @@ TEST(NetworkCharReader, TheLongerLineSetsTheSlantOfATwoLinePlate) {
     char_net_unload();
 }
 
+// The crop is the binarised buffer every candidate shares; this plate's
+// binarisation wrote only its slot's box.  Positions assembled from pieces
+// are loaded from the crop by their boxes, and the first and last boxes here
+// reach four columns past the slot's box: what the buffer holds there (ink
+// of another candidate, in the second run) must not enter a character.
+TEST(NetworkCharReader, LoadsNothingFromOutsideTheSlotBox) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    const int W = 320, H = 90, x_first = 20, x_last = 20 + 36 * 6 + 17;
+    std::vector<char_result> read[2];
+    for (int run = 0; run < 2; ++run) {
+        std::vector<uint16_t> crop(W * H, run == 0 ? 255 : 0);
+        plate_result slot;
+        slot.x_min = x_first;
+        slot.x_max = x_last;
+        slot.y_min = 21;
+        slot.y_max = 60;
+        slot.plate_type = 1;
+        for (int y = slot.y_min; y <= slot.y_max; ++y)
+            for (int x = slot.x_min; x <= slot.x_max; ++x) crop[y * W + x] = 255;
+        auto r = std::make_unique<plate_recognizer>();
+        r->crop = crop.data();
+        r->grey = crop.data();
+        r->width = W;
+        r->height = H;
+        r->slot = &slot;
+        r->top_line = {true, 0.0f, 20.0f};
+        r->bottom_line = {true, 0.0f, 61.0f};
+        // The glyphs of the first test: a stem, and a top bar on every other one.
+        for (int k = 0; k < 7; ++k) {
+            const int x0 = x_first + 36 * k, y0 = 21, w = 18, h = 40;
+            for (int y = y0; y < y0 + h; ++y)
+                for (int x = x0; x < x0 + w; ++x)
+                    if (x >= x0 + w - 5 || ((k % 2 == 0) && y < y0 + 5)) crop[y * W + x] = 0;
+            const int widen = k == 0 || k == 6 ? 4 : 0;
+            add_position(*r, x0 - widen, x0 + w - 1 + widen, y0, y0 + h - 1);
+            r->chars[k].kind = char_loc_assembled;
+        }
+        plate_schema_set set = set_of({uniform_schema("U7", 7, 8, 4)});
+        r->schema_set = &set;
+        r->best_count = 1;
+        r->best[0].schema = 0;
+        r->best[0].start[0] = 0;
+        r->best[0].score = 90.0f;
+        r->best[0].used = 1;
+        ASSERT_EQ(build_final_regions(*r, r->final_regions), 7);
+        network_char_reader reader;
+        read[run].resize(ocr_char_slots);
+        int32_t mw = 0, mh = 0;
+        ASSERT_EQ(reader.read_chars(*r, read[run].data(), ocr_char_slots, mw, mh), 7) << run;
+    }
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        const char_result &paper = read[0][k], &ink = read[1][k];
+        EXPECT_STREQ(ink.alt_chars, paper.alt_chars);
+        EXPECT_EQ(ink.alt_conf[0], paper.alt_conf[0]);
+        for (int e = 0; e < 4; ++e) {
+            EXPECT_EQ(ink.box[e], paper.box[e]) << e;
+            EXPECT_EQ(ink.box2[e], paper.box2[e]) << e;
+        }
+    }
+    char_net_unload();
+}
+
 }  // namespace

@@ -29,11 +29,15 @@ TEST(CountSegmentPixels, LabelRule) {
         bool with_labels;
         bool every_label;
         int expected;
+        int window_x1 = INT32_MAX;  // the window's last column
     };
     const row rows[] = {
         {"no label map: all ink", false, false, 17},
         {"every label: not outside the map", true, true, 14},
         {"plate characters left out", true, false, 4},
+        // The pixels right of the window are background whatever the buffer
+        // holds there.
+        {"no label map, a window ending at column 165", false, false, 14, 165},
     };
     for (const row &r : rows) {
         segment_counter k;
@@ -44,6 +48,7 @@ TEST(CountSegmentPixels, LabelRule) {
         k.labels = r.with_labels ? &f.reader->labels : nullptr;
         k.subset = &f.subset;
         k.every_label = r.every_label;
+        k.window[1] = r.window_x1;
         EXPECT_EQ(count_segment_pixels(k, 50, 20, 180, 20), r.expected) << r.name;
         EXPECT_EQ(k.count, r.expected) << r.name;
     }

@@ -1,13 +1,18 @@
 // The plate recognizer's attempt loop, driven through a scripted stand-in
-// for the plate reader.
+// for the plate reader, and once through the plate reader itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "config/config_load.h"
+#include "config/settings.h"
 #include "imgproc/binarizer.h"
+#include "ocr/fann_nnocr.h"
+#include "pass1_support.h"
 #include "reading/recognize_plates.h"
 
 using namespace anpr;
@@ -274,6 +279,85 @@ TEST(PlateRecognizer, ReadsSmallCharactersInAnEnlargedCopy) {
     EXPECT_EQ(p.reading.chars[0].box[0], 41);
     EXPECT_EQ(p.reading.chars[0].box[2], 30);
     EXPECT_STREQ(p.reading.text, "C0A0");
+}
+
+// Keeps every read slot, whatever its confidence.
+void keep_every_slot(anpr_session &s, int) {
+    ++s.plate_count;
+}
+
+// The binarised image is shared by every candidate, attempt and picture, and
+// a binarisation writes only its candidate's window: what lies around it is
+// another candidate's ink or was never written.  A candidate read by the
+// plate reader (localisation, fit and the network recogniser) must read the
+// same whatever the buffer held outside the window.  The candidate's box is
+// its characters' box, as localisation gives a level plate of more than four
+// characters (no margin above or below the text lines), so the side probes
+// above and below the characters reach the rows just outside the window.
+// The test also holds the reader's box to the window: a slot box larger than
+// the window would label and read the ink around it.
+TEST(PlateRecognizer, AReadingSeesNothingOutsideItsCandidateWindow) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    // The reader fits the built-in layouts of the settings; the set is put
+    // back for the other tests.
+    struct built_in_layouts {
+        std::unique_ptr<plate_schema_set> saved{new plate_schema_set(get_config().schema_set)};
+        built_in_layouts() { load_default_schemas(get_config()); }
+        ~built_in_layouts() {
+            get_config().schema_set = *saved;
+            config_derive_char_counts(get_config());
+        }
+    } layouts;
+    // "HE717LE" in block glyphs 20 x 40, dark (40) on light paper (200).
+    const int W = 320, H = 120, top = 40;
+    pass1_fixtures::plate_fixture drawing(W, H, 0, W - 1, 0, H - 1, top, top + 39);
+    const std::string text = "HE717LE";
+    const int gaps[6] = {6, 17, 6, 6, 6, 6};
+    std::vector<int> xs;
+    for (int i = 0, x = 40; i < static_cast<int>(text.size()); ++i) {
+        xs.push_back(x);
+        drawing.glyph(text[static_cast<size_t>(i)], x, top, 4);
+        if (i < 6) x += 20 + gaps[i];
+    }
+    plate_result read[2];
+    for (int run = 0; run < 2; ++run) {
+        const uint16_t outside = run == 0 ? 255 : 0;  // paper, then ink
+        anpr_session s;
+        make_session(s, W, H);
+        for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = drawing.crop[i] == 0 ? 40 : 200;
+        region_subset c;
+        for (int x : xs) {
+            region_item it;
+            it.x0 = x;
+            it.x1 = x + 19;
+            it.y0 = top;
+            it.y1 = top + 39;
+            c.append(it);
+        }
+        c.type = 0;
+        c.candidate_index = 0;
+        ASSERT_TRUE(s.candidates.append_copy(c));
+        ASSERT_EQ(s.binarised.reserve(H, W), imgproc_ok);
+        std::fill(s.binarised.pixels, s.binarised.pixels + static_cast<size_t>(W) * H, outside);
+        recognize_plates(s, max_plate_attempts, keep_every_slot, plate_slots, nullptr);
+        ASSERT_EQ(s.plate_count, 1) << run;
+        read[run] = s.plates[0];
+    }
+    const plate_result &paper = read[0], &ink = read[1];
+    EXPECT_GT(paper.reading.char_count, 0);  // the plate is read: the comparison below means something
+    EXPECT_STREQ(ink.reading.text, paper.reading.text);
+    EXPECT_EQ(ink.reading.confidence, paper.reading.confidence);
+    EXPECT_EQ(ink.reading.char_count, paper.reading.char_count);
+    for (int k = 0; k < std::min(ink.reading.char_count, paper.reading.char_count); ++k)
+        for (int e = 0; e < 4; ++e) {
+            EXPECT_EQ(ink.reading.chars[k].box[e], paper.reading.chars[k].box[e]) << k << " " << e;
+            EXPECT_EQ(ink.reading.chars[k].box2[e], paper.reading.chars[k].box2[e]) << k << " " << e;
+        }
+    EXPECT_EQ(ink.x_min, paper.x_min);
+    EXPECT_EQ(ink.x_max, paper.x_max);
+    EXPECT_EQ(ink.y_min, paper.y_min);
+    EXPECT_EQ(ink.y_max, paper.y_max);
+    char_net_unload();
 }
 
 }  // namespace
