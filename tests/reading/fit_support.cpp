@@ -59,6 +59,17 @@ plate_schema_set set_of(const std::vector<plate_schema> &schemas) {
     return set;
 }
 
+void keep_one_placement(plate_recognizer &r, int schema, int start0, float score, int start1) {
+    r.best_count = 1;
+    schema_match &m = r.best[0];
+    m.reset();
+    m.schema = schema;
+    m.start[0] = start0;
+    m.start[1] = start1;
+    m.score = score;
+    m.used = 1;
+}
+
 void add_position(plate_recognizer &r, int x0, int x1, int y0, int y1, int confidence, int text_line) {
     char_loc &c = r.chars[r.char_count++];
     c.reset();

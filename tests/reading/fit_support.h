@@ -35,6 +35,11 @@ anpr::plate_schema_set set_of(const std::vector<anpr::plate_schema> &schemas);
 // rows y .. y + height - 1, with the given confidence and text line.
 void lay_out(anpr::plate_recognizer &r, const anpr::plate_schema &s, int line, float scale, int x, int y,
              int height, int confidence = 100, int text_line = 0);
+// Makes the best-match table one used placement of schema `schema` with
+// score `score`, its lines starting at positions start0 and start1 (-1 for
+// a one-line schema).
+void keep_one_placement(anpr::plate_recognizer &r, int schema, int start0, float score = 90.0f,
+                        int start1 = -1);
 // Appends one position with box (x0, x1, y0, y1).
 void add_position(anpr::plate_recognizer &r, int x0, int x1, int y0, int y1, int confidence = 100,
                   int text_line = 0);

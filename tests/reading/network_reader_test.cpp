@@ -48,11 +48,7 @@ TEST(NetworkCharReader, ReadsFinalRegionsInOrderAndKeepsTheCrop) {
     // A placement over positions 2..6 only: final region k is position k + 2.
     plate_schema_set set = set_of({uniform_schema("U5", 5, 8, 4)});
     r->schema_set = &set;
-    r->best_count = 1;
-    r->best[0].schema = 0;
-    r->best[0].start[0] = 2;
-    r->best[0].score = 90.0f;
-    r->best[0].used = 1;
+    keep_one_placement(*r, 0, 2);
     ASSERT_EQ(build_final_regions(*r, r->final_regions), 5);
 
     network_char_reader reader;
@@ -125,12 +121,7 @@ TEST(NetworkCharReader, TheLongerLineSetsTheSlantOfATwoLinePlate) {
         "{ \"top\": 60, \"left\": 0, \"char_height\": 40, \"char_width\": 18, \"space_width\": 27, "
         "\"chars\": \"(AN)(AN)(AN)(AN)(AN)\" } ] } }")});
     r.schema_set = &set;
-    r.best_count = 1;
-    r.best[0].schema = 0;
-    r.best[0].start[0] = 0;
-    r.best[0].start[1] = 2;
-    r.best[0].score = 90.0f;
-    r.best[0].used = 1;
+    keep_one_placement(r, 0, 0, 90.0f, 2);
     ASSERT_EQ(build_final_regions(r, r.final_regions), 7);
 
     network_char_reader reader;
@@ -185,11 +176,7 @@ TEST(NetworkCharReader, LoadsNothingFromOutsideTheSlotBox) {
         }
         plate_schema_set set = set_of({uniform_schema("U7", 7, 8, 4)});
         r->schema_set = &set;
-        r->best_count = 1;
-        r->best[0].schema = 0;
-        r->best[0].start[0] = 0;
-        r->best[0].score = 90.0f;
-        r->best[0].used = 1;
+        keep_one_placement(*r, 0, 0);
         ASSERT_EQ(build_final_regions(*r, r->final_regions), 7);
         network_char_reader reader;
         read[run].resize(ocr_char_slots);

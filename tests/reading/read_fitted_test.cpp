@@ -124,12 +124,7 @@ TEST(ReadPlate, AcceptanceAtFiftyFive) {
         read_fixture f(set);
         lay_out(*f.r, f.set.schemas[0], 0, 2.0f, 0, 0, 30);
         read_as(f.ocr, "ABCDEFG", 100.0f);
-        f.r->best_count = 1;
-        f.r->best[0].reset();
-        f.r->best[0].schema = 0;
-        f.r->best[0].start[0] = 0;
-        f.r->best[0].score = k.schema_score;
-        f.r->best[0].used = 1;
+        keep_one_placement(*f.r, 0, 0, k.schema_score);
         build_final_regions(*f.r, f.r->final_regions);
         EXPECT_EQ(read_plate(*f.r), k.accepted) << k.schema_score;
         ASSERT_FLOAT_EQ(f.slot.reading.score, 100.0f);  // regularity: the confidence is the schema score
@@ -187,13 +182,7 @@ TEST(ReadPlate, UnusableTablesLeaveTheSlotReset) {
             f.r->final_of[p] = p;
         }
         read_as(f.ocr, "ABCDEFGHIJKLMN");
-        f.r->best_count = 1;
-        f.r->best[0].reset();
-        f.r->best[0].schema = 0;
-        f.r->best[0].start[0] = 0;
-        f.r->best[0].start[1] = 7;
-        f.r->best[0].score = 90.0f;
-        f.r->best[0].used = 1;
+        keep_one_placement(*f.r, 0, 0, 90.0f, 7);
         EXPECT_FALSE(read_plate(*f.r));
         expect_reset(f.slot);
     }
