@@ -288,6 +288,32 @@ TEST_F(SignScene, BinarisationWritesOnlyTheSignArea) {
     }
 }
 
+// A session over picture `p` whose one candidate is the digit group `group`
+// (its type and index set here), with a kept plate of characters `plate_h`
+// pixels high nearby, so that the group may be read as a sign.
+std::unique_ptr<anpr_session> session_with_group(const picture16 &p, region_subset &group, int32_t plate_h) {
+    group.type = candidate_digit_group;
+    group.candidate_index = 0;
+    auto s = std::make_unique<anpr_session>();
+    s->pixels = p.px;
+    s->height = p.height;
+    s->width = p.width;
+    EXPECT_TRUE(s->candidates.append_copy(group));
+    set_plate(*s, 0, 20, 120, plate_h);
+    s->plate_count = 1;
+    return s;
+}
+
+// The digit of box x0..x0+w-1, y0..y0+h-1 as localisation gives it.
+region_item digit_item(int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    region_item it;
+    it.x0 = x0;
+    it.x1 = x0 + w - 1;
+    it.y0 = y0;
+    it.y1 = y0 + h - 1;
+    return it;
+}
+
 // A 100 or 120 whose narrow "1" localisation left out: the digit group
 // holds only the last two digits.  The sign area's own labelling has the 1
 // just left of them, and the sign reads with it, its circle round all three.
@@ -307,25 +333,12 @@ TEST(SignRecognizer, TheOneLeftOutOfTheGroupIsReadWithIt) {
         p.disc_one(x, cy - h / 2, widths[0], h, 30);
         x += widths[0] + gap;
         region_subset group;
-        group.type = candidate_digit_group;
-        group.candidate_index = 0;
         for (int k = 1; k < 3; ++k) {
             p.digit(digits[k], x, cy - h / 2, widths[k], h, 30);
-            region_item it;
-            it.x0 = x;
-            it.x1 = x + widths[k] - 1;
-            it.y0 = cy - h / 2;
-            it.y1 = cy - h / 2 + h - 1;
-            ASSERT_TRUE(group.append(it));
+            ASSERT_TRUE(group.append(digit_item(x, cy - h / 2, widths[k], h)));
             x += widths[k] + gap;
         }
-        auto s = std::make_unique<anpr_session>();
-        s->pixels = p.px;
-        s->height = p.height;
-        s->width = p.width;
-        ASSERT_TRUE(s->candidates.append_copy(group));
-        set_plate(*s, 0, 20, 120, h - 1);  // a kept plate of the digits' height nearby
-        s->plate_count = 1;
+        auto s = session_with_group(p, group, h - 1);  // a kept plate of the digits' height
         recognize_signs(*s, max_plate_attempts);
         ASSERT_EQ(s->sign_count, 1);
         EXPECT_EQ(std::string(s->signs[0].text), std::string("MS") + digits);
@@ -345,17 +358,10 @@ void draw_disc(picture16 &p, region_subset &group, const char *digits, int32_t c
     p.thick_ring(cx, cy, 1.125 * h, 1.425 * h, 76);
     const int32_t w = h * 11 / 20, gap = std::max(2, h / 7);
     group.reset();
-    group.type = candidate_digit_group;
-    group.candidate_index = 0;
     int32_t x = cx - (2 * w + gap) / 2;
     for (int k = 0; k < 2; ++k) {
         p.digit(digits[k], x, cy - h / 2, w, h, 30);
-        region_item it;
-        it.x0 = x;
-        it.x1 = x + w - 1;
-        it.y0 = cy - h / 2 + 1;
-        it.y1 = cy - h / 2 + h - 2;
-        group.append(it);
+        group.append(digit_item(x, cy - h / 2 + 1, w, h - 2));
         x += w + gap;
     }
 }
@@ -388,13 +394,7 @@ TEST(SignRecognizer, WhatLiesRoundTheSignAreaChangesNothing) {
         sign_result first;
         for (const auto &fill : left_over) {
             SCOPED_TRACE(fill.name);
-            auto s = std::make_unique<anpr_session>();
-            s->pixels = p.px;
-            s->height = p.height;
-            s->width = p.width;
-            ASSERT_TRUE(s->candidates.append_copy(group));
-            set_plate(*s, 0, 20, 120, d.h - 1);
-            s->plate_count = 1;
+            auto s = session_with_group(p, group, d.h - 1);
             ASSERT_EQ(s->binarised.reserve(s->height, s->width), 0);
             for (int32_t y = 0; y < s->height; ++y)
                 for (int32_t x = 0; x < s->width; ++x)
