@@ -42,7 +42,14 @@
  *   When the library is loaded it reads its settings and extra plate layouts
  *   once from "vartel.ini" in the current directory (missing: built-in
  *   defaults).  ANPR_SetParameter changes a few of them; settings belong to
- *   the process, not to a handle.
+ *   the process, not to a handle.  Section and key names in the file match
+ *   in any case; values do not.  An integer setting keeps the leading
+ *   digits of its value ("12px" is 12), and a value that does not start
+ *   with a number stores 0, from the file or from a JSON text alike.
+ *   OCR/Type must be exactly "backpropagation" (the default): with any
+ *   other value, "BackPropagation" included, no network is loaded, no
+ *   plate is ever read (ANPR_Recognize returns 0), and every recognition
+ *   reads the settings file again, dropping what ANPR_SetParameter set.
  *
  * Threads
  *   Every function may be called from any thread, and different handles may
@@ -188,7 +195,9 @@ ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE handle, ANPR_IMAGE image);
  *                                default; values above 3 keep 3).
  *   ANPR_PARAM_MAX_ALTERNATIVES  alternatives per character that the
  *                                ANPR_GetAltCharacter* functions serve, 0..8
- *                                (4 by default).
+ *                                (4 by default).  The classifier keeps as
+ *                                many, so 0 is accepted but then no plate
+ *                                is read at all.
  *   ANPR_PARAM_MIN_CHAR_HEIGHT   WorkSettings/minChrHeight, >= 0 (12 by
  *                                default): the character height in pixels
  *                                that localisation aims at, not a limit
@@ -211,8 +220,9 @@ ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE handle, ANPR_IMAGE image);
  *                                held, the three built-in ones included.
  *
  * A change lasts until the library is unloaded; it is lost earlier only
- * when vartel.ini names an OCR type other than "backpropagation", in which
- * case every recognition reads the settings file again.  Waits for a
+ * when vartel.ini names an OCR type other than exactly "backpropagation"
+ * (then no plate is read at all, see "Settings" above), in which case every
+ * recognition reads the settings file again.  Waits for a
  * running recognition to finish, so a recognition never sees a setting
  * change under it.
  *
@@ -237,11 +247,19 @@ ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value);
  *
  * The plates of the previous recognition on this handle are dropped first,
  * so after any failure other than ANPR_E_HANDLE the handle holds no plates.
- * Plates read with a confidence of 55 or more are kept, in no particular
- * order, up to ANPR_PARAM_MAX_PLATES (at most 3; the most confident win);
- * two readings of the same text count once.  When the settings name a DrawPath
- * and DrawRoi or DrawChars is set, the call also writes its debug overlay
- * as a BMP file into that folder.  See "Threads" above for concurrent calls.
+ * Plates read with a confidence of 55 or more are kept, up to
+ * ANPR_PARAM_MAX_PLATES (at most 3; the most confident win); two readings
+ * of the same text count once.  The kept plates are then ranked, index 0
+ * first: the plate with more characters read under its layout comes first;
+ * of plates with as many, one whose rectangle keeps clear of the picture's
+ * edges comes before one the edge cuts; then the more confident one; plates
+ * that tie on all three keep the order in which they were found.
+ * When the settings name a DrawPath and DrawRoi or DrawChars is not 0, the
+ * call also writes its debug overlay as DrawPath/dalvesta.bmp; the folder
+ * must exist (nothing is written, and nothing is said, when it does not).
+ * DrawPath is "c:/temp/anpr" by default, which on Linux is a folder of that
+ * relative name under the working directory.  See "Threads" above for
+ * concurrent calls.
  *
  * Returns the number of plates (0 to 3); ANPR_E_HANDLE when handle is not
  * live; ANPR_E_BUSY when two recognitions are already running;
