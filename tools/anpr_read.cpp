@@ -1,6 +1,7 @@
 // anpr-read: the example client.  Reads the plates of each image given and
 // prints them, using nothing of the library but its public C interface (the
-// settings file is looked at with inih only to know what --draw may add).
+// settings file is looked at with inih only to see which settings it sets:
+// the client adds its own choices only where the file is silent).
 //
 //   anpr-read [-v] [--json] [--draw DIR] IMAGE...
 //
@@ -24,6 +25,10 @@
 
 namespace {
 
+// The alternatives per character shown when vartel.ini does not set
+// WorkSettings/maxCharAlternatives; a count the file sets holds.
+constexpr int32_t default_alternatives = 4;
+
 struct options {
     bool verbose = false;
     bool json = false;
@@ -34,14 +39,17 @@ struct options {
 void usage(FILE *to) {
     std::fprintf(to,
                  "usage: anpr-read [-v] [--json] [--draw DIR] IMAGE...\n"
-                 "  -v          also print each character's alternatives (text output)\n"
+                 "  -v          also print each character's alternatives (text output):\n"
+                 "              as many as maxCharAlternatives in ./vartel.ini, %d when\n"
+                 "              the file does not set it\n"
                  "  --json      one JSON object per image instead of text; it always\n"
                  "              holds the alternatives\n"
                  "  --draw DIR  have the library write its debug overlay of each image\n"
                  "              into DIR, as <image name without extension>.overlay.bmp;\n"
                  "              the settings of ./vartel.ini hold\n"
                  "The time printed covers loading the image and its recognition (with\n"
-                 "--draw, drawing the overlay too).\n");
+                 "--draw, drawing the overlay too).\n",
+                 default_alternatives);
 }
 
 const char *error_text(int rc) {
@@ -83,7 +91,9 @@ struct plate_out {
     std::vector<std::vector<std::pair<char, int>>> alternatives;
 };
 
-std::vector<plate_out> read_plates(ANPR_HANDLE h, int count, int max_alts) {
+// The plates of the last recognition, each character with every alternative
+// the library serves: it refuses the index past WorkSettings/maxCharAlternatives.
+std::vector<plate_out> read_plates(ANPR_HANDLE h, int count) {
     std::vector<plate_out> plates;
     for (int i = 0; i < count; ++i) {
         plate_out p;
@@ -94,7 +104,7 @@ std::vector<plate_out> read_plates(ANPR_HANDLE h, int count, int max_alts) {
         ANPR_GetPlateRect(h, i, &p.top, &p.left, &p.right, &p.bottom);
         for (int c = 0; c < chars; ++c) {
             std::vector<std::pair<char, int>> alts;
-            for (int a = 0; a < max_alts; ++a) {
+            for (int a = 0;; ++a) {
                 char v = ' ';
                 int conf = 0;
                 if (ANPR_GetAltCharacterValue(h, i, c, a, &v) != ANPR_OK) break;
@@ -151,13 +161,6 @@ void print_json(const std::string &file, const std::vector<plate_out> &plates, d
     std::printf("]}\n");
 }
 
-// --draw.  The library draws its overlay when its settings name a DrawPath
-// and DrawRoi or DrawChars is not 0.  Those settings are added after
-// ANPR_Init, as a JSON text of settings, on top of what vartel.ini in the
-// working directory set; every other setting stays the file's.  DrawChars=1
-// (the plate texts) is added only when the file does not set DrawChars
-// itself, so that DrawChars=0 there still draws the frames alone.
-
 // Whether the working directory's vartel.ini has a line for `key` in the
 // section `section`.  The file is read with the parser the library reads it
 // with, and names are matched without regard to case, as the library matches
@@ -178,6 +181,21 @@ bool settings_file_names(const char *section, const char *key) {
         &w);
     return w.found;
 }
+
+// Sets the alternatives per character to the client's default unless the
+// settings file chose a count.
+void choose_alternatives(ANPR_HANDLE h) {
+    if (settings_file_names("WorkSettings", "maxCharAlternatives")) return;
+    int32_t count = default_alternatives;
+    ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &count);
+}
+
+// --draw.  The library draws its overlay when its settings name a DrawPath
+// and DrawRoi or DrawChars is not 0.  Those settings are added after
+// ANPR_Init, as a JSON text of settings, on top of what vartel.ini in the
+// working directory set; every other setting stays the file's.  DrawChars=1
+// (the plate texts) is added only when the file does not set DrawChars
+// itself, so that DrawChars=0 there still draws the frames alone.
 
 // The absolute path of the --draw folder, or "" after a message when it is
 // not a folder or cannot be named in a JSON text of settings (the library
@@ -274,8 +292,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "anpr-read: cannot open the library\n");
         return 1;
     }
-    int max_alts = 4;
-    ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &max_alts);
+    choose_alternatives(h);
     if (!draw_dir.empty()) {
         const int rc = switch_drawing_on(h, draw_dir);
         if (rc != ANPR_OK) {
@@ -312,7 +329,7 @@ int main(int argc, char **argv) {
                              error_text(n), n);
             status = 1;
         } else {
-            std::vector<plate_out> plates = read_plates(h, n, max_alts);
+            std::vector<plate_out> plates = read_plates(h, n);
             if (opt.json)
                 print_json(file, plates, ms, nullptr);
             else

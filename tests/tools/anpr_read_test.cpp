@@ -1,7 +1,8 @@
 // Tests of the example client anpr-read, run as a program from a working
 // directory of the test's own: --draw adds the drawing settings to those the
 // directory's vartel.ini sets, so a drawing run reads as a plain one does,
-// and the overlay's texts follow the file's DrawChars.
+// the overlay's texts follow the file's DrawChars, and -v shows the
+// alternatives the file asks for.
 //
 // The program is looked for beside this test's binary, where the build puts
 // it (build/tools/anpr-read for build/tests/test_tools).
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +139,36 @@ TEST_F(AnprRead, OverlayTextsFollowDrawChars) {
     const long frame_only = cases[2].pixels;
     EXPECT_GT(cases[0].pixels, frame_only * 3 / 2) << "no settings file: the texts are drawn";
     EXPECT_GT(cases[1].pixels, frame_only * 3 / 2) << "DrawChars=1: the texts are drawn";
+}
+
+TEST_F(AnprRead, AlternativesFollowTheSettingsFile) {
+    // -v shows as many alternatives per character as vartel.ini asks for, and
+    // the client's four when the file does not say.  A character may have
+    // fewer; most of the sample's have more than eight.
+    struct alternatives_case {
+        const char *settings;  // nullptr: no settings file
+        size_t most;           // alternatives of the character with most
+    } cases[] = {
+        {nullptr, 4},
+        {"[WorkSettings]\nmaxCharAlternatives=8\n", 8},
+        {"[worksettings]\nmaxcharalternatives = 1\n", 1},
+        {"[WorkSettings]\nminChrHeight=12\n", 4},
+    };
+    const std::regex char_line("\n    char [0-9]+:((?: \\S [0-9]+)*)");
+    for (const alternatives_case &c : cases) {
+        if (c.settings) write_file(work.path / "vartel.ini", c.settings);
+        const run_result r = run_reader(c.settings ? work.path : bare.path, "-v '" + sample + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        int chars = 0;
+        size_t most = 0;
+        for (std::sregex_iterator m(r.output.begin(), r.output.end(), char_line), end; m != end;
+             ++m, ++chars) {
+            const std::string shown = (*m)[1];  // " E 99 F 0 ...": two blanks per alternative
+            most = std::max(most, static_cast<size_t>(std::count(shown.begin(), shown.end(), ' ')) / 2);
+        }
+        EXPECT_EQ(chars, 7) << r.output;
+        EXPECT_EQ(most, c.most) << (c.settings ? c.settings : "no settings file") << r.output;
+    }
 }
 
 }  // namespace
