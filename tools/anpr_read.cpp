@@ -1,6 +1,7 @@
 // anpr-read: the example client.  Reads the plates of each image given and
 // prints them, using nothing of the library but its public C interface (the
-// settings file is looked at with inih only to know what --draw may add).
+// settings file is looked at with inih only to see which settings it sets:
+// the client adds its own choices only where the file is silent).
 //
 //   anpr-read [-v] [--json] [--draw DIR] IMAGE...
 //
@@ -8,6 +9,7 @@
 // could not be loaded or recognised, 2 for a usage error.
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,10 @@
 #include "anpr.h"
 
 namespace {
+
+// The alternatives per character shown when vartel.ini does not set
+// WorkSettings/maxCharAlternatives; a count the file sets holds.
+constexpr int32_t default_alternatives = 4;
 
 struct options {
     bool verbose = false;
@@ -34,14 +41,17 @@ struct options {
 void usage(FILE *to) {
     std::fprintf(to,
                  "usage: anpr-read [-v] [--json] [--draw DIR] IMAGE...\n"
-                 "  -v          also print each character's alternatives (text output)\n"
+                 "  -v          also print each character's alternatives (text output):\n"
+                 "              as many as maxCharAlternatives in ./vartel.ini, %d when\n"
+                 "              the file does not set it\n"
                  "  --json      one JSON object per image instead of text; it always\n"
                  "              holds the alternatives\n"
                  "  --draw DIR  have the library write its debug overlay of each image\n"
                  "              into DIR, as <image name without extension>.overlay.bmp;\n"
                  "              the settings of ./vartel.ini hold\n"
                  "The time printed covers loading the image and its recognition (with\n"
-                 "--draw, drawing the overlay too).\n");
+                 "--draw, drawing the overlay too).\n",
+                 default_alternatives);
 }
 
 const char *error_text(int rc) {
@@ -83,7 +93,9 @@ struct plate_out {
     std::vector<std::vector<std::pair<char, int>>> alternatives;
 };
 
-std::vector<plate_out> read_plates(ANPR_HANDLE h, int count, int max_alts) {
+// The plates of the last recognition, each character with every alternative
+// the library serves: it refuses the index past WorkSettings/maxCharAlternatives.
+std::vector<plate_out> read_plates(ANPR_HANDLE h, int count) {
     std::vector<plate_out> plates;
     for (int i = 0; i < count; ++i) {
         plate_out p;
@@ -94,7 +106,7 @@ std::vector<plate_out> read_plates(ANPR_HANDLE h, int count, int max_alts) {
         ANPR_GetPlateRect(h, i, &p.top, &p.left, &p.right, &p.bottom);
         for (int c = 0; c < chars; ++c) {
             std::vector<std::pair<char, int>> alts;
-            for (int a = 0; a < max_alts; ++a) {
+            for (int a = 0;; ++a) {
                 char v = ' ';
                 int conf = 0;
                 if (ANPR_GetAltCharacterValue(h, i, c, a, &v) != ANPR_OK) break;
@@ -151,13 +163,6 @@ void print_json(const std::string &file, const std::vector<plate_out> &plates, d
     std::printf("]}\n");
 }
 
-// --draw.  The library draws its overlay when its settings name a DrawPath
-// and DrawRoi or DrawChars is not 0.  Those settings are added after
-// ANPR_Init, as a JSON text of settings, on top of what vartel.ini in the
-// working directory set; every other setting stays the file's.  DrawChars=1
-// (the plate texts) is added only when the file does not set DrawChars
-// itself, so that DrawChars=0 there still draws the frames alone.
-
 // Whether the working directory's vartel.ini has a line for `key` in the
 // section `section`.  The file is read with the parser the library reads it
 // with, and names are matched without regard to case, as the library matches
@@ -178,6 +183,24 @@ bool settings_file_names(const char *section, const char *key) {
         &w);
     return w.found;
 }
+
+// Sets the alternatives per character to the client's default unless the
+// settings file chose a count.
+void choose_alternatives(ANPR_HANDLE h) {
+    if (settings_file_names("WorkSettings", "maxCharAlternatives")) return;
+    int32_t count = default_alternatives;
+    ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &count);
+}
+
+// --draw.  The library draws its overlay when its settings name a DrawPath
+// and DrawRoi or DrawChars is not 0, always into the same file name there.
+// Each run draws into a folder of its own inside DIR, so that runs on one
+// DIR at once never write or move each other's file, and moves every overlay
+// to DIR under its image's name.  The drawing settings are added after
+// ANPR_Init, as a JSON text of settings, on top of what vartel.ini in the
+// working directory set; every other setting stays the file's.  DrawChars=1
+// (the plate texts) is added only when the file does not set DrawChars
+// itself, so that DrawChars=0 there still draws the frames alone.
 
 // The absolute path of the --draw folder, or "" after a message when it is
 // not a folder or cannot be named in a JSON text of settings (the library
@@ -205,24 +228,53 @@ std::string draw_folder(const std::string &given) {
     return dir;
 }
 
-// Switches the overlay on for every recognition of the process; the
-// library's code when it refuses.
-int switch_drawing_on(ANPR_HANDLE h, const std::string &dir) {
-    std::string json = "{\"WorkSettings\":{\"DrawPath\":\"" + dir + "\",\"DrawRoi\":\"1\"";
+// The library writes the overlay of every recognition as DRAWPATH/dalvesta.bmp.
+std::string drawn_file(const std::string &draw_path) {
+    return draw_path + "/dalvesta.bmp";
+}
+
+// The run's own folder for the library to draw in: DIR/.anpr-read-XXXXXX,
+// removed with whatever is left in it when main returns, on every path (a
+// name made by mkdtemp passes every check draw_folder made of DIR).
+class private_draw_path {
+public:
+    // Makes the folder; path() is "" after a message when it cannot.
+    explicit private_draw_path(const std::string &dir) {
+        std::string pattern = dir + "/.anpr-read-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+        else
+            std::fprintf(stderr, "anpr-read: --draw: cannot make a folder in %s: %s\n", dir.c_str(),
+                         std::strerror(errno));
+    }
+    ~private_draw_path() {
+        if (path_.empty()) return;
+        std::remove(drawn_file(path_).c_str());
+        rmdir(path_.c_str());
+    }
+    private_draw_path(const private_draw_path &) = delete;
+    private_draw_path &operator=(const private_draw_path &) = delete;
+
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Switches the overlay on, drawn into `draw_path`, for every recognition of
+// the process; the library's code when it refuses.
+int switch_drawing_on(ANPR_HANDLE h, const std::string &draw_path) {
+    std::string json = "{\"WorkSettings\":{\"DrawPath\":\"" + draw_path + "\",\"DrawRoi\":\"1\"";
     if (!settings_file_names("WorkSettings", "DrawChars")) json += ",\"DrawChars\":\"1\"";
     json += "}}";
     return ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, json.data());
 }
 
-// The library writes the overlay of every recognition as DIR/dalvesta.bmp.
-std::string drawn_file(const std::string &dir) {
-    return dir + "/dalvesta.bmp";
-}
-
-// Gives the overlay just drawn the image's name, without its extension, so
-// one run over many images keeps every overlay.
-std::string keep_overlay(const std::string &dir, const std::string &image) {
-    std::string from = drawn_file(dir);
+// Moves the overlay just drawn in `draw_path` to `dir` under the image's
+// name, without its extension, so one run over many images keeps every
+// overlay; its new path, or "" when there was none to move.
+std::string keep_overlay(const std::string &draw_path, const std::string &dir, const std::string &image) {
+    std::string from = drawn_file(draw_path);
     size_t slash = image.find_last_of('/');
     std::string base = image.substr(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = base.find_last_of('.');
@@ -264,9 +316,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string draw_dir;
+    std::optional<private_draw_path> draw_path;  // with --draw
     if (!opt.draw_dir.empty()) {
         draw_dir = draw_folder(opt.draw_dir);
         if (draw_dir.empty()) return 2;
+        draw_path.emplace(draw_dir);
+        if (draw_path->path().empty()) return 1;
     }
 
     ANPR_HANDLE h = nullptr;
@@ -274,10 +329,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "anpr-read: cannot open the library\n");
         return 1;
     }
-    int max_alts = 4;
-    ANPR_SetParameter(h, ANPR_PARAM_MAX_ALTERNATIVES, &max_alts);
-    if (!draw_dir.empty()) {
-        const int rc = switch_drawing_on(h, draw_dir);
+    choose_alternatives(h);
+    if (draw_path) {
+        const int rc = switch_drawing_on(h, draw_path->path());
         if (rc != ANPR_OK) {
             std::fprintf(stderr, "anpr-read: --draw: the library refused the drawing settings (%d)\n", rc);
             ANPR_Done(h);
@@ -287,8 +341,8 @@ int main(int argc, char **argv) {
 
     int status = 0;
     for (const std::string &file : opt.images) {
-        // A file left from an earlier run must not pass for this image's overlay.
-        if (!draw_dir.empty()) std::remove(drawn_file(draw_dir).c_str());
+        // An earlier image's overlay that could not be moved must not pass for this one's.
+        if (draw_path) std::remove(drawn_file(draw_path->path()).c_str());
         auto t0 = std::chrono::steady_clock::now();
         ANPR_IMAGE image = nullptr;
         if (ANPR_LoadImage(h, file.c_str(), &image) != ANPR_OK) {
@@ -312,14 +366,14 @@ int main(int argc, char **argv) {
                              error_text(n), n);
             status = 1;
         } else {
-            std::vector<plate_out> plates = read_plates(h, n, max_alts);
+            std::vector<plate_out> plates = read_plates(h, n);
             if (opt.json)
                 print_json(file, plates, ms, nullptr);
             else
                 print_text(file, plates, ms, opt.verbose);
         }
-        if (!draw_dir.empty() && n >= 0) {
-            std::string overlay = keep_overlay(draw_dir, file);
+        if (draw_path && n >= 0) {
+            std::string overlay = keep_overlay(draw_path->path(), draw_dir, file);
             if (overlay.empty())
                 std::fprintf(stderr, "anpr-read: %s: no overlay was written\n", file.c_str());
             else if (!opt.json)

@@ -1,7 +1,9 @@
 // Tests of the example client anpr-read, run as a program from a working
 // directory of the test's own: --draw adds the drawing settings to those the
 // directory's vartel.ini sets, so a drawing run reads as a plain one does,
-// and the overlay's texts follow the file's DrawChars.
+// the overlay's texts follow the file's DrawChars, runs drawing into one
+// folder at once keep apart and leave only their overlays, and -v shows the
+// alternatives the file asks for.
 //
 // The program is looked for beside this test's binary, where the build puts
 // it (build/tools/anpr-read for build/tests/test_tools).
@@ -10,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,12 +50,15 @@ struct run_result {
     std::string output;  // standard output and standard error
 };
 
-// Runs anpr-read with `args` in the folder `cwd`.
-run_result run_reader(const fs::path &cwd, const std::string &args) {
+// Starts anpr-read with `args` in the folder `cwd`; finish_reader waits for it.
+FILE *start_reader(const fs::path &cwd, const std::string &args) {
     const std::string command =
         "cd '" + cwd.string() + "' && '" + reader_program().string() + "' " + args + " 2>&1";
+    return popen(command.c_str(), "r");
+}
+
+run_result finish_reader(FILE *p) {
     run_result r;
-    FILE *p = popen(command.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     size_t n;
@@ -60,6 +66,11 @@ run_result run_reader(const fs::path &cwd, const std::string &args) {
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// Runs anpr-read with `args` in the folder `cwd`.
+run_result run_reader(const fs::path &cwd, const std::string &args) {
+    return finish_reader(start_reader(cwd, args));
 }
 
 // The JSON line of a run without its time, which differs from run to run.
@@ -71,21 +82,61 @@ void write_file(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// A 24-bit BMP file: its size and where its rows are.  w and h are -1 when
+// the file is not such a BMP or is cut short.
+struct bmp24 {
+    long w = -1, h = -1, offset = 0, stride = 0;
+    std::vector<unsigned char> bytes;
+};
+
+bmp24 read_bmp24(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    bmp24 bmp;
+    bmp.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> &b = bmp.bytes;
+    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return bmp;
+    const long w = u32(18), h = u32(22), offset = u32(10), stride = (w * 3 + 3) & ~3L;
+    if (w <= 0 || h <= 0 || offset + stride * h > static_cast<long>(b.size())) return bmp;
+    bmp.w = w;
+    bmp.h = h;
+    bmp.offset = offset;
+    bmp.stride = stride;
+    return bmp;
+}
+
+// Writes a w x h 24-bit BMP of one grey level.
+void write_grey_bmp(const fs::path &path, int w, int h, unsigned char grey) {
+    const int stride = (w * 3 + 3) & ~3;
+    const int pixels = stride * h;
+    std::vector<unsigned char> b(54, 0);
+    auto put32 = [&](size_t at, int v) {
+        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + pixels);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, pixels);
+    b.resize(54 + pixels, grey);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+}
+
 // Pixels of a 24-bit BMP whose red, green and blue are not all equal: the
 // overlay is a grey copy of the picture, so these are what was drawn on it.
 // -1 when the file is not such a BMP.
-long drawn_pixels(const fs::path &bmp) {
-    std::ifstream in(bmp, std::ios::binary);
-    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return -1;
-    const long w = u32(18), h = u32(22), offset = u32(10), stride = (w * 3 + 3) & ~3L;
-    if (w <= 0 || h <= 0 || offset + stride * h > static_cast<long>(b.size())) return -1;
+long drawn_pixels(const fs::path &path) {
+    const bmp24 bmp = read_bmp24(path);
+    if (bmp.w < 0) return -1;
     long n = 0;
-    for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) {
-            const unsigned char *px = &b[offset + y * stride + 3 * x];
+    for (long y = 0; y < bmp.h; ++y)
+        for (long x = 0; x < bmp.w; ++x) {
+            const unsigned char *px = &bmp.bytes[bmp.offset + y * bmp.stride + 3 * x];
             if (px[0] != px[1] || px[1] != px[2]) ++n;
         }
     return n;
@@ -137,6 +188,103 @@ TEST_F(AnprRead, OverlayTextsFollowDrawChars) {
     const long frame_only = cases[2].pixels;
     EXPECT_GT(cases[0].pixels, frame_only * 3 / 2) << "no settings file: the texts are drawn";
     EXPECT_GT(cases[1].pixels, frame_only * 3 / 2) << "DrawChars=1: the texts are drawn";
+}
+
+TEST_F(AnprRead, AlternativesFollowTheSettingsFile) {
+    // -v shows as many alternatives per character as vartel.ini asks for, and
+    // the client's four when the file does not say.  A character may have
+    // fewer; most of the sample's have more than eight.
+    struct alternatives_case {
+        const char *settings;  // nullptr: no settings file
+        size_t most;           // alternatives of the character with most
+    } cases[] = {
+        {nullptr, 4},
+        {"[WorkSettings]\nmaxCharAlternatives=8\n", 8},
+        {"[worksettings]\nmaxcharalternatives = 1\n", 1},
+        {"[WorkSettings]\nminChrHeight=12\n", 4},
+    };
+    const std::regex char_line("\n    char [0-9]+:((?: \\S [0-9]+)*)");
+    for (const alternatives_case &c : cases) {
+        if (c.settings) write_file(work.path / "vartel.ini", c.settings);
+        const run_result r = run_reader(c.settings ? work.path : bare.path, "-v '" + sample + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        int chars = 0;
+        size_t most = 0;
+        for (std::sregex_iterator m(r.output.begin(), r.output.end(), char_line), end; m != end;
+             ++m, ++chars) {
+            const std::string shown = (*m)[1];  // " E 99 F 0 ...": two blanks per alternative
+            most = std::max(most, static_cast<size_t>(std::count(shown.begin(), shown.end(), ' ')) / 2);
+        }
+        EXPECT_EQ(chars, 7) << r.output;
+        EXPECT_EQ(most, c.most) << (c.settings ? c.settings : "no settings file") << r.output;
+    }
+}
+
+TEST_F(AnprRead, RunsDrawingIntoOneFolderAtOnceKeepTheirOwnOverlays) {
+    // Two runs at once on one --draw folder, one over wide pictures, one over
+    // tall ones, each with a missing image among them: every overlay must be
+    // its own picture's, whole, and the folder must hold nothing else.  Many
+    // small pictures: each run then spends much of its time drawing and
+    // moving overlays, so runs sharing one place to draw in collide at once.
+    struct run_case {
+        const char *prefix;
+        int w, h;
+        unsigned char grey;
+        std::string args;
+        FILE *pipe = nullptr;
+    } runs[] = {{"wide", 160, 120, 60, "", nullptr}, {"tall", 120, 160, 190, "", nullptr}};
+    constexpr int images_per_run = 100;
+    fs::create_directory(work.path / "in");
+    for (run_case &r : runs) {
+        const fs::path picture = work.path / "in" / (std::string(r.prefix) + ".bmp");
+        write_grey_bmp(picture, r.w, r.h, r.grey);
+        r.args = "--draw out";
+        for (int i = 0; i < images_per_run; ++i) {
+            // Links keep the fixture small; each gives its overlay its own name.
+            const std::string name = r.prefix + std::to_string(i) + ".bmp";
+            fs::create_symlink(picture, work.path / "in" / name);
+            r.args += " in/" + name;
+            if (i == images_per_run / 2) r.args += " in/missing.bmp";
+        }
+    }
+    for (run_case &r : runs) r.pipe = start_reader(work.path, r.args);
+    for (run_case &r : runs) {
+        const run_result done = finish_reader(r.pipe);
+        EXPECT_EQ(done.status, 1) << done.output;  // the missing image
+        EXPECT_EQ(done.output.find("no overlay"), std::string::npos) << done.output;
+    }
+    int overlays = 0;
+    for (const fs::directory_entry &e : fs::directory_iterator(work.path / "out")) {
+        const std::string name = e.path().filename().string();
+        const run_case *from = nullptr;
+        for (const run_case &r : runs)
+            if (name.rfind(r.prefix, 0) == 0) from = &r;
+        if (!from || name.size() < 12 || name.compare(name.size() - 12, 12, ".overlay.bmp") != 0) {
+            ADD_FAILURE() << "out/ holds " << name;
+            continue;
+        }
+        ++overlays;
+        const bmp24 bmp = read_bmp24(e.path());
+        EXPECT_EQ(bmp.w, from->w) << name;
+        EXPECT_EQ(bmp.h, from->h) << name;
+        if (bmp.w < 0) continue;
+        const unsigned char *middle = &bmp.bytes[bmp.offset + bmp.h / 2 * bmp.stride + bmp.w / 2 * 3];
+        EXPECT_NEAR(middle[1], from->grey, 4) << name;  // the conversion to grey may round down
+    }
+    EXPECT_EQ(overlays, 2 * images_per_run);
+}
+
+TEST_F(AnprRead, DrawLeavesNothingBehindWhenAnOverlayCannotBeMoved) {
+    // A folder holds the overlay's name, so the drawn file cannot be moved
+    // there: the run says so and still clears up where it drew.
+    write_grey_bmp(work.path / "grey.bmp", 160, 120, 128);
+    fs::create_directory(work.path / "out" / "grey.overlay.bmp");
+    const run_result r = run_reader(work.path, "--draw out grey.bmp");
+    EXPECT_NE(r.output.find("grey.bmp: no overlay was written"), std::string::npos) << r.output;
+    std::vector<std::string> left;
+    for (const fs::directory_entry &e : fs::directory_iterator(work.path / "out"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"grey.overlay.bmp"});
 }
 
 }  // namespace

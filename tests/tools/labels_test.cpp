@@ -1,5 +1,6 @@
 // Tests of anpr-eval's labels.csv reader: the format, the optional layout
-// column, bad lines named, quotes, and plates grouped by photo.
+// column, the header as spreadsheets save it, bad lines named, quotes, and
+// plates grouped by photo.
 
 #include "labels.h"
 
@@ -44,6 +45,39 @@ TEST(Labels, LayoutColumnIsOptional) {
     ASSERT_TRUE(read_labels(in, labels, error)) << error;
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].layout, "");
+}
+
+TEST(Labels, HeaderAsSpreadsheetsSaveIt) {
+    // A byte-order mark before the header and column names in any case, as
+    // spreadsheet programs write them; the mark is skipped on the first line
+    // only, so a data row starting with the same bytes keeps them.
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string row = "a.jpg,AB123CD,1,2,30,10,AA999AA\n";
+    struct header_case {
+        std::string csv;
+        std::string file;    // the label's file
+        std::string layout;  // and layout
+    } cases[] = {
+        {bom + "file,text,x,y,w,h,layout\r\n" + row, "a.jpg", "AA999AA"},
+        {bom + "text,file,x,y,w,h\n" + "AB123CD,a.jpg,1,2,30,10\n", "a.jpg", ""},
+        {"File,Text,X,Y,W,H,Layout\n" + row, "a.jpg", "AA999AA"},
+        {bom + "FILE, Text ,x,Y,w,H,LAYOUT,Note\n" + row, "a.jpg", "AA999AA"},
+        {"file,text,x,y,w,h\n" + bom + "b.jpg,AB123CD,1,2,30,10\n", bom + "b.jpg", ""},
+    };
+    for (const header_case &c : cases) {
+        std::istringstream in(c.csv);
+        std::vector<label> labels;
+        std::string error;
+        if (!read_labels(in, labels, error) || labels.size() != 1) {
+            ADD_FAILURE() << c.csv << "gives " << labels.size() << " labels: " << error;
+            continue;
+        }
+        EXPECT_EQ(labels[0].file, c.file) << c.csv;
+        EXPECT_EQ(labels[0].text, "AB123CD") << c.csv;
+        EXPECT_EQ(labels[0].layout, c.layout) << c.csv;
+        EXPECT_EQ(labels[0].where.h, 10) << c.csv;
+        EXPECT_EQ(labels[0].line, 2) << c.csv;
+    }
 }
 
 TEST(Labels, BadFilesNameTheLine) {

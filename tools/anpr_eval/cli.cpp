@@ -22,11 +22,12 @@ const char *const usage_text =
     "  --signs         read round speed signs too (SpeedStick 1) and report\n"
     "                  signs read right, missed and false against the labels\n"
     "                  of layout \"sign\"\n"
-    "DIR/labels.csv: a header naming the columns, in any order, then one row\n"
-    "per labelled plate.  Required: file (relative to DIR), text, and the box\n"
-    "x,y (top-left corner), w,h (width, height) in pixels.  Optional: layout\n"
-    "(figures per layout and for AA999AA; \"sign\" marks a round speed sign,\n"
-    "text MS and its digits, box round the disc).  Other columns are ignored.\n";
+    "DIR/labels.csv: a header naming the columns, in any order and any case\n"
+    "(a byte-order mark before it is skipped), then one row per labelled\n"
+    "plate.  Required: file (relative to DIR), text, and the box x,y (top-left\n"
+    "corner), w,h (width, height) in pixels.  Optional: layout (figures per\n"
+    "layout and for AA999AA; \"sign\" marks a round speed sign, text MS and\n"
+    "its digits, box round the disc).  Other columns are ignored.\n";
 
 const char *const speed_stick_on = "{ \"WorkSettings\": { \"SpeedStick\": \"1\" } }";
 

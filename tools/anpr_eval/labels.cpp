@@ -1,6 +1,7 @@
 // Labelled photos: reading labels.csv (see labels.h for the notes).
 #include "labels.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,11 +12,21 @@ namespace {
 
 constexpr const char *required_columns[] = {"file", "text", "x", "y", "w", "h"};
 
+// The UTF-8 byte-order mark spreadsheet programs put before the first line.
+constexpr const char utf8_bom[] = "\xEF\xBB\xBF";
+
 std::string trim(const std::string &s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
     while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
+}
+
+// A header name as the columns are looked up: trimmed, in lower case.
+std::string column_name(const std::string &field) {
+    std::string name = trim(field);
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 std::string at_line(int line, const std::string &what) {
@@ -78,6 +89,8 @@ bool read_labels(std::istream &in, std::vector<label> &out, std::string &error) 
     while (std::getline(in, text)) {
         ++line;
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (line == 1 && text.compare(0, sizeof utf8_bom - 1, utf8_bom) == 0)
+            text.erase(0, sizeof utf8_bom - 1);
         if (trim(text).empty()) continue;
         std::string why;
         if (!split_csv_line(text, fields, why)) {
@@ -85,7 +98,7 @@ bool read_labels(std::istream &in, std::vector<label> &out, std::string &error) 
             return false;
         }
         if (header_size == 0) {
-            for (size_t i = 0; i < fields.size(); ++i) column.emplace(trim(fields[i]), i);
+            for (size_t i = 0; i < fields.size(); ++i) column.emplace(column_name(fields[i]), i);
             for (const char *name : required_columns) {
                 if (column.count(name) == 0) {
                     error = at_line(line, std::string("the header has no column \"") + name +

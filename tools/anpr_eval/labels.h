@@ -17,6 +17,9 @@
 //   3. Every fault names the line (1-based, the header is line 1), because a
 //      hand-edited file of a hundred rows is otherwise hard to mend.
 //   4. Blank lines are skipped; a '\r' before the newline is dropped.
+//   5. Files saved by spreadsheet programs read as typed ones: a UTF-8
+//      byte-order mark at the start of the file is skipped, and header names
+//      are matched in any case ("File", "TEXT").
 #pragma once
 
 #include <cstddef>
