@@ -7,6 +7,8 @@
 //   recognize_plates    per candidate: binarise, read, score, keep the best;
 //                       then merge
 // Steps
+//   binarise_attempt         one attempt's binarisation of the candidate
+//   describe_candidate       the scratch slot set to the candidate, unread
 //   read_candidate_attempts  the attempts on one candidate of one image
 //   read_enlarged            the attempts on a small candidate, made in an
 //                            enlarged copy of its neighbourhood
@@ -28,6 +30,12 @@
 //      an enlarged copy; when no copy can be made it is read in the photo.
 //      The slot then holds the plate in photo coordinates with the photo
 //      candidate's character height.
+//   6. An attempt whose binarisation fails is not read: the binarised image
+//      then holds in the window whatever an earlier attempt, candidate or
+//      picture left there, and a read of it would report that plate.  The
+//      slot keeps the candidate's description with an empty reading
+//      (confidence -1); the next attempt plans from the last reading made
+//      (or the candidate's hint), as the failed one gave no extra score.
 #include "reading/recognize_plates.h"
 
 #include <memory>
@@ -78,51 +86,65 @@ struct attempt_tools {
     region_subset enlarged;  // a small candidate in its enlarged copy
 };
 
+// Binarises the window of attempt `k` on candidate `cand` (characters H
+// rows high) into the session's binarised image by the plan the attempt and
+// the next level give; false when the binarisation failed (note 6).
+bool binarise_attempt(anpr_session &session, const region_subset &cand, int32_t H, int32_t k,
+                      int32_t next_level, Binarizer &binarizer, attempt_plan &plan) {
+    binarizer.mean_char_height = H;
+    if (k == 0) {
+        binarizer.threshold_level = static_cast<float>(cand.hint_threshold);
+        binarizer.second_level = static_cast<float>(cand.hint_window);
+    }
+    plan = plan_attempt(k, next_level);
+    if (plan.set_level) binarizer.set_threshold_level(plan.level_percent);
+    binarizer.method = plan.method;
+    binarizer.src = session.pixels.data();
+    binarizer.dst = session.binarised.pixels;
+    binarizer.height = session.height;
+    binarizer.width = session.width;
+    const int32_t window[4] = {cand.x_min, cand.x_max, cand.y_min, cand.y_max};
+    for (int32_t e = 0; e < 4; ++e) binarizer.window[e] = window[e];
+    return binarizer.binarize() == imgproc_ok;
+}
+
+// The scratch slot as the candidate describes it, with no reading yet.
+void describe_candidate(plate_result &slot, const region_subset &cand, int32_t H) {
+    slot.reset();
+    slot.char_height = H;
+    slot.x_min = cand.x_min;
+    slot.x_max = cand.x_max;
+    slot.y_min = cand.y_min;
+    slot.y_max = cand.y_max;
+    slot.candidate_index = cand.candidate_index;
+    slot.plate_type = text_line_count(cand);
+}
+
 // The attempts on candidate `cand` (number `index` of the photo's list) over
 // the grey image of `session`; the best reading ends in the scratch slot
 // plates[plate_count], with the candidate's box, height and type.
 void read_candidate_attempts(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
                              attempt_tools &tools) {
-    Binarizer &binarizer = tools.binarizer;
     plate_reading &current = tools.current, &working = tools.working, &best = tools.best;
     current.reset();
     if (cand.level_percent != -1) current.next_level = cand.level_percent;
     best.reset();
-    const int32_t window[4] = {cand.x_min, cand.x_max, cand.y_min, cand.y_max};
     const int32_t H = mean_height(cand);
 
     plate_result &slot = session.plates[session.plate_count];
     for (int32_t k = 0; k < attempt_limit; ++k) {
         current.copy_to(working);
-        binarizer.mean_char_height = H;
-        if (k == 0) {
-            binarizer.threshold_level = static_cast<float>(cand.hint_threshold);
-            binarizer.second_level = static_cast<float>(cand.hint_window);
-        }
-        const attempt_plan plan = plan_attempt(k, working.next_level);
-        if (plan.set_level) binarizer.set_threshold_level(plan.level_percent);
-        binarizer.method = plan.method;
-        binarizer.src = session.pixels.data();
-        binarizer.dst = session.binarised.pixels;
-        binarizer.height = session.height;
-        binarizer.width = session.width;
-        for (int32_t e = 0; e < 4; ++e) binarizer.window[e] = window[e];
-        binarizer.binarize();
-
-        slot.reset();
-        slot.char_height = H;
-        slot.x_min = cand.x_min;
-        slot.x_max = cand.x_max;
-        slot.y_min = cand.y_min;
-        slot.y_max = cand.y_max;
-        slot.candidate_index = cand.candidate_index;
-        slot.plate_type = text_line_count(cand);
+        attempt_plan plan;
+        const bool binarised =
+            binarise_attempt(session, cand, H, k, working.next_level, tools.binarizer, plan);
+        describe_candidate(slot, cand, H);
+        if (!binarised) continue;
 
         attempt_info info;
         info.candidate = index;
         info.attempt = k;
         info.method = plan.method;
-        info.threshold_level = binarizer.threshold_level;
+        info.threshold_level = tools.binarizer.threshold_level;
         tools.reader->read(session, info);
         slot.reading.next_level = tools.reader->extra_score();
 

@@ -31,6 +31,13 @@
 //   7. This header stays free of the reader's own header, so the driver above
 //      can include it beside its own names; the reader's label buffer lives
 //      in the attempt reader, made once per call.
+//   8. An attempt whose binarisation fails (no memory for the window copy;
+//      Phansalkar's radius, half the character height, past the rank
+//      filter's limit for characters over about 2000 rows) reads nothing:
+//      the attempt reader is not run, the attempt gives no reading
+//      (confidence -1) and is never kept, and the later attempts still run.
+//      The best of the attempts that binarised is kept; when none did, the
+//      slot holds the candidate with an empty reading.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +72,9 @@ struct attempt_info {
 class plate_attempt_reader {
 public:
     virtual ~plate_attempt_reader() = default;
-    // The session's binarised image holds the candidate; the slot
-    // plates[plate_count] is set up (box, character height, type).
+    // The session's binarised image holds the candidate (called only after
+    // a binarisation that succeeded, note 8); the slot plates[plate_count]
+    // is set up (box, character height, type).
     virtual void read(anpr_session &session, const attempt_info &info) = 0;
     // The extra score of the attempt just read (the next attempt's level).
     virtual int32_t extra_score() = 0;

@@ -193,6 +193,53 @@ TEST(RecognizePlateChars, MergedBlobsWithoutPixels) {
     }
 }
 
+// A merged blob is loaded again from the crop within the plate's window: the
+// crop is shared by every candidate, and what lies outside the window is
+// another binarisation's.  Ink above and left of the window, between the
+// plate's lines and inside the blob's reload box (its columns widened by
+// the margin, its rows from line to line), must read as paper.
+TEST(RecognizePlateChars, AReloadedBlobSeesOnlyThePlateWindow) {
+    const int32_t window[4] = {2, 119, 10, 49};  // the blob's ink and the posts
+    auto read_blob = [&](bool windowed, bool ink_outside) {
+        reading_fixture f(50, 120);
+        blob_plate(f, 2, 30);
+        post(f.crop, 2, 12, 29, 26);  // the blob's ink, not labelled
+        if (ink_outside) {
+            f.crop.fill(0, 0, 30, window[2] - 1);  // above the window
+            f.crop.fill(0, 0, window[0] - 1, 49);  // left of it
+        }
+        if (windowed) std::copy(window, window + 4, f.plate.window);
+        recognize_plate_chars(f.o);
+        return f.o.results[0];
+    };
+    const char_result paper = read_blob(true, false);
+    ASSERT_EQ(paper.value1, kind_merged);
+    ASSERT_EQ(paper.value3, 0);  // reloaded and read
+    struct Case {
+        const char *what;
+        bool windowed;
+        bool same;  // reads as the blob on paper
+    };
+    const Case cases[] = {
+        {"within the window", true, true},
+        // The control: the ink lies where a reload without the window reads.
+        {"the whole crop", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const char_result r = read_blob(c.windowed, true);
+        EXPECT_EQ(r.value3, 0);
+        EXPECT_TRUE(std::equal(r.box2, r.box2 + 4, paper.box2));     // the reload box
+        EXPECT_EQ(std::equal(r.box, r.box + 4, paper.box), c.same);  // the ink read in it
+        if (!c.same) continue;
+        ASSERT_EQ(r.alt_count, paper.alt_count);
+        for (int32_t a = 0; a < r.alt_count; ++a) {
+            EXPECT_EQ(r.alt_chars[a], paper.alt_chars[a]) << a;
+            EXPECT_EQ(r.alt_conf[a], paper.alt_conf[a]) << a;
+        }
+    }
+}
+
 // A merged candidate of `count` posts of width w separated by gaps of 2,
 // 30 rows high, cut from the crop at (x, y).
 void merged_candidate(char_candidate &c, int32_t count, int32_t w, int32_t gap, int32_t x = 0,

@@ -322,20 +322,32 @@ TEST(LocatePlateChars, InkOutsideTheLabelledRectangleHasNoLabel) {
 // candidate's binarisation wrote only the slot's box: outside it lie other
 // candidates' ink or cells never written.  A position whose box reaches past
 // the slot box is localised the same whether the buffer holds ink or paper
-// there: box, grade, runs, gaps and side records alike.
+// there: box, grade, runs, gaps, side records and the regions around it
+// alike.
 TEST(LocatePlateChars, NothingOutsideTheSlotBoxIsInk) {
     struct row {
         std::string name;
-        int slot[4];   // x-min, x-max, y-min, y-max
-        int widen[4];  // the position's box past the glyph's: left, right, up, down
+        int slot[4];                             // x-min, x-max, y-min, y-max
+        int widen[4];                            // the position's box past the glyph's: left, right, up, down
+        std::vector<std::pair<int, int>> speck;  // a foreign region's pixels
     };
     const row rows[] = {
-        // The glyph's rows end where the slot box does.
-        {"two rows past the slot box above and below", {40, 160, 20, 39}, {1, 1, 2, 2}},
+        // The glyph's rows end where the slot box does.  Labels stop there
+        // and the probes above and below do not pass the box's edge, so
+        // what shows the rows past it is the neighbour search: beside the
+        // glyph's top and bottom rows stand two specks of two pixels that
+        // touch at a corner, in the slot's first and last rows.  No pixel of
+        // theirs has an ink pixel above, below or beside it, so they have no
+        // border and stand inside the position unattached, unless the row
+        // past the box counts as ink.
+        {"two rows past the slot box above and below",
+         {40, 160, 20, 39},
+         {1, 3, 2, 2},
+         {{72, 20}, {71, 21}, {72, 39}, {71, 38}}},
         // The glyph's right stroke ends at the box's last column: ink beyond
         // it would keep that stroke's runs from ending.
-        {"three columns right of the slot box", {40, 69, 14, 45}, {1, 3, 0, 0}},
-        {"three columns past the slot box on every side", {60, 69, 20, 39}, {3, 3, 3, 3}},
+        {"three columns right of the slot box", {40, 69, 14, 45}, {1, 3, 0, 0}, {}},
+        {"three columns past the slot box on every side", {60, 69, 20, 39}, {3, 3, 3, 3}, {}},
     };
     for (const row &r : rows) {
         char_loc read[2];
@@ -344,6 +356,7 @@ TEST(LocatePlateChars, NothingOutsideTheSlotBoxIsInk) {
             f.rect(0, 0, 399, 59, run == 0 ? 255 : 0);
             f.rect(r.slot[0], r.slot[2], r.slot[1], r.slot[3], 255);
             f.glyph('0', 60, 20);
+            for (const auto &p : r.speck) f.rect(p.first, p.second, p.first, p.second);
             f.label();
             f.take(60, 20);
             char_loc c = f.position_of(60, 20);
@@ -367,6 +380,9 @@ TEST(LocatePlateChars, NothingOutsideTheSlotBoxIsInk) {
             paper.long_run_count, paper.short_run_max, paper.long_run_max,    paper.widest_row,
             paper.gap_count,      paper.largest_gap};
         for (size_t i = 0; i < sizeof got / sizeof got[0]; ++i) EXPECT_EQ(got[i], want[i]) << "field " << i;
+        EXPECT_EQ(ink.attached, paper.attached);
+        EXPECT_EQ(ink.inside, paper.inside);
+        EXPECT_EQ(ink.touching, paper.touching);
         for (int s = 0; s < 4; ++s) {
             const char_loc_side &a = ink.sides[s], &b = paper.sides[s];
             EXPECT_EQ(a.scanned, b.scanned) << "side " << s;

@@ -228,6 +228,15 @@ struct eu_plate_scene {
     eu_plate_scene(const eu_plate_scene &) = delete;
     eu_plate_scene &operator=(const eu_plate_scene &) = delete;
 
+    // A narrow position of `kind` in the plate's wide gap, read as 'J' at 5:
+    // the third of eight positions.
+    void add_emblem(int32_t kind) {
+        const int ex0 = r->chars[1].x_max + 5;
+        add_position(*r, ex0, ex0 + 7, 30, 71);
+        r->chars[7].kind = kind;
+        std::rotate(r->chars.begin() + 2, r->chars.begin() + 7, r->chars.begin() + 8);
+        ocr.by_x[ex0] = {'J', 5.0f};
+    }
     // Pass 1's fit and read of the positions as they stand.
     void fit_and_read() {
         fit_plate_schemas(*r, set.schemas, set.count);
@@ -245,12 +254,8 @@ TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
         const plate_schema_set &set = scene.set;
         const plate_result &slot = scene.slot;
         ASSERT_EQ(r->char_count, 7);
-        const int ex0 = r->chars[1].x_max + 5;
-        add_position(*r, ex0, ex0 + 7, 30, 71);
-        r->chars[7].kind = kind;
-        std::rotate(r->chars.begin() + 2, r->chars.begin() + 7, r->chars.begin() + 8);
+        scene.add_emblem(kind);
         ASSERT_EQ(r->char_count, 8);
-        scene.ocr.by_x[ex0] = {'J', 5.0f};
 
         scene.fit_and_read();
         const float first = slot.reading.confidence;
@@ -273,6 +278,21 @@ TEST(ReaderDriver, AnEmblemBetweenTheGroupsIsLeftOutAfterAWeakRead) {
     }
 }
 
+// The placements of the best-match table, compared field by field.
+void expect_same_placements(const std::vector<schema_match> &got, const std::vector<schema_match> &want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].schema, want[i].schema) << i;
+        EXPECT_EQ(got[i].start[0], want[i].start[0]) << i;
+        EXPECT_EQ(got[i].score, want[i].score) << i;
+        EXPECT_EQ(got[i].left_out, want[i].left_out) << i;
+    }
+}
+
+std::vector<schema_match> placements(const plate_recognizer &r) {
+    return std::vector<schema_match>(r.best, r.best + r.best_count);
+}
+
 // A reread whose readings all lose leaves the best-match table as the first
 // reading had it: the driver's later decisions read the placement of the
 // reading in the slot, not that of the last refit.
@@ -288,21 +308,35 @@ TEST(ReaderDriver, AKeptFirstReadingKeepsItsPlacements) {
 
     scene.fit_and_read();
     ASSERT_STREQ(slot.reading.text, "AB123CD");
-    const int32_t count = r->best_count;
-    const std::vector<schema_match> before(r->best, r->best + count);
-    ASSERT_GT(count, 0);
+    const std::vector<schema_match> before = placements(*r);
+    ASSERT_GT(r->best_count, 0);
 
     int32_t extra = -7;
     EXPECT_EQ(reread_without_emblems(*r, scene.set, extra), -1);
     EXPECT_STREQ(slot.reading.text, "AB123CD");
     EXPECT_EQ(r->char_count, 7);
-    ASSERT_EQ(r->best_count, count);
-    for (int32_t i = 0; i < count; ++i) {
-        EXPECT_EQ(r->best[i].schema, before[i].schema) << i;
-        EXPECT_EQ(r->best[i].start[0], before[i].start[0]) << i;
-        EXPECT_EQ(r->best[i].score, before[i].score) << i;
-        EXPECT_EQ(r->best[i].left_out, before[i].left_out) << i;
-    }
+    expect_same_placements(placements(*r), before);
+}
+
+// A reread that wins keeps the table of its own fit, made over the positions
+// left without the emblem: the first reading's table was fitted to the
+// positions with it, and its entries would name placements over a list that
+// is gone.
+TEST(ReaderDriver, AWinningRereadKeepsItsPlacements) {
+    eu_plate_scene scene;
+    plate_recognizer *r = scene.r.get();
+    const plate_result &slot = scene.slot;
+    scene.add_emblem(char_loc_assembled);
+    scene.fit_and_read();
+    ASSERT_LT(slot.reading.confidence, 55.0f);
+
+    int32_t extra = 0;
+    ASSERT_EQ(reread_without_emblems(*r, scene.set, extra), 2);
+    ASSERT_STREQ(slot.reading.text, "AB123CD");
+    const std::vector<schema_match> kept = placements(*r);
+    // The fit of the positions the reading was made from, once more.
+    fit_plate_schemas(*r, scene.set.schemas, scene.set.count);
+    expect_same_placements(kept, placements(*r));
 }
 
 // ---- The pass loop ----------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "config/config_load.h"
 #include "config/settings.h"
 #include "imgproc/binarizer.h"
+#include "imgproc/rank_filter.h"
 #include "ocr/fann_nnocr.h"
 #include "pass1_support.h"
 #include "reading/recognize_plates.h"
@@ -137,6 +138,82 @@ TEST(PlateRecognizer, AttemptScheduleKeepsTheFirstBestReading) {
         EXPECT_EQ(slot.candidate_index, 0);
         EXPECT_EQ(slot.char_height, 21);
         EXPECT_EQ(slot.plate_type, 1);
+    }
+}
+
+// A box this far past the image on every side holds more pixels than a
+// window copy can count, so the copy of method 5 cannot be made: the
+// binarisation fails as it does when memory runs out.  Method 1 reads the
+// image's part of the box, and method 7 copies only that part (its margin
+// stops at the image's edges).
+constexpr int far_past = 40000;
+
+void stretch_box(anpr_session &s, int i) {
+    region_subset &c = s.candidates.subsets[i];
+    c.x_min = c.y_min = -far_past;
+    c.x_max = c.y_max = far_past;
+}
+
+// Characters this high give Phansalkar (attempt 2) a radius, half the
+// height, past the rank filter's limit: its binarisation fails, while the
+// background subtraction of attempts 0 and 1 has no such limit.
+constexpr int over_phansalkar_rows = 2 * static_cast<int>(rank_filter_max_radius) + 2;
+
+TEST(PlateRecognizer, AnAttemptWhoseBinarisationFailsReadsNothing) {
+    // The stand-in gives every attempt it reads the scripted confidence, as
+    // a reader of whatever the binarised image held would: a failed attempt
+    // must not be read, must not be kept, and must not end the attempts.
+    struct Case {
+        const char *what;
+        int rows;      // character height
+        bool far_box;  // the box reaches far past the image
+        int level;     // the candidate's level hint
+        std::vector<scripted> script;
+        std::vector<int> read;  // the attempts the reader ran
+        const char *kept;
+        float confidence;
+    };
+    const Case cases[] = {
+        {"attempt 0 fails; the global method and Phansalkar read",
+         21,
+         true,
+         next_level_global,
+         {{90, next_level_global}, {40, next_level_global}, {60, next_level_global}},
+         {1, 2},
+         "C0A2",
+         60},
+        {"only Phansalkar fails",
+         over_phansalkar_rows,
+         false,
+         -1,
+         {{40, 50}, {60, 50}, {90, 50}},
+         {0, 1},
+         "C0A1",
+         60},
+        {"no attempt binarises", over_phansalkar_rows, true, -1, {{96, 0}}, {}, "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        anpr_session s;
+        make_session(s, 120, 60);
+        add_candidate(s, 0, 10, 100, 20, 20 + c.rows - 1, c.level);
+        if (c.far_box) stretch_box(s, 0);
+        const region_subset &cand = s.candidates.subsets[0];
+        script_reader reader;
+        reader.script.assign(c.script.begin(), c.script.end());
+        merges = 0;
+        recognize_plates(s, max_plate_attempts, count_merge, 3, &reader);
+        std::vector<int> read;
+        for (const attempt_info &a : reader.seen) read.push_back(a.attempt);
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(merges, 1);
+        const plate_result &slot = s.plates[0];
+        EXPECT_STREQ(slot.reading.text, c.kept);
+        EXPECT_FLOAT_EQ(slot.reading.confidence, c.confidence);
+        EXPECT_EQ(s.plate_count, c.confidence >= 55 ? 1 : 0);
+        EXPECT_EQ(slot.x_min, cand.x_min);
+        EXPECT_EQ(slot.y_max, cand.y_max);
+        EXPECT_EQ(slot.char_height, c.rows);
     }
 }
 
@@ -286,6 +363,45 @@ void keep_every_slot(anpr_session &s, int) {
     ++s.plate_count;
 }
 
+// The built-in layouts of the settings for the plate reader's fit; the set
+// is put back for the other tests.
+struct built_in_layouts {
+    std::unique_ptr<plate_schema_set> saved{new plate_schema_set(get_config().schema_set)};
+    built_in_layouts() { load_default_schemas(get_config()); }
+    ~built_in_layouts() {
+        get_config().schema_set = *saved;
+        config_derive_char_counts(get_config());
+    }
+    built_in_layouts(const built_in_layouts &) = delete;
+    built_in_layouts &operator=(const built_in_layouts &) = delete;
+};
+
+// "HE717LE" in block glyphs 20 x 40 on a 320 x 120 picture: the drawing
+// (ink 0 on paper 255) and the candidate localisation gives it, the glyphs'
+// boxes.
+struct drawn_plate {
+    static constexpr int W = 320, H = 120, top = 40;
+    pass1_fixtures::plate_fixture drawing{W, H, 0, W - 1, 0, H - 1, top, top + 39};
+    region_subset cand;
+
+    drawn_plate() {
+        const std::string text = "HE717LE";
+        const int gaps[6] = {6, 17, 6, 6, 6, 6};
+        for (int i = 0, x = 40; i < static_cast<int>(text.size()); ++i) {
+            drawing.glyph(text[static_cast<size_t>(i)], x, top, 4);
+            region_item it;
+            it.x0 = x;
+            it.x1 = x + 19;
+            it.y0 = top;
+            it.y1 = top + 39;
+            cand.append(it);
+            if (i < 6) x += 20 + gaps[i];
+        }
+        cand.type = 0;
+        cand.candidate_index = 0;
+    }
+};
+
 // The binarised image is shared by every candidate, attempt and picture, and
 // a binarisation writes only its candidate's window: what lies around it is
 // another candidate's ink or was never written.  A candidate read by the
@@ -298,45 +414,17 @@ void keep_every_slot(anpr_session &s, int) {
 // the window would label and read the ink around it.
 TEST(PlateRecognizer, AReadingSeesNothingOutsideItsCandidateWindow) {
     ASSERT_EQ(install_embedded_char_net(nullptr), 0);
-    // The reader fits the built-in layouts of the settings; the set is put
-    // back for the other tests.
-    struct built_in_layouts {
-        std::unique_ptr<plate_schema_set> saved{new plate_schema_set(get_config().schema_set)};
-        built_in_layouts() { load_default_schemas(get_config()); }
-        ~built_in_layouts() {
-            get_config().schema_set = *saved;
-            config_derive_char_counts(get_config());
-        }
-    } layouts;
-    // "HE717LE" in block glyphs 20 x 40, dark (40) on light paper (200).
-    const int W = 320, H = 120, top = 40;
-    pass1_fixtures::plate_fixture drawing(W, H, 0, W - 1, 0, H - 1, top, top + 39);
-    const std::string text = "HE717LE";
-    const int gaps[6] = {6, 17, 6, 6, 6, 6};
-    std::vector<int> xs;
-    for (int i = 0, x = 40; i < static_cast<int>(text.size()); ++i) {
-        xs.push_back(x);
-        drawing.glyph(text[static_cast<size_t>(i)], x, top, 4);
-        if (i < 6) x += 20 + gaps[i];
-    }
+    built_in_layouts layouts;
+    // The plate dark (40) on light paper (200).
+    const drawn_plate plate;
+    const int W = drawn_plate::W, H = drawn_plate::H;
     plate_result read[2];
     for (int run = 0; run < 2; ++run) {
         const uint16_t outside = run == 0 ? 255 : 0;  // paper, then ink
         anpr_session s;
         make_session(s, W, H);
-        for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = drawing.crop[i] == 0 ? 40 : 200;
-        region_subset c;
-        for (int x : xs) {
-            region_item it;
-            it.x0 = x;
-            it.x1 = x + 19;
-            it.y0 = top;
-            it.y1 = top + 39;
-            c.append(it);
-        }
-        c.type = 0;
-        c.candidate_index = 0;
-        ASSERT_TRUE(s.candidates.append_copy(c));
+        for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = plate.drawing.crop[i] == 0 ? 40 : 200;
+        ASSERT_TRUE(s.candidates.append_copy(plate.cand));
         ASSERT_EQ(s.binarised.reserve(H, W), imgproc_ok);
         std::fill(s.binarised.pixels, s.binarised.pixels + static_cast<size_t>(W) * H, outside);
         recognize_plates(s, max_plate_attempts, keep_every_slot, plate_slots, nullptr);
@@ -357,6 +445,48 @@ TEST(PlateRecognizer, AReadingSeesNothingOutsideItsCandidateWindow) {
     EXPECT_EQ(ink.x_max, paper.x_max);
     EXPECT_EQ(ink.y_min, paper.y_min);
     EXPECT_EQ(ink.y_max, paper.y_max);
+    char_net_unload();
+}
+
+// The binarised image keeps the last binarisation of the plate of an
+// earlier picture.  A candidate of the new picture, blank paper at the same
+// place, whose box reaches so far past the image that attempts 0 and 1 can
+// make no window copy (Phansalkar, attempt 2, binarises the blank picture),
+// must not report the earlier plate from the buffer its failed attempts
+// never wrote.
+TEST(PlateRecognizer, AFailedBinarisationDoesNotReadTheEarlierPicture) {
+    ASSERT_EQ(install_embedded_char_net(nullptr), 0);
+    built_in_layouts layouts;
+    const drawn_plate plate;
+    const int W = drawn_plate::W, H = drawn_plate::H;
+    struct Case {
+        const char *what;
+        bool far_box;
+        const char *text;  // the reading kept
+    };
+    // The first row is the control: the earlier picture read through its
+    // own binarisation gives the plate the buffer holds.
+    const Case cases[] = {{"the earlier picture", false, "HE717LE"},
+                          {"a blank picture without window copies", true, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        anpr_session s;
+        make_session(s, W, H);
+        if (!c.far_box)
+            for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = plate.drawing.crop[i] == 0 ? 40 : 200;
+        ASSERT_TRUE(s.candidates.append_copy(plate.cand));
+        if (c.far_box) stretch_box(s, 0);
+        ASSERT_EQ(s.binarised.reserve(H, W), imgproc_ok);
+        std::copy(plate.drawing.crop.begin(), plate.drawing.crop.end(), s.binarised.pixels);
+        recognize_plates(s, max_plate_attempts, keep_every_slot, plate_slots, nullptr);
+        ASSERT_EQ(s.plate_count, 1);
+        const plate_reading &r = s.plates[0].reading;
+        EXPECT_STREQ(r.text, c.text);
+        EXPECT_EQ(r.char_count, static_cast<int32_t>(std::strlen(c.text)));
+        if (c.far_box) {
+            EXPECT_EQ(r.confidence, -1.0f);
+        }
+    }
     char_net_unload();
 }
 
