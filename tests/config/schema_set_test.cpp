@@ -205,6 +205,7 @@ TEST_F(SchemaSet, AddingRefusesWhatTheReaderRefusesAndAFullSet) {
          1},
         {"only a name of no setting", R"({"WorkSettings":{"NoSuchKey":"1"}})", schema_err_no_schema, false,
          0},
+        {"only a key in another case", R"({"WorkSettings":{"drawroi":"1"}})", schema_err_no_schema, false, 0},
         {"only a section in another case", R"({"worksettings":{"DrawRoi":"1"}})", schema_err_no_schema, false,
          0},
         {"empty names, read as {\"\":{\"\":8}}", R"({""}:{""}:8)", schema_err_no_schema, false, 0},
