@@ -9,10 +9,6 @@
 //      left out rather than added half-built.
 #include "config/config_load.h"
 
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "config/schema_text.h"
 
 namespace anpr {
@@ -56,18 +52,10 @@ int config_add_json_schema(const char *text) {
     schema_text_result r;
     int rc = json_scan_plate_schema(text, r);
     if (rc != schema_ok) return rc;
+    // The reader has checked every setting; only a full set is left to refuse.
     config_par &cfg = get_config();
-    // Every setting is checked before anything is stored (note 2).
-    std::vector<std::pair<config_entry *, const std::string *>> stores;
-    for (const pending_setting &s : r.settings) {
-        config_entry *e = config_find_entry(cfg, s.section, s.key);
-        if (!e) continue;  // as in the settings file: a name of no setting is ignored
-        if (!config_text_allowed(cfg, *e, s.value)) return schema_err_setting;
-        stores.emplace_back(e, &s.value);
-    }
-    if (!r.has_schema && stores.empty()) return schema_err_no_schema;
     if (r.has_schema && add_schema(cfg.schema_set, r.schema) < 0) return schema_err_set_full;
-    for (const auto &st : stores) config_store_value(st.first, *st.second);
+    for (const pending_setting &s : r.settings) config_store_value(s.entry, s.value);
     config_derive_char_counts(cfg);
     return schema_ok;
 }

@@ -22,10 +22,10 @@
 //      recognitions read (see settings.h, note 2).
 //   2. config_add_json_schema is all or nothing: it returns 0 when the
 //      text's schema joined the set and its settings were stored, else the
-//      reader's nonzero code, schema_err_setting when a setting is outside
-//      the bounds ANPR_SetParameter holds it to (config_text_allowed),
-//      schema_err_no_schema when the text names neither a schema nor a
-//      setting, or schema_err_set_full when 29 schemas are held; on nonzero
+//      reader's nonzero code (json_scan_plate_schema, which also refuses a
+//      setting outside the bounds ANPR_SetParameter holds it to, and a text
+//      that names neither a schema nor a setting), or schema_err_set_full
+//      when the text holds a schema and 29 schemas are held; on nonzero
 //      nothing has changed.  Settings are found by section and key (exact
 //      case) and stored as the settings file stores them; a pair that names
 //      no setting is ignored, as the file ignores it.  A text of settings

@@ -9,7 +9,10 @@
 //      add up (jsmn's non-strict mode accepts odd texts such as keys without
 //      values) is refused as a syntax error, never read past.
 //   2. Keys must be strings with exactly one value; values the schema uses
-//      must be scalars (strings or primitives) with no children.
+//      must be scalars (strings or primitives) with no children.  Settings
+//      are checked here, all of them, once the whole text has been walked:
+//      the reader is the one place that decides whether a text's settings
+//      are refused, and adding a text differs from it only by a full set.
 //   3. This is the only file that includes jsmn.h, with JSMN_STATIC, so its
 //      functions stay private to it.
 //   4. Three faults of a text's structure are told on the standard error
@@ -140,17 +143,23 @@ int walk_schema(const json_walk &w, int o, tokens_plate_schema_builder &b) {
     }));
 }
 
+// Keeps the pairs that name a setting; a pair that names none is ignored
+// whatever its value, as the settings file ignores it.
 int walk_settings(const json_walk &w, int o, std::string_view section, std::vector<pending_setting> &out) {
     return members_code(w.members(o, [&](int k, int v) {
-        if (!is_scalar(w.tok[v])) {
-            // Only a value that would be stored is a fault; a pair that names
-            // no setting is ignored whatever its value.
-            if (!config_find_entry(get_config(), section, w.str(k))) return 0;
-            return stored_value(w.tok[v]);
-        }
-        out.push_back({std::string(section), std::string(w.str(k)), std::string(w.str(v))});
+        config_entry *entry = config_find_entry(get_config(), section, w.str(k));
+        if (!entry) return 0;
+        if (int rc = stored_value(w.tok[v])) return rc;
+        out.push_back({entry, std::string(w.str(v))});
         return 0;
     }));
+}
+
+// schema_err_setting when a kept setting is outside its bounds.
+int settings_code(const std::vector<pending_setting> &settings) {
+    for (const pending_setting &s : settings)
+        if (!config_text_allowed(get_config(), *s.entry, s.value)) return schema_err_setting;
+    return schema_ok;
 }
 
 }  // namespace
@@ -192,9 +201,10 @@ int json_scan_plate_schema(const char *text, schema_text_result &out) {
     if (b.started()) {
         rc = b.finish();
         if (rc) return rc;
-    } else if (settings.empty()) {
-        return schema_err_no_schema;
     }
+    rc = settings_code(settings);
+    if (rc) return rc;
+    if (!b.started() && settings.empty()) return schema_err_no_schema;
     out.has_schema = b.started();
     if (out.has_schema) plate_schema_copy(b.schema(), out.schema);
     out.settings = std::move(settings);

@@ -46,10 +46,10 @@
 //   6. The settings a client can set with ANPR_SetParameter have bounds
 //      there: WorkSettings/maxPlateXImg and WorkSettings/minChrHeight at
 //      least 0, WorkSettings/maxCharAlternatives 0 to 8.  A client's JSON
-//      text that sets them is held to the same bounds (config_load.h); every
-//      other setting takes any value.  The settings file stays lenient (it
-//      cannot report a refusal): what it stores is bounded where it is used
-//      (note 3).
+//      text that sets them is held to the same bounds by the JSON reader
+//      (schema_text.h); every other setting takes any value.  The settings
+//      file stays lenient (it cannot report a refusal): what it stores is
+//      bounded where it is used (note 3).
 #pragma once
 
 #include <cstddef>

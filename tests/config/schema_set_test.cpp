@@ -179,6 +179,70 @@ TEST_F(SchemaSet, SettingsTravelInJsonThroughTheBounds) {
     expect_row(set().char_count_rows[1], {char_count_row_sign, 1, 2, 3, 0, 0});
 }
 
+// The reader and the adding path refuse the same texts with the same code;
+// adding refuses one text more, a schema while the set is full.  The reader
+// keeps only the settings the table holds, so a text whose settings name
+// nothing holds nothing, and it holds them to the bounds.
+TEST_F(SchemaSet, AddingRefusesWhatTheReaderRefusesAndAFullSet) {
+    const std::string schema =
+        R"j("plate_schema":{"name":"X","lines":[{"chars":"(A#w5,h5)(_#w1)(A#w5,h5)"}]})j";
+    struct tc {
+        const char *what;
+        std::string text;
+        int code;         // of the reader, and of adding while the set has room
+        bool has_schema;  // when the reader accepts the text
+        size_t kept;      // settings the reader keeps
+    };
+    const tc cases[] = {
+        {"a setting", R"({"WorkSettings":{"DrawRoi":"1"}})", schema_ok, false, 1},
+        {"a setting and a name of none", R"({"WorkSettings":{"DrawRoi":"1","NoSuchKey":"1"}})", schema_ok,
+         false, 1},
+        {"a schema and a name of no setting", "{" + schema + R"(,"WorkSettings":{"NoSuchKey":"1"}})",
+         schema_ok, true, 0},
+        {"a schema and an object naming no setting", "{" + schema + R"(,"WorkSettings":{"NoSuchKey":[1]}})",
+         schema_ok, true, 0},
+        {"a schema and a setting", "{" + schema + R"(,"WorkSettings":{"maxPlateXImg":0}})", schema_ok, true,
+         1},
+        {"only a name of no setting", R"({"WorkSettings":{"NoSuchKey":"1"}})", schema_err_no_schema, false,
+         0},
+        {"only a key in another case", R"({"WorkSettings":{"drawroi":"1"}})", schema_err_no_schema, false, 0},
+        {"only a section in another case", R"({"worksettings":{"DrawRoi":"1"}})", schema_err_no_schema, false,
+         0},
+        {"empty names, read as {\"\":{\"\":8}}", R"({""}:{""}:8)", schema_err_no_schema, false, 0},
+        {"a setting over its bound", R"({"WorkSettings":{"maxCharAlternatives":"9"}})", schema_err_setting,
+         false, 0},
+        {"a schema and a setting under its bound", "{" + schema + R"(,"WorkSettings":{"minChrHeight":"-1"}})",
+         schema_err_setting, false, 0},
+        {"a broken schema", R"j({"plate_schema":{"name":"X","lines":[{"chars":"(A#w)"}]}})j",
+         schema_err_digits, false, 0},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        schema_text_result r;
+        EXPECT_EQ(json_scan_plate_schema(c.text.c_str(), r), c.code);
+        if (c.code == schema_ok) {
+            EXPECT_EQ(r.has_schema, c.has_schema);
+            EXPECT_EQ(r.settings.size(), c.kept);
+        }
+
+        config_load_settings(nullptr);
+        EXPECT_EQ(config_add_json_schema(c.text.c_str()), c.code);
+        EXPECT_EQ(set().count, 3 + (c.code == schema_ok && c.has_schema ? 1 : 0));
+
+        while (set().count < schema_set_max) add_schema(set(), set().schemas[0]);
+        config_reset_settings();
+        static config_entry defaults[config_entry_count];
+        std::memcpy(defaults, get_config().entries, sizeof defaults);
+        const int full_code = c.code == schema_ok && c.has_schema ? schema_err_set_full : c.code;
+        EXPECT_EQ(config_add_json_schema(c.text.c_str()), full_code);
+        EXPECT_EQ(set().count, schema_set_max);
+        if (full_code != schema_ok) {
+            EXPECT_EQ(std::memcmp(defaults, get_config().entries, sizeof defaults), 0)
+                << "a refused text stores nothing";
+        }
+    }
+}
+
 TEST_F(SchemaSet, TableFollowsClientSchemasAndReloadsForgetThem) {
     ASSERT_EQ(config_add_json_schema(json_schema("TWELVE", 12).c_str()), 0);
     expect_bounds(set(), 5, 12, -1, -1);
