@@ -229,9 +229,13 @@ ANPR_API int32_t ANPR_FreeImage(ANPR_HANDLE handle, ANPR_IMAGE image);
  * Returns ANPR_OK, also for an id above 3 (nothing changes);
  * ANPR_E_PARAM_ID for a negative id (checked before the handle);
  * ANPR_E_HANDLE when handle is not live; ANPR_E_ARGUMENT when value is NULL,
- * when a number is out of its range, or when a layout is refused (not valid
- * JSON, not a sound layout, too long, or the set is full); ANPR_E_NOMEM on
- * an internal failure.  On any failure nothing changes.
+ * when a number is out of its range, or when the JSON text is refused: over
+ * 512 bytes or not readable as one object, naming neither a layout nor a
+ * known setting, setting a value outside its bounds, holding a layout that
+ * is not sound, or holding a layout while 29 are held.  The reader is
+ * lenient about JSON's form (a leading colon, trailing commas and bare
+ * words as values pass); docs/layouts.md lists every refusal.  ANPR_E_NOMEM
+ * on an internal failure.  On any failure nothing changes.
  */
 ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value);
 
