@@ -2,7 +2,7 @@
 // the test in a larger scene is found, read in the "ITA EU" layout, scored
 // and returned with its alternatives, and the same picture read twice gives
 // the same answer; of two plates in one picture, a plate the image's edge
-// cuts comes after a whole one.
+// cuts comes after a whole one, whichever is read first.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 
 #include "anpr.h"
 #include "anpr_memory.h"
+#include "api/driver.h"
 #include "diag/bitmap_font.h"
 #include "scene_support.h"
 
@@ -150,17 +151,25 @@ TEST(PlateReading, DrawnPlateIsReadInItsLayoutTheSameEveryTime) {
     EXPECT_EQ(ANPR_Done(h), ANPR_OK);
 }
 
-// Two plates in a 1000 x 700 picture: "AB123CD" on a plate whose left part
-// lies outside the picture, so the edge cuts a little off its first letter,
-// and "EF456GH" whole, lower right.  Localisation finds the left plate
-// first; the client gets the whole plate first.
+// Reverses the candidates localisation listed, so that their plates are
+// read, and kept, in the other order.
+void read_candidates_backwards(anpr::anpr_session &s) {
+    std::reverse(s.candidates.subsets, s.candidates.subsets + s.candidates.count);
+}
+
+// Two plates of seven characters in a 1000 x 700 picture: "EF456GH" on a
+// plate whose left part lies outside the picture, so the edge cuts a little
+// off its first letter, and "AB052CD" whole, lower right.  The whole plate
+// reads less confidently (the reader is least sure of its 0), so only the
+// edge rule puts it first.  It must come first whichever plate is read
+// first: the candidates are read as localisation listed them, then reversed.
 TEST(PlateReading, APlateTheEdgeCutsComesAfterAWholeOne) {
     scene_test::grey_scene p(1000, 700);
     for (int y = 0; y < p.height; ++y) p.fill_rect(0, y, p.width - 1, y, static_cast<uint8_t>(90 + y / 10));
     const struct {
         const char *text;
         int x, y;
-    } plates[] = {{"AB123CD", -18, 150}, {"EF456GH", 600, 450}};
+    } plates[] = {{"EF456GH", -18, 150}, {"AB052CD", 600, 450}};
     for (const auto &k : plates) {
         p.fill_rect(k.x, k.y, k.x + 240, k.y + 52, 235);
         int ink[4];
@@ -178,20 +187,34 @@ TEST(PlateReading, APlateTheEdgeCutsComesAfterAWholeOne) {
     ASSERT_EQ(ANPR_LoadImage(h, file.c_str(), &img), ANPR_OK);
     std::remove(file.c_str());
     rmdir(dir);
-    ASSERT_EQ(ANPR_Recognize(h, img), 2);
-    std::string texts[2];
-    int32_t left[2] = {-1, -1};
-    for (int i = 0; i < 2; ++i) {
-        char text[ANPR_PLATE_TEXT_BUFFER] = {};
-        ANPR_GetPlateValue(h, i, text);
-        texts[i] = text;
-        int32_t top, right, bottom;
-        EXPECT_EQ(ANPR_GetPlateRect(h, i, &top, &left[i], &right, &bottom), ANPR_OK);
+    const struct {
+        const char *name;
+        anpr::recognition_hook hook;
+    } orders[] = {{"as listed", nullptr}, {"reversed", read_candidates_backwards}};
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        anpr::recognition_stage_hook = order.hook;
+        const int32_t count = ANPR_Recognize(h, img);
+        anpr::recognition_stage_hook = nullptr;
+        ASSERT_EQ(count, 2);
+        std::string texts[2];
+        int32_t confidence[2] = {-1, -1}, left[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            char text[ANPR_PLATE_TEXT_BUFFER] = {};
+            ANPR_GetPlateValue(h, i, text);
+            texts[i] = text;
+            EXPECT_EQ(ANPR_GetPlateConfidence(h, i, &confidence[i]), ANPR_OK);
+            int32_t top, right, bottom;
+            EXPECT_EQ(ANPR_GetPlateRect(h, i, &top, &left[i], &right, &bottom), ANPR_OK);
+        }
+        EXPECT_EQ(texts[0], "AB052CD");
+        EXPECT_GT(left[0], 0);
+        EXPECT_EQ(texts[1], "EF456GH");
+        EXPECT_EQ(left[1], 0) << "the cut plate's box reaches the edge";
+        // Whichever order they came in: the cut plate is the more confident.
+        const int cut = texts[0] == "EF456GH" ? 0 : 1;
+        EXPECT_GT(confidence[cut], confidence[1 - cut]) << "the confidence would order the plates";
     }
-    EXPECT_EQ(texts[0], "EF456GH");
-    EXPECT_GT(left[0], 0);
-    EXPECT_EQ(texts[1], "AB123CD");
-    EXPECT_EQ(left[1], 0) << "the cut plate's box reaches the edge";
     EXPECT_EQ(ANPR_FreeImage(h, img), ANPR_OK);
     EXPECT_EQ(ANPR_Done(h), ANPR_OK);
 }

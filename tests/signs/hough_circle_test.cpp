@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "sign_support.h"
@@ -155,36 +156,58 @@ TEST(HoughCircle, EdgeTestCountsOnlyNeighboursInsideTheImage) {
     EXPECT_EQ(total, uint32_t(inside));
 }
 
-// Only the readable rectangle is read: the window is clipped to it, and
-// what lies round it makes no edge of a pixel on its border, whatever it
-// holds.  The counters are those of a picture with paper all round.
+// Only the readable rectangle is read: the window is clipped to it, however
+// it is set (the rectangle itself by default, a given window, the square
+// round a centre), and what lies round it makes no edge of a pixel on its
+// border, whatever it holds.  For each window the counters are those of a
+// picture with paper all round.
 TEST(HoughCircle, OnlyTheReadableRectangleIsRead) {
+    const struct {
+        const char *name;
+        int32_t given[4];  // x0, x1, y0, y1; y0 < 0: none given
+        int32_t cx, cy;    // -1: no centre
+        int32_t want[4];   // the window as clipped
+    } windows[] = {
+        {"no window", {-1, -1, -1, -1}, -1, -1, {10, 49, 8, 47}},
+        {"a window over the whole picture", {0, 59, 0, 55}, -1, -1, {10, 49, 8, 47}},
+        // The square 10..50 x 8..48 passes the rectangle right and below.
+        {"the square round a centre", {-1, -1, -1, -1}, 30, 28, {10, 49, 8, 47}},
+    };
     const struct {
         const char *name;
         uint16_t value;
     } left_over[] = {{"paper", paper}, {"ink", ink}, {"another grey", 77}};
-    std::vector<uint32_t> first;
-    for (const auto &fill : left_over) {
-        picture16 p(60, 56, fill.value);
-        p.fill_rect(10, 8, 49, 47, paper);
-        p.thick_ring(30, 28, 15, 18, ink);
-        hough_circle h;
-        set_job(h, p, 14, 20, 254, 255, true);
-        h.read_x0 = 10;
-        h.read_x1 = 49;
-        h.read_y0 = 8;
-        h.read_y1 = 47;
-        ASSERT_GT(h.detect(5, 50), 0) << fill.name;
-        EXPECT_EQ(h.window_x0, 10) << fill.name;
-        EXPECT_EQ(h.window_y1, 47) << fill.name;
-        ASSERT_EQ(h.cell_count, int64_t{40} * 40 * 7) << fill.name;
-        EXPECT_LE(std::abs(h.maxima[h.best].x - 30), 1) << fill.name;
-        EXPECT_LE(std::abs(h.maxima[h.best].y - 28), 1) << fill.name;
-        std::vector<uint32_t> counts(h.accumulator.get(), h.accumulator.get() + h.cell_count);
-        if (first.empty())
-            first = counts;
-        else
-            EXPECT_TRUE(counts == first) << fill.name;
+    for (const auto &w : windows) {
+        std::vector<uint32_t> first;
+        for (const auto &fill : left_over) {
+            SCOPED_TRACE(std::string(w.name) + ", " + fill.name + " round the rectangle");
+            picture16 p(60, 56, fill.value);
+            p.fill_rect(10, 8, 49, 47, paper);
+            p.thick_ring(30, 28, 15, 18, ink);
+            hough_circle h;
+            set_job(h, p, 14, 20, 254, 255, true, w.cx, w.cy);
+            h.window_x0 = w.given[0];
+            h.window_x1 = w.given[1];
+            h.window_y0 = w.given[2];
+            h.window_y1 = w.given[3];
+            h.read_x0 = 10;
+            h.read_x1 = 49;
+            h.read_y0 = 8;
+            h.read_y1 = 47;
+            ASSERT_GT(h.detect(5, 50), 0);
+            EXPECT_EQ(h.window_x0, w.want[0]);
+            EXPECT_EQ(h.window_x1, w.want[1]);
+            EXPECT_EQ(h.window_y0, w.want[2]);
+            EXPECT_EQ(h.window_y1, w.want[3]);
+            EXPECT_EQ(h.cell_count, int64_t{w.want[1] - w.want[0] + 1} * (w.want[3] - w.want[2] + 1) * 7);
+            EXPECT_LE(std::abs(h.maxima[h.best].x - 30), 1);
+            EXPECT_LE(std::abs(h.maxima[h.best].y - 28), 1);
+            std::vector<uint32_t> counts(h.accumulator.get(), h.accumulator.get() + h.cell_count);
+            if (first.empty())
+                first = counts;
+            else
+                EXPECT_TRUE(counts == first);
+        }
     }
 }
 
