@@ -39,9 +39,13 @@
 //      once per chain, so one met beside an earlier member is remembered);
 //      a plate's own background is long, not round, and holds all its
 //      characters.
+//  10. A chain starts with no region seen.  The marks it leaves are on its
+//      seed and on the regions its scans found (scan_right marks only the
+//      seed or a region it took from a scan), so those are all a new chain
+//      clears: clearing the whole bitset for every seed made the chain
+//      building grow with the square of the region count.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -87,10 +91,17 @@ public:
         chain_item_ = it;
         search_length_ = static_cast<int32_t>(std::max(it.width(), it.height()) * chain_search_factor + 1);
         chain_length_ = 1;
-        std::memset(seeker_.seen, 0, sizeof(uint32_t) * static_cast<size_t>(seeker_.words));
+        forget_offered();
         seeker_.mark_visited(seed);
         set_seen(seed, true);
+        offered_.push_back(seed);
         frames_.clear();
+    }
+
+    // Clears the seen marks of the chain before (note 10).
+    void forget_offered() {
+        for (int32_t r : offered_) set_seen(r, false);
+        offered_.clear();
     }
 
     // False when no region inside the seed's first scan window (its rows,
@@ -127,7 +138,10 @@ public:
         const int_pair_stack &found = seeker_.found;
         std::vector<std::pair<int32_t, int32_t>> &list = scratch_;
         list.clear();
-        for (int32_t k = 0; k < found.count; ++k) list.emplace_back(found.first[k], found.second[k]);
+        for (int32_t k = 0; k < found.count; ++k) {
+            list.emplace_back(found.first[k], found.second[k]);
+            offered_.push_back(found.first[k]);
+        }
         // Exchange sort by column that swaps only strictly greater neighbours.
         for (size_t pass = list.size(); pass > 1; --pass) {
             bool swapped = false;
@@ -255,7 +269,8 @@ public:
     region_seeker seeker_;
     std::vector<int32_t> candidates_;
     std::vector<std::pair<int32_t, int32_t>> scratch_;
-    std::vector<int32_t> frames_;  // round frames offered to this chain (note 9)
+    std::vector<int32_t> frames_;   // round frames offered to this chain (note 9)
+    std::vector<int32_t> offered_;  // regions this chain may have marked seen (note 10)
     region_item chain_item_;
     int32_t last_region_ = -1;
     int32_t seed_ = -1;

@@ -242,6 +242,28 @@ TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
     for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
 }
 
+TEST(Chains, RegionsOfferedToAnEarlierChainAreOfferedAgainPastTheFirstWord) {
+    // The scene above, right of two columns of 32 small squares that take
+    // the first region indexes (labels go column by column) and chain to
+    // nothing, so the regions both rows meet lie past the first 32-bit word
+    // of the seen marks.  The small row's characters were offered to the
+    // big row's chain and refused; the small row's chain must be offered
+    // them again however far into the marks they lie.
+    image16 img(300, 100, 255);
+    for (int32_t k = 0; k < 32; ++k) img.fill_rect(2 + 20 * (k / 16), 2 + 6 * (k % 16), 4, 4, 0);
+    img.glyph_row(7, 50, 40, 10, 24, 9, 0);
+    img.glyph_row(8, 62, 52, 5, 12, 14, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 2);
+    const region_item *first_small = r.region_with_box(62, 52, 66, 63);
+    ASSERT_NE(first_small, nullptr);
+    ASSERT_GE(first_small->index, anpr::seeker_bits_per_word);
+    EXPECT_EQ(r.candidate(0).count, 7);
+    const anpr::region_subset &small = r.candidate(1);
+    EXPECT_EQ(small.count, 5);
+    for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
+}
+
 TEST(ChainFrames, RoundFrameAndCrossing) {
     const region_item last = make_item(100, 50, 109, 69);  // 10 x 20, chain height 20
     struct row {
