@@ -142,17 +142,14 @@ public:
             list.emplace_back(found.first[k], found.second[k]);
             offered_.push_back(found.first[k]);
         }
-        // Exchange sort by column that swaps only strictly greater neighbours.
-        for (size_t pass = list.size(); pass > 1; --pass) {
-            bool swapped = false;
-            for (size_t k = 0; k + 1 < pass; ++k) {
-                if (list[k].second > list[k + 1].second) {
-                    std::swap(list[k], list[k + 1]);
-                    swapped = true;
-                }
-            }
-            if (!swapped) break;
-        }
+        // By column; regions met at the same column keep the order the scan
+        // met them in (row by row).  A library sort rather than an exchange
+        // sort, which costs the square of the count for a tall scan over
+        // many small regions.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const std::pair<int32_t, int32_t> &a, const std::pair<int32_t, int32_t> &b) {
+                             return a.second < b.second;
+                         });
         for (const auto &p : list) candidates_.push_back(p.first);
     }
 
