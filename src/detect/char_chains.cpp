@@ -22,10 +22,11 @@
 //      the label store holds the light components too, and the first region
 //      right of a character is the background around it, so a walk that
 //      stopped at its first region would never reach the next character.
-//   7. A seed that no region in its scan window could join (by the size
-//      test, which every joining region must pass) is not scanned: the
-//      outcome is the same and large blobs would cost a scan of much of the
-//      image each.
+//   7. A seed that no region in its scan window could join (by the gate and
+//      the size test, which every joining region must pass) is not scanned:
+//      the outcome is the same and large or tall blobs would cost a scan of
+//      much of the image each; a picture of upright stripes would cost the
+//      region count times the pixel count.
 //   8. A region refused because an earlier chain took it leaves the refusal
 //      code "ok": the code of the last size or pair test would belong to
 //      another candidate, and a stale "misaligned" or "width" could end the
@@ -59,6 +60,10 @@ namespace {
 constexpr float chain_search_factor = 3.0f;
 
 enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2, accept_stop = 3 };
+
+// How a chain treats a candidate before any test: judges it, judges it as a
+// large blob let through (marked class 8 when taken), or passes it over.
+enum candidate_gate { gate_judge, gate_judge_large, gate_skip };
 
 class HCSR_aggregator {
 public:
@@ -105,12 +110,13 @@ public:
     }
 
     // False when no region inside the seed's first scan window (its rows,
-    // search_length columns to its right) could pass the size test against
-    // it.  Such a chain cannot grow: the scans stay on that window while
-    // nothing is added, and every region they would offer fails the size
-    // test, which a joining region must pass.  Asked only for seeds whose
-    // scan would read more cells than there are regions; for a large blob
-    // the scan covers a good part of the image.
+    // search_length columns to its right) could pass the gate and the size
+    // test against it.  Such a chain cannot grow: the scans stay on that
+    // window while nothing is added, and every region they would offer is
+    // passed over or fails the size test, which a joining region must pass.
+    // Asked only for seeds whose scan would read more cells than there are
+    // regions; for a large or tall blob the scan covers a good part of the
+    // image.
     bool may_grow(int32_t seed) const {
         const region_item &s = regions_[seed];
         const int64_t scan_cells = static_cast<int64_t>(std::max(s.height() - 1, 0)) * search_length_;
@@ -122,7 +128,7 @@ public:
         for (int32_t k = 0; k < region_count_; ++k) {
             const region_item &r = regions_[k];
             if (k == seed || r.x1 < wx0 || r.x0 > wx1 || r.y1 < wy0 || r.y0 > wy1) continue;
-            if (seeker_.is_visited(k)) continue;
+            if (seeker_.is_visited(k) || gate(r) == gate_skip) continue;
             if (chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
                 return true;
         }
@@ -153,20 +159,23 @@ public:
         for (const auto &p : list) candidates_.push_back(p.first);
     }
 
-    int32_t accept_test(int32_t c) {
-        region_item &cand = regions_[c];
+    // A region other than a character, more than half the chain's height,
+    // is passed over, unless it is a large blob about the chain's size.
+    candidate_gate gate(const region_item &cand) const {
         const int32_t H = chain_item_.height();
         const int32_t W = chain_item_.width();
         const int32_t hc = cand.height();
         const int32_t wc = cand.width();
-        if (is_round_frame(cand, H)) frames_.push_back(c);
-        bool large_let_through = false;
-        if (cand.class_code != class_char_like && 2 * hc > H) {
-            if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10)
-                large_let_through = true;
-            else
-                return accept_skip;
-        }
+        if (cand.class_code == class_char_like || 2 * hc <= H) return gate_judge;
+        if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10) return gate_judge_large;
+        return gate_skip;
+    }
+
+    int32_t accept_test(int32_t c) {
+        region_item &cand = regions_[c];
+        if (is_round_frame(cand, chain_item_.height())) frames_.push_back(c);
+        const candidate_gate g = gate(cand);
+        if (g == gate_skip) return accept_skip;
         if (seeker_.is_visited(c)) {
             // Taken by an earlier chain: refused, but that says nothing about
             // this chain's run of characters, so growth goes on (note 8).
@@ -175,7 +184,7 @@ public:
         }
         if (!pair_test(regions_[last_region_], cand, 2 * search_length_)) return accept_reject;
         if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
-        if (large_let_through) cand.class_code = class_chained_large;
+        if (g == gate_judge_large) cand.class_code = class_chained_large;
         if (is_filled_square(cand)) {
             last_code_ = chain_filled_square;
             return accept_reject;

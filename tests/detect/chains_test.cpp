@@ -144,6 +144,23 @@ TEST(Chains, LargeRegionJoinsAndIsMarked) {
     EXPECT_EQ(blob->class_code, anpr::class_chained_large);
 }
 
+TEST(Chains, ALargeBlobAloneInTheSeedsReachLetsItsChainGrow) {
+    // A character, the blob of the test above beside it, then five
+    // characters beyond the character's first reach (61 columns): the blob
+    // is all that the seed's first scan can offer, so whether that chain
+    // may grow at all rests on the blob being let through.
+    image16 img(300, 100, 255);
+    img.glyph_row(1, 50, 40, 10, 20, 4, 0);
+    img.fill_rect(64, 39, 24, 22, 0);
+    img.glyph_row(5, 122, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    const anpr::region_subset &s = r.candidate(0);
+    EXPECT_EQ(s.count, 7);
+    EXPECT_EQ(s.items[0].x0, 50);
+    EXPECT_TRUE(holds_box(s, 64, 39));
+}
+
 TEST(Chains, TallOtherRegionIsSkippedWithoutEndingTheChain) {
     image16 img(300, 100, 255);
     img.glyph_row(3, 50, 40, 10, 20, 4, 0);
