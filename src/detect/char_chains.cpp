@@ -22,11 +22,12 @@
 //      the label store holds the light components too, and the first region
 //      right of a character is the background around it, so a walk that
 //      stopped at its first region would never reach the next character.
-//   7. A seed that no region in its scan window could join (by the gate and
-//      the size test, which every joining region must pass) is not scanned:
-//      the outcome is the same and large or tall blobs would cost a scan of
-//      much of the image each; a picture of upright stripes would cost the
-//      region count times the pixel count.
+//   7. A seed that no region in its scan window could join (by the gate,
+//      the pair test and the size test, which every joining region must
+//      pass) is not scanned: the outcome is the same and large, tall or
+//      slanting blobs would cost a scan of much of the image each; a
+//      picture of upright or slanting stripes would cost about the region
+//      count times the pixel count.
 //   8. A region refused because an earlier chain took it leaves the refusal
 //      code "ok": the code of the last size or pair test would belong to
 //      another candidate, and a stale "misaligned" or "width" could end the
@@ -110,13 +111,14 @@ public:
     }
 
     // False when no region inside the seed's first scan window (its rows,
-    // search_length columns to its right) could pass the gate and the size
-    // test against it.  Such a chain cannot grow: the scans stay on that
-    // window while nothing is added, and every region they would offer is
-    // passed over or fails the size test, which a joining region must pass.
-    // Asked only for seeds whose scan would read more cells than there are
-    // regions; for a large or tall blob the scan covers a good part of the
-    // image.
+    // search_length columns to its right) could pass the gate, the pair test
+    // and the size test against it.  Such a chain cannot grow: the scans
+    // stay on that window while nothing is added, and every region they
+    // would offer is passed over or fails a test that a joining region must
+    // pass (the pair test against the seed, the last region while nothing
+    // is added).  Asked only for seeds whose scan would read more cells than
+    // there are regions; for a large, tall or slanting blob the scan covers
+    // a good part of the image.
     bool may_grow(int32_t seed) const {
         const region_item &s = regions_[seed];
         const int64_t scan_cells = static_cast<int64_t>(std::max(s.height() - 1, 0)) * search_length_;
@@ -129,7 +131,8 @@ public:
             const region_item &r = regions_[k];
             if (k == seed || r.x1 < wx0 || r.x0 > wx1 || r.y1 < wy0 || r.y0 > wy1) continue;
             if (seeker_.is_visited(k) || gate(r) == gate_skip) continue;
-            if (chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
+            if (chain_pair_code(s, r, 2 * search_length_) == chain_ok &&
+                chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
                 return true;
         }
         return false;
