@@ -26,8 +26,8 @@
 //      the pair test and the size test, which every joining region must
 //      pass) is not scanned: the outcome is the same and large, tall or
 //      slanting blobs would cost a scan of much of the image each; a
-//      picture of upright or slanting stripes would cost about the region
-//      count times the pixel count.
+//      picture of upright stripes would cost about the region count times
+//      the pixel count.
 //   8. A region refused because an earlier chain took it leaves the refusal
 //      code "ok": the code of the last size or pair test would belong to
 //      another candidate, and a stale "misaligned" or "width" could end the
