@@ -239,19 +239,16 @@ TEST(Chains, LevelPercentHint) {
     EXPECT_EQ(r.candidate(0).level_percent, 150);
 }
 
-}  // namespace
-
-TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
-    // Seven characters of 10 x 24 with wide gaps, and in each gap a small
-    // character of 5 x 12 on the same baseline: too short to join the big
-    // row (heights 50 % apart), so the small ones make a row of their own.
-    // Each small one's scan meets a big character first, already taken by
-    // the first chain; that refusal must not end the small row's growth
-    // with the first chain's last refusal code (a height refusal).
-    image16 img(300, 100, 255);
+// Seven characters of 10 x 24 with wide gaps, and in each gap a small
+// character of 5 x 12 on the same baseline: too short to join the big row
+// (heights 50 % apart), so the small ones make a row of their own.
+void draw_two_size_rows(image16 &img) {
     img.glyph_row(7, 50, 40, 10, 24, 9, 0);
     img.glyph_row(8, 62, 52, 5, 12, 14, 0);
-    chain_run r(img);
+}
+
+// The chains of those rows: the big row whole, then the small row.
+void expect_two_size_rows(chain_run &r) {
     ASSERT_EQ(r.run(), 2);
     EXPECT_EQ(r.candidate(0).count, 7);
     const anpr::region_subset &small = r.candidate(1);
@@ -259,8 +256,20 @@ TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
     for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
 }
 
+}  // namespace
+
+TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
+    // Each small character's scan meets a big character first, already
+    // taken by the first chain; that refusal must not end the small row's
+    // growth with the first chain's last refusal code (a height refusal).
+    image16 img(300, 100, 255);
+    draw_two_size_rows(img);
+    chain_run r(img);
+    expect_two_size_rows(r);
+}
+
 TEST(Chains, RegionsOfferedToAnEarlierChainAreOfferedAgainPastTheFirstWord) {
-    // The scene above, right of two columns of 32 small squares that take
+    // The rows above, right of 32 small squares in two columns that take
     // the first region indexes (labels go column by column) and chain to
     // nothing, so the regions both rows meet lie past the first 32-bit word
     // of the seen marks.  The small row's characters were offered to the
@@ -268,17 +277,12 @@ TEST(Chains, RegionsOfferedToAnEarlierChainAreOfferedAgainPastTheFirstWord) {
     // them again however far into the marks they lie.
     image16 img(300, 100, 255);
     for (int32_t k = 0; k < 32; ++k) img.fill_rect(2 + 20 * (k / 16), 2 + 6 * (k % 16), 4, 4, 0);
-    img.glyph_row(7, 50, 40, 10, 24, 9, 0);
-    img.glyph_row(8, 62, 52, 5, 12, 14, 0);
+    draw_two_size_rows(img);
     chain_run r(img);
-    ASSERT_EQ(r.run(), 2);
+    expect_two_size_rows(r);
     const region_item *first_small = r.region_with_box(62, 52, 66, 63);
     ASSERT_NE(first_small, nullptr);
-    ASSERT_GE(first_small->index, anpr::seeker_bits_per_word);
-    EXPECT_EQ(r.candidate(0).count, 7);
-    const anpr::region_subset &small = r.candidate(1);
-    EXPECT_EQ(small.count, 5);
-    for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
+    EXPECT_GE(first_small->index, anpr::seeker_bits_per_word);
 }
 
 TEST(ChainFrames, RoundFrameAndCrossing) {
