@@ -7,6 +7,10 @@
 //   BM_Binarisation         method 5 on the plate's window, copy included
 //   BM_ClassifyCharacter    the network on one character box
 //   BM_Recognition          ANPR_Recognize on a loaded image
+//   BM_RecognitionStriped   ANPR_Recognize on upright black and white
+//                           stripes 1 or 8 columns wide: a strip
+//                           4,193,408 x 2 and a square 2896 x 2896 of the
+//                           same pixel count (note 5)
 //
 // Sources
 //   photo       photos/eu/eu1.jpg (1000 x 750) and, for a character, the
@@ -30,6 +34,17 @@
 //   4. A stage that fails (a loader or a recognition returning an error) is
 //      reported as an error of that benchmark with the library's code, never
 //      timed as if it had worked.
+//   5. The striped strip and square hold the same pixels, so the ratio of
+//      their times shows costs that grow faster than the pixel count with
+//      the image width or the region count.  Stripes 8 wide are one region
+//      each: half a million in the strip, 362 in the square.  Both run the
+//      same fixed number of iterations, the first of them cold.  The strip
+//      costs about 7 (stripes 1 wide) to 11 (8 wide) times the square at
+//      this size, where the square's work stays in cache and its label
+//      cells are kept from one call to the next; at 67 megapixels
+//      (33,554,432 x 2 against 8192 x 8192) it is about 3 times.  What is
+//      left is linear: per region, and row buffers as long as the image is
+//      wide.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -61,6 +76,9 @@ constexpr int bmp_file_header = 14;
 constexpr int bmp_info_header = 40;
 constexpr int grey_palette_bytes = 256 * 4;
 constexpr int bench_alternatives = 4;
+constexpr int striped_square_side = 2896;
+constexpr int striped_strip_width = striped_square_side * striped_square_side / 2;  // same pixel count
+constexpr int striped_iterations = 3;  // the same for strip and square: one cold run each
 
 // 5 x 7 block glyphs of the synthetic plate's text, one row per string.
 struct glyph {
@@ -375,9 +393,9 @@ void BM_ClassifyCharacter(benchmark::State &state, source s) {
     state.SetLabel(std::string("read ") + (record.alt_count > 0 ? record.alt_chars[0] : '-'));
 }
 
-void BM_Recognition(benchmark::State &state, source s) {
-    ANPR_IMAGE image = image_of(state, s);
-    if (!image) return;
+// Times ANPR_Recognize on an image block; counter: plates, label: the
+// first plate's text.
+void time_recognition(benchmark::State &state, ANPR_IMAGE image) {
     bench_inputs &in = inputs();
     if (in.init_code != ANPR_OK) {
         state.SkipWithError(("ANPR_Init returned " + std::to_string(in.init_code)).c_str());
@@ -396,6 +414,39 @@ void BM_Recognition(benchmark::State &state, source s) {
     if (plates > 0 && ANPR_GetPlateValue(in.handle, 0, text) >= 0) state.SetLabel(text);
 }
 
+void BM_Recognition(benchmark::State &state, source s) {
+    ANPR_IMAGE image = image_of(state, s);
+    if (!image) return;
+    time_recognition(state, image);
+}
+
+// Upright stripes `stripe` columns wide, alternately black and white (note 5).
+grey_picture striped_picture(int width, int height, int stripe) {
+    grey_picture p;
+    p.width = width;
+    p.height = height;
+    p.values.resize(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.at(x, y) = (x / stripe) % 2 == 0 ? 0 : 255;
+    return p;
+}
+
+void BM_RecognitionStriped(benchmark::State &state) {
+    const std::vector<uint8_t> dib =
+        packed_bitmap(striped_picture(int(state.range(0)), int(state.range(1)), int(state.range(2))));
+    ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE, dib.size());
+    void *bytes = block ? anpr_global_lock(block) : nullptr;
+    if (bytes == nullptr) {
+        if (block) anpr_global_free(block);
+        state.SkipWithError("no memory for the striped picture");
+        return;
+    }
+    std::memcpy(bytes, dib.data(), dib.size());
+    anpr_global_unlock(block);
+    time_recognition(state, block);
+    anpr_global_free(block);
+}
+
 BENCHMARK_CAPTURE(BM_ImageLoad, photo, source::photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ImageLoad, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GreyConversion, photo, source::photo)->Unit(benchmark::kMillisecond);
@@ -408,5 +459,11 @@ BENCHMARK_CAPTURE(BM_ClassifyCharacter, photo, source::photo)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_ClassifyCharacter, synthetic, source::synthetic)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Recognition, photo, source::photo)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Recognition, synthetic, source::synthetic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognitionStriped)
+    ->ArgNames({"width", "height", "stripe"})
+    ->ArgsProduct({{striped_strip_width}, {2}, {1, 8}})
+    ->ArgsProduct({{striped_square_side}, {striped_square_side}, {1, 8}})
+    ->Iterations(striped_iterations)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

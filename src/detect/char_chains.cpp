@@ -22,10 +22,12 @@
 //      the label store holds the light components too, and the first region
 //      right of a character is the background around it, so a walk that
 //      stopped at its first region would never reach the next character.
-//   7. A seed that no region in its scan window could join (by the size
-//      test, which every joining region must pass) is not scanned: the
-//      outcome is the same and large blobs would cost a scan of much of the
-//      image each.
+//   7. A seed that no region in its scan window could join (by the gate,
+//      the pair test and the size test, which every joining region must
+//      pass) is not scanned: the outcome is the same and large, tall or
+//      slanting blobs would cost a scan of much of the image each; a
+//      picture of upright stripes would cost about the region count times
+//      the pixel count.
 //   8. A region refused because an earlier chain took it leaves the refusal
 //      code "ok": the code of the last size or pair test would belong to
 //      another candidate, and a stale "misaligned" or "width" could end the
@@ -39,9 +41,13 @@
 //      once per chain, so one met beside an earlier member is remembered);
 //      a plate's own background is long, not round, and holds all its
 //      characters.
+//  10. A chain starts with no region seen.  The marks it leaves are on its
+//      seed and on the regions its scans found (scan_right marks only the
+//      seed or a region it took from a scan), so those are all a new chain
+//      clears: clearing the whole bitset for every seed made the chain
+//      building grow with the square of the region count.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -55,6 +61,10 @@ namespace {
 constexpr float chain_search_factor = 3.0f;
 
 enum accept_result { accept_reject = 0, accept_take = 1, accept_skip = 2, accept_stop = 3 };
+
+// How a chain treats a candidate before any test: judges it, judges it as a
+// large blob let through (marked class 8 when taken), or passes it over.
+enum candidate_gate { gate_judge, gate_judge_large, gate_skip };
 
 class HCSR_aggregator {
 public:
@@ -87,19 +97,28 @@ public:
         chain_item_ = it;
         search_length_ = static_cast<int32_t>(std::max(it.width(), it.height()) * chain_search_factor + 1);
         chain_length_ = 1;
-        std::memset(seeker_.seen, 0, sizeof(uint32_t) * static_cast<size_t>(seeker_.words));
+        forget_offered();
         seeker_.mark_visited(seed);
         set_seen(seed, true);
+        offered_.push_back(seed);
         frames_.clear();
     }
 
+    // Clears the seen marks of the chain before (note 10).
+    void forget_offered() {
+        for (int32_t r : offered_) set_seen(r, false);
+        offered_.clear();
+    }
+
     // False when no region inside the seed's first scan window (its rows,
-    // search_length columns to its right) could pass the size test against
-    // it.  Such a chain cannot grow: the scans stay on that window while
-    // nothing is added, and every region they would offer fails the size
-    // test, which a joining region must pass.  Asked only for seeds whose
-    // scan would read more cells than there are regions; for a large blob
-    // the scan covers a good part of the image.
+    // search_length columns to its right) could pass the gate, the pair test
+    // and the size test against it.  Such a chain cannot grow: the scans
+    // stay on that window while nothing is added, and every region they
+    // would offer is passed over or fails a test that a joining region must
+    // pass (the pair test against the seed, the last region while nothing
+    // is added).  Asked only for seeds whose scan would read more cells than
+    // there are regions; for a large, tall or slanting blob the scan covers
+    // a good part of the image.
     bool may_grow(int32_t seed) const {
         const region_item &s = regions_[seed];
         const int64_t scan_cells = static_cast<int64_t>(std::max(s.height() - 1, 0)) * search_length_;
@@ -111,8 +130,9 @@ public:
         for (int32_t k = 0; k < region_count_; ++k) {
             const region_item &r = regions_[k];
             if (k == seed || r.x1 < wx0 || r.x0 > wx1 || r.y1 < wy0 || r.y0 > wy1) continue;
-            if (seeker_.is_visited(k)) continue;
-            if (chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
+            if (seeker_.is_visited(k) || gate(r) == gate_skip) continue;
+            if (chain_pair_code(s, r, 2 * search_length_) == chain_ok &&
+                chain_size_code(chain_item_, r, chain_size_tolerance, chain_height_tolerance) == chain_ok)
                 return true;
         }
         return false;
@@ -127,35 +147,38 @@ public:
         const int_pair_stack &found = seeker_.found;
         std::vector<std::pair<int32_t, int32_t>> &list = scratch_;
         list.clear();
-        for (int32_t k = 0; k < found.count; ++k) list.emplace_back(found.first[k], found.second[k]);
-        // Exchange sort by column that swaps only strictly greater neighbours.
-        for (size_t pass = list.size(); pass > 1; --pass) {
-            bool swapped = false;
-            for (size_t k = 0; k + 1 < pass; ++k) {
-                if (list[k].second > list[k + 1].second) {
-                    std::swap(list[k], list[k + 1]);
-                    swapped = true;
-                }
-            }
-            if (!swapped) break;
+        for (int32_t k = 0; k < found.count; ++k) {
+            list.emplace_back(found.first[k], found.second[k]);
+            offered_.push_back(found.first[k]);
         }
+        // By column; regions met at the same column keep the order the scan
+        // met them in (row by row).  A library sort rather than an exchange
+        // sort, which costs the square of the count for a tall scan over
+        // many small regions.
+        std::stable_sort(list.begin(), list.end(),
+                         [](const std::pair<int32_t, int32_t> &a, const std::pair<int32_t, int32_t> &b) {
+                             return a.second < b.second;
+                         });
         for (const auto &p : list) candidates_.push_back(p.first);
     }
 
-    int32_t accept_test(int32_t c) {
-        region_item &cand = regions_[c];
+    // A region other than a character, more than half the chain's height,
+    // is passed over, unless it is a large blob about the chain's size.
+    candidate_gate gate(const region_item &cand) const {
         const int32_t H = chain_item_.height();
         const int32_t W = chain_item_.width();
         const int32_t hc = cand.height();
         const int32_t wc = cand.width();
-        if (is_round_frame(cand, H)) frames_.push_back(c);
-        bool large_let_through = false;
-        if (cand.class_code != class_char_like && 2 * hc > H) {
-            if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10)
-                large_let_through = true;
-            else
-                return accept_skip;
-        }
+        if (cand.class_code == class_char_like || 2 * hc <= H) return gate_judge;
+        if (cand.class_code == class_large && hc <= H * 12 / 10 && wc <= W * 24 / 10) return gate_judge_large;
+        return gate_skip;
+    }
+
+    int32_t accept_test(int32_t c) {
+        region_item &cand = regions_[c];
+        if (is_round_frame(cand, chain_item_.height())) frames_.push_back(c);
+        const candidate_gate g = gate(cand);
+        if (g == gate_skip) return accept_skip;
         if (seeker_.is_visited(c)) {
             // Taken by an earlier chain: refused, but that says nothing about
             // this chain's run of characters, so growth goes on (note 8).
@@ -164,7 +187,7 @@ public:
         }
         if (!pair_test(regions_[last_region_], cand, 2 * search_length_)) return accept_reject;
         if (!size_test(chain_item_, cand, chain_size_tolerance, chain_height_tolerance)) return accept_reject;
-        if (large_let_through) cand.class_code = class_chained_large;
+        if (g == gate_judge_large) cand.class_code = class_chained_large;
         if (is_filled_square(cand)) {
             last_code_ = chain_filled_square;
             return accept_reject;
@@ -255,7 +278,8 @@ public:
     region_seeker seeker_;
     std::vector<int32_t> candidates_;
     std::vector<std::pair<int32_t, int32_t>> scratch_;
-    std::vector<int32_t> frames_;  // round frames offered to this chain (note 9)
+    std::vector<int32_t> frames_;   // round frames offered to this chain (note 9)
+    std::vector<int32_t> offered_;  // regions this chain may have marked seen (note 10)
     region_item chain_item_;
     int32_t last_region_ = -1;
     int32_t seed_ = -1;

@@ -144,6 +144,23 @@ TEST(Chains, LargeRegionJoinsAndIsMarked) {
     EXPECT_EQ(blob->class_code, anpr::class_chained_large);
 }
 
+TEST(Chains, ALargeBlobAloneInTheSeedsReachLetsItsChainGrow) {
+    // A character, the blob of the test above beside it, then five
+    // characters beyond the character's first reach (61 columns): the blob
+    // is all that the seed's first scan can offer, so whether that chain
+    // may grow at all rests on the blob being let through.
+    image16 img(300, 100, 255);
+    img.glyph_row(1, 50, 40, 10, 20, 4, 0);
+    img.fill_rect(64, 39, 24, 22, 0);
+    img.glyph_row(5, 122, 40, 10, 20, 4, 0);
+    chain_run r(img);
+    ASSERT_EQ(r.run(), 1);
+    const anpr::region_subset &s = r.candidate(0);
+    EXPECT_EQ(s.count, 7);
+    EXPECT_EQ(s.items[0].x0, 50);
+    EXPECT_TRUE(holds_box(s, 64, 39));
+}
+
 TEST(Chains, TallOtherRegionIsSkippedWithoutEndingTheChain) {
     image16 img(300, 100, 255);
     img.glyph_row(3, 50, 40, 10, 20, 4, 0);
@@ -222,24 +239,50 @@ TEST(Chains, LevelPercentHint) {
     EXPECT_EQ(r.candidate(0).level_percent, 150);
 }
 
-}  // namespace
-
-TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
-    // Seven characters of 10 x 24 with wide gaps, and in each gap a small
-    // character of 5 x 12 on the same baseline: too short to join the big
-    // row (heights 50 % apart), so the small ones make a row of their own.
-    // Each small one's scan meets a big character first, already taken by
-    // the first chain; that refusal must not end the small row's growth
-    // with the first chain's last refusal code (a height refusal).
-    image16 img(300, 100, 255);
+// Seven characters of 10 x 24 with wide gaps, and in each gap a small
+// character of 5 x 12 on the same baseline: too short to join the big row
+// (heights 50 % apart), so the small ones make a row of their own.
+void draw_two_size_rows(image16 &img) {
     img.glyph_row(7, 50, 40, 10, 24, 9, 0);
     img.glyph_row(8, 62, 52, 5, 12, 14, 0);
-    chain_run r(img);
+}
+
+// The chains of those rows: the big row whole, then the small row.
+void expect_two_size_rows(chain_run &r) {
     ASSERT_EQ(r.run(), 2);
     EXPECT_EQ(r.candidate(0).count, 7);
     const anpr::region_subset &small = r.candidate(1);
     EXPECT_EQ(small.count, 5);  // the seed index has passed over the first three
     for (int32_t k = 3; k < 8; ++k) EXPECT_TRUE(holds_box(small, 62 + 19 * k, 52)) << k;
+}
+
+}  // namespace
+
+TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
+    // Each small character's scan meets a big character first, already
+    // taken by the first chain; that refusal must not end the small row's
+    // growth with the first chain's last refusal code (a height refusal).
+    image16 img(300, 100, 255);
+    draw_two_size_rows(img);
+    chain_run r(img);
+    expect_two_size_rows(r);
+}
+
+TEST(Chains, RegionsOfferedToAnEarlierChainAreOfferedAgainPastTheFirstWord) {
+    // The rows above, right of 32 small squares in two columns that take
+    // the first region indexes (labels go column by column) and chain to
+    // nothing, so the regions both rows meet lie past the first 32-bit word
+    // of the seen marks.  The small row's characters were offered to the
+    // big row's chain and refused; the small row's chain must be offered
+    // them again however far into the marks they lie.
+    image16 img(300, 100, 255);
+    for (int32_t k = 0; k < 32; ++k) img.fill_rect(2 + 20 * (k / 16), 2 + 6 * (k % 16), 4, 4, 0);
+    draw_two_size_rows(img);
+    chain_run r(img);
+    expect_two_size_rows(r);
+    const region_item *first_small = r.region_with_box(62, 52, 66, 63);
+    ASSERT_NE(first_small, nullptr);
+    EXPECT_GE(first_small->index, anpr::seeker_bits_per_word);
 }
 
 TEST(ChainFrames, RoundFrameAndCrossing) {
