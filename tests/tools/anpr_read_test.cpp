@@ -13,14 +13,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "anpr_dib.h"
 
 namespace {
 
@@ -82,62 +84,42 @@ void write_file(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A 24-bit BMP file: its size and where its rows are.  w and h are -1 when
-// the file is not such a BMP or is cut short.
-struct bmp24 {
-    long w = -1, h = -1, offset = 0, stride = 0;
-    std::vector<unsigned char> bytes;
-};
-
-bmp24 read_bmp24(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    bmp24 bmp;
-    bmp.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const std::vector<unsigned char> &b = bmp.bytes;
-    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24; };
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return bmp;
-    const long w = u32(18), h = u32(22), offset = u32(10), stride = (w * 3 + 3) & ~3L;
-    if (w <= 0 || h <= 0 || offset + stride * h > static_cast<long>(b.size())) return bmp;
-    bmp.w = w;
-    bmp.h = h;
-    bmp.offset = offset;
-    bmp.stride = stride;
-    return bmp;
+// Loads a picture with the library's own image class; false when it cannot
+// be read or is not a 24-bit picture.
+bool load_bmp24(const fs::path &path, TDIB &image) {
+    try {
+        image.LoadFromFile(path.string());
+    } catch (...) {
+        return false;
+    }
+    return image.GetBitCount() == 24;
 }
 
-// Writes a w x h 24-bit BMP of one grey level.
+// The green of a 24-bit pixel (blue + green x 256 + red x 65536).
+unsigned green(uint32_t colour) {
+    return (colour >> 8) & 0xFF;
+}
+
+// Writes a w x h 24-bit BMP of one grey level with the library's own writer.
 void write_grey_bmp(const fs::path &path, int w, int h, unsigned char grey) {
-    const int stride = (w * 3 + 3) & ~3;
-    const int pixels = stride * h;
-    std::vector<unsigned char> b(54, 0);
-    auto put32 = [&](size_t at, int v) {
-        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<unsigned char>(v >> (8 * k));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, 54 + pixels);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, pixels);
-    b.resize(54 + pixels, grey);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+    TDIB image;
+    image.New(w, h, pf24bit, 72, 72);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.SetPixelValue(x, y, grey * 0x010101u);
+    image.SaveToFile(path.string());
 }
 
 // Pixels of a 24-bit BMP whose red, green and blue are not all equal: the
 // overlay is a grey copy of the picture, so these are what was drawn on it.
 // -1 when the file is not such a BMP.
 long drawn_pixels(const fs::path &path) {
-    const bmp24 bmp = read_bmp24(path);
-    if (bmp.w < 0) return -1;
+    TDIB image;
+    if (!load_bmp24(path, image)) return -1;
     long n = 0;
-    for (long y = 0; y < bmp.h; ++y)
-        for (long x = 0; x < bmp.w; ++x) {
-            const unsigned char *px = &bmp.bytes[bmp.offset + y * bmp.stride + 3 * x];
-            if (px[0] != px[1] || px[1] != px[2]) ++n;
+    for (int32_t y = 0; y < static_cast<int32_t>(image.GetHeight()); ++y)
+        for (int32_t x = 0; x < static_cast<int32_t>(image.GetWidth()); ++x) {
+            const uint32_t v = image.GetPixelValue(x, y);
+            if ((v & 0xFF) != green(v) || green(v) != (v >> 16)) ++n;
         }
     return n;
 }
@@ -264,12 +246,15 @@ TEST_F(AnprRead, RunsDrawingIntoOneFolderAtOnceKeepTheirOwnOverlays) {
             continue;
         }
         ++overlays;
-        const bmp24 bmp = read_bmp24(e.path());
-        EXPECT_EQ(bmp.w, from->w) << name;
-        EXPECT_EQ(bmp.h, from->h) << name;
-        if (bmp.w < 0) continue;
-        const unsigned char *middle = &bmp.bytes[bmp.offset + bmp.h / 2 * bmp.stride + bmp.w / 2 * 3];
-        EXPECT_NEAR(middle[1], from->grey, 4) << name;  // the conversion to grey may round down
+        TDIB bmp;
+        if (!load_bmp24(e.path(), bmp)) {
+            ADD_FAILURE() << name << " is not a 24-bit picture";
+            continue;
+        }
+        EXPECT_EQ(bmp.GetWidth(), static_cast<uint32_t>(from->w)) << name;
+        EXPECT_EQ(bmp.GetHeight(), static_cast<uint32_t>(from->h)) << name;
+        const uint32_t middle = bmp.GetPixelValue(bmp.GetWidth() / 2, bmp.GetHeight() / 2);
+        EXPECT_NEAR(green(middle), from->grey, 4) << name;  // the conversion to grey may round down
     }
     EXPECT_EQ(overlays, 2 * images_per_run);
 }
