@@ -400,6 +400,11 @@ struct drawn_plate {
         cand.type = 0;
         cand.candidate_index = 0;
     }
+
+    // The session's grey picture: the plate dark (40) on light paper (200).
+    void paint(anpr_session &s) const {
+        for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = drawing.crop[i] == 0 ? 40 : 200;
+    }
 };
 
 // The binarised image is shared by every candidate, attempt and picture, and
@@ -415,7 +420,6 @@ struct drawn_plate {
 TEST(PlateRecognizer, AReadingSeesNothingOutsideItsCandidateWindow) {
     ASSERT_EQ(install_embedded_char_net(nullptr), 0);
     built_in_layouts layouts;
-    // The plate dark (40) on light paper (200).
     const drawn_plate plate;
     const int W = drawn_plate::W, H = drawn_plate::H;
     plate_result read[2];
@@ -423,7 +427,7 @@ TEST(PlateRecognizer, AReadingSeesNothingOutsideItsCandidateWindow) {
         const uint16_t outside = run == 0 ? 255 : 0;  // paper, then ink
         anpr_session s;
         make_session(s, W, H);
-        for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = plate.drawing.crop[i] == 0 ? 40 : 200;
+        plate.paint(s);
         ASSERT_TRUE(s.candidates.append_copy(plate.cand));
         ASSERT_EQ(s.binarised.reserve(H, W), imgproc_ok);
         std::fill(s.binarised.pixels, s.binarised.pixels + static_cast<size_t>(W) * H, outside);
@@ -472,8 +476,7 @@ TEST(PlateRecognizer, AFailedBinarisationDoesNotReadTheEarlierPicture) {
         SCOPED_TRACE(c.what);
         anpr_session s;
         make_session(s, W, H);
-        if (!c.far_box)
-            for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = plate.drawing.crop[i] == 0 ? 40 : 200;
+        if (!c.far_box) plate.paint(s);
         ASSERT_TRUE(s.candidates.append_copy(plate.cand));
         if (c.far_box) stretch_box(s, 0);
         ASSERT_EQ(s.binarised.reserve(H, W), imgproc_ok);
