@@ -173,6 +173,20 @@ std::vector<uint8_t> packed_bitmap(const grey_picture &p) {
     return b;
 }
 
+// A memory block holding the packed bitmap `dib`, as a client hands a picture
+// over; null when no block could be had.
+ANPR_HGLOBAL block_of(const std::vector<uint8_t> &dib) {
+    ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE, dib.size());
+    void *bytes = block ? anpr_global_lock(block) : nullptr;
+    if (bytes == nullptr) {
+        if (block) anpr_global_free(block);
+        return nullptr;
+    }
+    std::memcpy(bytes, dib.data(), dib.size());
+    anpr_global_unlock(block);
+    return block;
+}
+
 // The first file of a folder in name order, or "" when there is none.
 std::string first_file_in(const std::string &dir) {
     std::error_code ec;
@@ -204,11 +218,7 @@ struct bench_inputs {
         if (!photo_path.empty()) photo_code = ANPR_LoadImage(handle, photo_path.c_str(), &photo);
 
         std::vector<uint8_t> dib = packed_bitmap(draw_scene());
-        synthetic = anpr_global_alloc(ANPR_GMEM_MOVEABLE, dib.size());
-        if (void *bytes = synthetic ? anpr_global_lock(synthetic) : nullptr) {
-            std::memcpy(bytes, dib.data(), dib.size());
-            anpr_global_unlock(synthetic);
-        }
+        synthetic = block_of(dib);
         synthetic_path = "/tmp/anpr_bench_scene_" + std::to_string(getpid()) + ".bmp";
         std::vector<uint8_t> file(bmp_file_header + dib.size(), 0);
         file[0] = 'B';
@@ -434,15 +444,11 @@ grey_picture striped_picture(int width, int height, int stripe) {
 void BM_RecognitionStriped(benchmark::State &state) {
     const std::vector<uint8_t> dib =
         packed_bitmap(striped_picture(int(state.range(0)), int(state.range(1)), int(state.range(2))));
-    ANPR_HGLOBAL block = anpr_global_alloc(ANPR_GMEM_MOVEABLE, dib.size());
-    void *bytes = block ? anpr_global_lock(block) : nullptr;
-    if (bytes == nullptr) {
-        if (block) anpr_global_free(block);
+    ANPR_HGLOBAL block = block_of(dib);
+    if (!block) {
         state.SkipWithError("no memory for the striped picture");
         return;
     }
-    std::memcpy(bytes, dib.data(), dib.size());
-    anpr_global_unlock(block);
     time_recognition(state, block);
     anpr_global_free(block);
 }
