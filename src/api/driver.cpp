@@ -5,8 +5,9 @@
 //   build_debug_path      the overlay's file name under DrawPath
 //   ensure_engine_ready   the session's road flags from the settings
 //   write_debug_image     the overlay of plates and signs, written whole
-//   locate_plates         plate localisation over the session's grey image;
-//                         frees the work buffer, which only it uses
+//   locate_plates         plate localisation over the session's grey image,
+//                         once for each layout group when layouts were
+//                         added; frees the work buffer, which only it uses
 //   anpr_process          localisation, reading with merge, signs, the
 //                         plates' order, timing, overlay; the work buffer
 //                         goes on every way out
@@ -119,8 +120,20 @@ void write_debug_image(anpr_session &s) {
 }
 
 void locate_plates(anpr_session &s) {
+    const plate_schema_set &whole = get_config().schema_set;
+    if (!s.layouts) s.layouts.reset(new layout_groups());
+    split_layout_groups(whole, *s.layouts);
+    const bool split = s.layouts->split;
     extract_plates_hcsr(s.candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width, s.height,
-                        get_config().schema_set);
+                        split ? s.layouts->built_in : whole);
+    s.added_candidates.count = 0;
+    if (split) {
+        // As if the added layouts were the whole set: from a fresh generator,
+        // leaving the built-in layouts' stream where it is.
+        rng_detour detour(true);
+        extract_plates_hcsr(s.added_candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width,
+                            s.height, s.layouts->added);
+    }
     // Only localisation uses the work buffer: freed here, its two bytes a
     // pixel are not held while the candidates are read (the reading's own
     // buffers would otherwise stack on top of them and set the peak).

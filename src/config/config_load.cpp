@@ -31,6 +31,7 @@ void load_default_schemas(config_par &cfg) {
     if (load_schema_ini(work, schema_text_ita_99) == schema_ok) add_schema(set, work);
     build_schema_ita_pro(work);
     add_schema(set, work);
+    set.builtin_count = set.count;
     config_derive_char_counts(cfg);
 }
 

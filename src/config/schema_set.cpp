@@ -3,6 +3,7 @@
 //
 // Operations
 //   plate_schema_set::clear, add_schema, compute_char_count_ranges
+//   copy_schema_range, split_layout_groups
 //   build_schema_ita_pro, schema_text_ita_eu, schema_text_ita_99
 //
 // Notes
@@ -74,6 +75,7 @@ void plate_schema_set::clear() {
     count = 0;
     for (auto &r : char_count_rows) r = char_count_row{};
     row_count = 0;
+    builtin_count = 0;
 }
 
 int add_schema(plate_schema_set &set, const plate_schema &schema) {
@@ -127,6 +129,38 @@ void compute_char_count_ranges(plate_schema_set &set, bool sign_row) {
         row.max_chars[0] = sign_row_max_chars;
         set.char_count_rows[set.row_count++] = row;
     }
+}
+
+void copy_schema_range(const plate_schema_set &set, int first, int end, plate_schema_set &out,
+                       bool sign_row) {
+    out.clear();
+    const int held = std::max(0, std::min(set.count, schema_set_slots));
+    first = std::max(0, first);
+    end = std::min(end, held);
+    for (int i = first; i < end; ++i) add_schema(out, set.schemas[i]);
+    out.builtin_count = std::max(0, std::min(set.builtin_count, end) - first);
+    compute_char_count_ranges(out, sign_row);
+}
+
+namespace {
+
+bool has_sign_row(const plate_schema_set &set) {
+    const int rows = std::max(0, std::min(set.row_count, char_count_row_capacity));
+    for (int r = 0; r < rows; ++r)
+        if (set.char_count_rows[r].kind == char_count_row_sign) return true;
+    return false;
+}
+
+}  // namespace
+
+void split_layout_groups(const plate_schema_set &set, layout_groups &groups) {
+    const int held = std::max(0, std::min(set.count, schema_set_slots));
+    groups.added_from = set.builtin_count;
+    groups.split = set.builtin_count > 0 && set.builtin_count < held;
+    if (!groups.split) return;
+    const bool sign_row = has_sign_row(set);
+    copy_schema_range(set, 0, set.builtin_count, groups.built_in, sign_row);
+    copy_schema_range(set, set.builtin_count, held, groups.added, sign_row);
 }
 
 void build_schema_ita_pro(plate_schema &schema) {

@@ -9,6 +9,8 @@
 //   plate_schema_set::clear       back to the construction state
 //   add_schema                    appends a copy and widens the bounds
 //   compute_char_count_ranges     derives the table (and bounds) from the schemas
+//   copy_schema_range             a set of some of another's layouts
+//   split_layout_groups           the built-in and the added layouts apart
 //   build_schema_ita_pro          the built-in "ITA PRO" layout, made in code
 //   schema_text_ita_eu, schema_text_ita_99   the two built-in schema texts
 //
@@ -24,6 +26,10 @@
 //      settings.
 //   4. clear() resets the bounds and the table too, so bounds widened by a
 //      client's schema do not outlive it across a reload.
+//   5. The built-in layouts are loaded first and counted, so that a
+//      recognition can find and read plates with them apart from the layouts
+//      added after them (settings file, ANPR_SetParameter): a plate the
+//      built-in layouts read is read alike whatever is added.
 #pragma once
 
 #include "config/plate_schema.h"
@@ -63,6 +69,9 @@ struct plate_schema_set {
     int count = 0;
     char_count_row char_count_rows[char_count_row_capacity];
     int row_count = 0;
+    // The layouts the library holds of itself: the first builtin_count of
+    // the set (note 5).
+    int builtin_count = 0;
 
     // Empty set, construction bounds, no rows.
     void clear();
@@ -73,6 +82,22 @@ int add_schema(plate_schema_set &set, const plate_schema &schema);
 // Rebuilds the rows from the schemas held and overwrites the bounds of the
 // line counts that have schemas; adds the round-sign row when sign_row.
 void compute_char_count_ranges(plate_schema_set &set, bool sign_row);
+// Makes `out` the set of the layouts first..end-1 of `set` (clamped to those
+// it holds), in their order, with the bounds and the table derived from them
+// alone (with the round-sign row when sign_row); out's builtin_count is the
+// number of built-in layouts among them.  `out` may not be `set`.
+void copy_schema_range(const plate_schema_set &set, int first, int end, plate_schema_set &out, bool sign_row);
+
+// The layouts of a set in two groups, each read as if it were the whole set
+// (note 5): the built-in layouts, and the layouts added after them.
+struct layout_groups {
+    plate_schema_set built_in;
+    plate_schema_set added;
+    int added_from = 0;  // the first added layout's place in the whole set
+    bool split = false;  // false: no layout was added, or none is built in
+};
+// Fills `groups` from `set`; the groups are made only when `split` is set.
+void split_layout_groups(const plate_schema_set &set, layout_groups &groups);
 // Fills `schema` with "ITA PRO" (103 province codes, 8 characters).
 void build_schema_ita_pro(plate_schema &schema);
 

@@ -12,12 +12,18 @@
 //      kept in the 4 slots.
 //   3. The record lives in this folder because plate localisation is the
 //      lowest stage that works on the session as a whole.
+//   4. When layouts were added to the built-in ones, a recognition finds
+//      and reads plates with each group of layouts as if it were the whole
+//      set, so that what the built-in layouts read does not depend on what
+//      was added (reading/recognize_plates.h, note 9).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "config/results.h"
+#include "config/schema_set.h"
 #include "imgproc/grey16_buffer.h"
 #include "imgproc/region_subset.h"
 
@@ -40,6 +46,11 @@ struct anpr_session {
 
     // Plate and sign candidates of the last recognition.
     region_subset_set candidates;
+    // With layouts added to the built-in ones (note 4): `candidates` are
+    // those the built-in layouts find, these the ones the added layouts
+    // find, and `layouts` the two groups of layouts.
+    region_subset_set added_candidates;
+    std::unique_ptr<layout_groups> layouts;
 
     bool plates_on = false;
     bool signs_on = false;
@@ -63,6 +74,7 @@ struct anpr_session {
     void clear_results() {
         image_name[0] = '\0';
         candidates.count = 0;
+        added_candidates.count = 0;
         plate_count = 0;
         sign_count = 0;
     }

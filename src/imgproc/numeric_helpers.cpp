@@ -183,4 +183,13 @@ void free_thread_rng() {
     thread_generator.reset();
 }
 
+rng_detour::rng_detour(bool fresh) {
+    if (const RNG *r = thread_rng()) saved_ = *r;
+    if (fresh) free_thread_rng();
+}
+
+rng_detour::~rng_detour() {
+    if (RNG *r = thread_rng()) *r = saved_;
+}
+
 }  // namespace anpr

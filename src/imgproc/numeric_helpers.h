@@ -19,6 +19,7 @@
 //   thread_rng               the calling thread's generator (made on first use)
 //   free_thread_rng          drops it, so the next use starts afresh
 //   thread_rng_scope         drops it on entry and on exit of a scope
+//   rng_detour               a side computation that leaves its stream alone
 //
 // Notes
 //   1. round_half_up: |x| < 1 starts from 0, otherwise from floor(x); one is
@@ -85,6 +86,21 @@ struct RNG {
 
 RNG *thread_rng();
 void free_thread_rng();
+
+// Runs a side computation on the calling thread's generator without moving
+// the stream of the main one: saves the generator's state, starts afresh when
+// `fresh` (as a recognition of its own would), and puts the saved state back
+// on exit.
+class rng_detour {
+public:
+    explicit rng_detour(bool fresh);
+    ~rng_detour();
+    rng_detour(const rng_detour &) = delete;
+    rng_detour &operator=(const rng_detour &) = delete;
+
+private:
+    RNG saved_;
+};
 
 struct thread_rng_scope {
     thread_rng_scope() { free_thread_rng(); }

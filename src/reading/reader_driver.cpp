@@ -327,6 +327,10 @@ float read_plate_candidate(plate_recognizer &reader, int32_t *extra_score) {
 
 reading_attempts::reading_attempts() : context_(new plate_recognizer()) {}
 
+void reading_attempts::use_layouts(const plate_schema_set *layouts) {
+    context_->schema_set = layouts;
+}
+
 void reading_attempts::read(anpr_session &session, const attempt_info &info) {
     (void)info;
     init_plate_reader(*context_, &session, session.binarised.pixels, session.pixels.data(), session.height,

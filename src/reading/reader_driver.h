@@ -136,6 +136,7 @@ public:
     reading_attempts();
     void read(anpr_session &session, const attempt_info &info) override;
     int32_t extra_score() override { return extra_score_; }
+    void use_layouts(const plate_schema_set *layouts) override;
 
     plate_recognizer &context() { return *context_; }
 

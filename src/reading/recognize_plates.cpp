@@ -12,6 +12,13 @@
 //   read_candidate_attempts  the attempts on one candidate of one image
 //   read_enlarged            the attempts on a small candidate, made in an
 //                            enlarged copy of its neighbourhood
+//   read_candidate           the one or the other, timed
+// Layout groups (header note 9)
+//   added_reading_wins       whether the added layouts' reading is kept
+//   matching_added_candidate the added layouts' candidate of the same plate
+//   read_added_candidate     a read with the added layouts
+//   added_plate_may_merge    a plate only they found takes no kept place
+//   recognize_by_groups      the loop with the layouts in two groups
 //
 // Notes
 //   1. The candidate's level hint (level_percent) becomes the current
@@ -38,11 +45,15 @@
 //      (or the candidate's hint), as the failed one gave no extra score.
 #include "reading/recognize_plates.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "config/settings.h"
 #include "imgproc/binarizer.h"
 #include "imgproc/imgproc_status.h"
+#include "imgproc/numeric_helpers.h"
 #include "platform/stopwatch.h"
 #include "reading/candidate_zoom.h"
 #include "reading/char_localisation.h"
@@ -78,12 +89,29 @@ bool readable_type(int32_t type) {
     return type >= 0 && type <= 3;
 }
 
-// What every candidate's attempts share within one call.
+// What every candidate's attempts share within one call; one set for each
+// layout group, so that neither group's reads leave state for the other's.
 struct attempt_tools {
     plate_attempt_reader *reader = nullptr;
+    std::unique_ptr<plate_attempt_reader> own_reader;
+    const plate_schema_set *layouts = nullptr;  // the layouts read with
     Binarizer binarizer;
     plate_reading current, working, best;
     region_subset enlarged;  // a small candidate in its enlarged copy
+    std::unique_ptr<anpr_session> zoomed;
+
+    // Reads with `given`, or with a reader of this folder's own when null,
+    // against `set`: the group's layouts (group) or the settings' set.
+    void setup(plate_attempt_reader *given, const plate_schema_set *set, bool group) {
+        if (given == nullptr) {
+            own_reader.reset(new reading_attempts());
+            given = own_reader.get();
+        }
+        reader = given;
+        layouts = set;
+        reader->use_layouts(group ? set : nullptr);
+        binarizer.forget_window_copy();
+    }
 };
 
 // Binarises the window of attempt `k` on candidate `cand` (characters H
@@ -149,7 +177,7 @@ void read_candidate_attempts(anpr_session &session, region_subset &cand, int32_t
         slot.reading.next_level = tools.reader->extra_score();
 
         slot.reading.copy_to(current);
-        if (reading_preferred(slot.reading, best, get_config().schema_set)) slot.reading.copy_to(best);
+        if (reading_preferred(slot.reading, best, *tools.layouts)) slot.reading.copy_to(best);
         if (!(confidence_stop > slot.reading.confidence)) break;
     }
     best.copy_to(slot.reading);
@@ -159,7 +187,8 @@ void read_candidate_attempts(anpr_session &session, region_subset &cand, int32_t
 // neighbourhood (candidate_zoom.h); the plate lands in the photo's scratch
 // slot in photo coordinates.  False when no copy could be made.
 bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
-                   attempt_tools &tools, std::unique_ptr<anpr_session> &zoomed) {
+                   attempt_tools &tools) {
+    std::unique_ptr<anpr_session> &zoomed = tools.zoomed;
     if (!zoomed) zoomed.reset(new anpr_session());
     zoom_frame frame;
     region_subset &enlarged = tools.enlarged;
@@ -178,7 +207,120 @@ bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, in
     return true;
 }
 
+// The attempts on one candidate, in an enlarged copy when its characters
+// are small, into the photo's scratch slot, with the time they took.
+void read_candidate(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
+                    attempt_tools &tools) {
+    platform::stopwatch watch;
+    watch.reset();
+    watch.start();
+    if (!(zoom_wanted(mean_height(cand)) && read_enlarged(session, cand, index, attempt_limit, tools)))
+        read_candidate_attempts(session, cand, index, attempt_limit, tools);
+    watch.stop();
+    session.plates[session.plate_count].reading.elapsed_ms = watch.total_ms;
+}
+
+// Share of the smaller of two boxes that lies in both.
+float overlap_share(const region_subset &a, const region_subset &b) {
+    const int64_t w = std::min(a.x_max, b.x_max) - std::max(a.x_min, b.x_min) + 1;
+    const int64_t h = std::min(a.y_max, b.y_max) - std::max(a.y_min, b.y_min) + 1;
+    if (w <= 0 || h <= 0) return 0.0f;
+    const int64_t area_a = static_cast<int64_t>(a.x_max - a.x_min + 1) * (a.y_max - a.y_min + 1);
+    const int64_t area_b = static_cast<int64_t>(b.x_max - b.x_min + 1) * (b.y_max - b.y_min + 1);
+    const int64_t smaller = std::max<int64_t>(1, std::min(area_a, area_b));
+    return static_cast<float>(static_cast<double>(w * h) / static_cast<double>(smaller));
+}
+
+// The readable candidate of the added layouts, not matched yet, that covers
+// the same plate as `cand`: the largest overlap, at least
+// candidate_match_share of the smaller box; -1 when none does.
+int32_t matching_added_candidate(const region_subset &cand, const region_subset_set &added,
+                                 const std::vector<bool> &matched) {
+    int32_t best = -1;
+    float best_share = candidate_match_share;
+    for (int32_t j = 0; j < added.count; ++j) {
+        const region_subset &a = added.subsets[j];
+        if (matched[static_cast<size_t>(j)] || !readable_type(a.type)) continue;
+        const float share = overlap_share(cand, a);
+        if (share >= best_share) {
+            best = j;
+            best_share = share;
+        }
+    }
+    return best;
+}
+
+// Reads a candidate of the added layouts into the scratch slot, off the
+// built-in layouts' random stream, its layout numbered in the whole set.
+void read_added_candidate(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
+                          attempt_tools &tools, int32_t added_from) {
+    rng_detour detour(false);
+    read_candidate(session, cand, index, attempt_limit, tools);
+    plate_reading &r = session.plates[session.plate_count].reading;
+    if (r.aux_index >= 0) r.aux_index += added_from;
+}
+
+// Whether a plate only the added layouts found may go to the merge: while a
+// place is free, or when a kept plate has its text (the merge then keeps the
+// more confident of the two), so that it never takes a built-in layouts'
+// plate's place.
+bool added_plate_may_merge(const anpr_session &session, int max_plates) {
+    if (session.plate_count < std::max(0, std::min(max_plates, max_kept_plates))) return true;
+    const plate_result &fresh = session.plates[session.plate_count];
+    for (int32_t i = 0; i < session.plate_count; ++i)
+        if (std::strncmp(session.plates[i].reading.text, fresh.reading.text, sizeof fresh.reading.text) == 0)
+            return true;
+    return false;
+}
+
+// Header note 9: every candidate of the built-in layouts is read with them,
+// and with the added layouts when these found the same plate; then the
+// candidates only the added layouts found.
+void recognize_by_groups(anpr_session &session, int32_t attempt_limit, plate_merge_fn merge, int max_plates,
+                         plate_attempt_reader *reader) {
+    const layout_groups &groups = *session.layouts;
+    const plate_schema_set &whole = get_config().schema_set;
+    std::unique_ptr<attempt_tools> built_in(new attempt_tools()), added(new attempt_tools());
+    built_in->setup(reader, &groups.built_in, true);
+    added->setup(reader, &groups.added, true);
+    region_subset_set &added_cands = session.added_candidates;
+    std::vector<bool> matched(static_cast<size_t>(std::max(0, added_cands.count)), false);
+
+    for (int32_t i = 0; i < session.candidates.count; ++i) {
+        if (session.plate_count < 0 || session.plate_count >= plate_slots) return;
+        region_subset &cand = session.candidates.subsets[i];
+        if (!readable_type(cand.type)) continue;
+        plate_result &slot = session.plates[session.plate_count];
+        built_in->reader->use_layouts(&groups.built_in);
+        read_candidate(session, cand, i, attempt_limit, *built_in);
+        const int32_t j = matching_added_candidate(cand, added_cands, matched);
+        if (j >= 0) {
+            matched[static_cast<size_t>(j)] = true;
+            const plate_result built_in_read = slot;
+            added->reader->use_layouts(&groups.added);
+            read_added_candidate(session, added_cands.subsets[j], j, attempt_limit, *added,
+                                 groups.added_from);
+            if (!added_reading_wins(slot.reading, built_in_read.reading, whole)) slot = built_in_read;
+        }
+        if (merge != nullptr) merge(session, max_plates);
+    }
+    for (int32_t j = 0; j < added_cands.count; ++j) {
+        if (session.plate_count < 0 || session.plate_count >= plate_slots) return;
+        region_subset &cand = added_cands.subsets[j];
+        if (matched[static_cast<size_t>(j)] || !readable_type(cand.type)) continue;
+        added->reader->use_layouts(&groups.added);
+        read_added_candidate(session, cand, j, attempt_limit, *added, groups.added_from);
+        if (merge != nullptr && added_plate_may_merge(session, max_plates)) merge(session, max_plates);
+    }
+}
+
 }  // namespace
+
+bool added_reading_wins(const plate_reading &added, const plate_reading &built_in,
+                        const plate_schema_set &whole) {
+    if (!reading_preferred(added, built_in, whole)) return false;
+    return !(built_in.confidence >= confidence_keep) || added.confidence > built_in.confidence;
+}
 
 void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_fn merge, int max_plates,
                       plate_attempt_reader *reader) {
@@ -188,37 +330,27 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
     const int32_t W_img = session.width;
     if (H_img <= 0 || W_img <= 0) return;
     if (static_cast<int64_t>(H_img) * W_img > static_cast<int64_t>(session.pixels.size())) return;
+    const bool split = session.layouts && session.layouts->split;
 
     bool any = false;
     for (int32_t i = 0; i < session.candidates.count; ++i)
         if (readable_type(session.candidates.subsets[i].type)) any = true;
+    for (int32_t j = 0; split && j < session.added_candidates.count; ++j)
+        if (readable_type(session.added_candidates.subsets[j].type)) any = true;
     if (!any || attempt_limit <= 0) return;
 
     if (session.binarised.reserve(H_img, W_img) != imgproc_ok) return;
-    std::unique_ptr<plate_attempt_reader> own_reader;
-    if (reader == nullptr) {
-        own_reader.reset(new reading_attempts());
-        reader = own_reader.get();
+    if (split) {
+        recognize_by_groups(session, attempt_limit, merge, max_plates, reader);
+        return;
     }
-    attempt_tools tools;
-    tools.reader = reader;
-    tools.binarizer.forget_window_copy();
-    std::unique_ptr<anpr_session> zoomed;
-
+    std::unique_ptr<attempt_tools> tools(new attempt_tools());
+    tools->setup(reader, &get_config().schema_set, false);
     for (int32_t i = 0; i < session.candidates.count; ++i) {
         if (session.plate_count < 0 || session.plate_count >= plate_slots) break;
         region_subset &cand = session.candidates.subsets[i];
         if (!readable_type(cand.type)) continue;
-
-        platform::stopwatch watch;
-        watch.reset();
-        watch.start();
-        if (!(zoom_wanted(mean_height(cand)) &&
-              read_enlarged(session, cand, i, attempt_limit, tools, zoomed)))
-            read_candidate_attempts(session, cand, i, attempt_limit, tools);
-        plate_result &slot = session.plates[session.plate_count];
-        watch.stop();
-        slot.reading.elapsed_ms = watch.total_ms;
+        read_candidate(session, cand, i, attempt_limit, *tools);
         if (merge != nullptr) merge(session, max_plates);
     }
 }

@@ -38,10 +38,34 @@
 //      (confidence -1) and is never kept, and the later attempts still run.
 //      The best of the attempts that binarised is kept; when none did, the
 //      slot holds the candidate with an empty reading.
+//   9. Layout groups: when layouts were added to the built-in ones (from
+//      the settings file or by a client), a recognition treats each group
+//      as if it were the whole set.  Localisation runs once per group (the
+//      session's candidates and added_candidates); each candidate of the
+//      built-in layouts is read through all its attempts with them alone,
+//      then the added layouts' candidate of the same plate (overlapping at
+//      least candidate_match_share of the smaller box) with the added
+//      layouts alone, and the added layouts' reading is kept only when
+//      added_reading_wins; last, the candidates only the added layouts
+//      found are read with them, and their plates go only to free places
+//      (or replace a kept plate of the same text).  Each group has its own
+//      reader, binariser
+//      and enlarged copy, and the added layouts' localisation and reads run
+//      off the thread's random stream (rng_detour), so the built-in
+//      layouts read exactly as without the added ones.  Read together, an
+//      added layout took such plates: one of six places that fits the six
+//      characters pass 1 found of a seven-character plate ended the read
+//      before pass 2 found the seventh; its placements pushed the built-in
+//      ones out of the table of best placements, and a reading it accepted
+//      kept the emblem reread from running; a layout of two to four places
+//      or of two lines widened the rows localisation accepts and changed
+//      the candidates.  With layouts added, a recognition localises and
+//      reads about twice; without, it runs as before.
 #pragma once
 
 #include <cstdint>
 
+#include "config/schema_set.h"
 #include "detect/session.h"
 
 namespace anpr {
@@ -78,9 +102,25 @@ public:
     virtual void read(anpr_session &session, const attempt_info &info) = 0;
     // The extra score of the attempt just read (the next attempt's level).
     virtual int32_t extra_score() = 0;
+    // The layouts the next reads fit against (the caller's, alive until the
+    // next call); null: the settings' schema set.  A reader that fits no
+    // layouts of its own ignores it.
+    virtual void use_layouts(const plate_schema_set *layouts) { (void)layouts; }
 };
 
 using plate_merge_fn = void (*)(anpr_session &session, int max_plates);
+
+// A candidate of the added layouts reads the same plate as one of the
+// built-in layouts when they overlap by this share of the smaller box.
+constexpr float candidate_match_share = 0.5f;
+
+// Whether the added layouts' reading of a plate replaces the built-in
+// layouts' reading of it: when it is preferred (reading_choice.h) and, where
+// the built-in reading is accepted, also more confident, so that a longer
+// added layout does not win over an accepted plate by reading marks beside
+// its characters (note 9).  Both readings' layouts are numbered in `whole`.
+bool added_reading_wins(const plate_reading &added, const plate_reading &built_in,
+                        const plate_schema_set &whole);
 
 // Runs the attempts of every plate candidate; with reader null the plate
 // reader of this folder reads.  merge may be null (nothing is kept then).
