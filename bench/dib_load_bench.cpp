@@ -87,14 +87,20 @@ bool jpeg_size(const std::vector<uint8_t> &bytes, uint32_t &width, uint32_t &hei
     return ok;
 }
 
+// The size of the picture to decode; false with the benchmark skipped when
+// there is no picture.
+bool size_to_decode(benchmark::State &state, const std::vector<uint8_t> &bytes, uint32_t &width,
+                    uint32_t &height) {
+    if (jpeg_size(bytes, width, height)) return true;
+    state.SkipWithError("skipped: no picture");
+    return false;
+}
+
 // Loads with `load` over and over, checking each image (note 3).
 template <typename Load>
 void time_load(benchmark::State &state, const std::vector<uint8_t> &bytes, Load load) {
     uint32_t width = 0, height = 0;
-    if (!jpeg_size(bytes, width, height)) {
-        state.SkipWithError("skipped: no picture");
-        return;
-    }
+    if (!size_to_decode(state, bytes, width, height)) return;
     for (auto _ : state) {
         TDIB image;
         try {
@@ -128,10 +134,7 @@ std::string file_of(const std::vector<uint8_t> &bytes, const char *name) {
 
 void libjpeg_decode(benchmark::State &state, const std::vector<uint8_t> &bytes) {
     uint32_t width = 0, height = 0;
-    if (!jpeg_size(bytes, width, height)) {
-        state.SkipWithError("skipped: no picture");
-        return;
-    }
+    if (!size_to_decode(state, bytes, width, height)) return;
     for (auto _ : state) {
         jpeg_decompress_struct c;
         jpeg_error_mgr err;

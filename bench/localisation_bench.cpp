@@ -85,17 +85,6 @@ grey_image resample(const grey_image &in, int w, int h) {
     return out;
 }
 
-// The best overlap of a candidate with the plate's box.
-double best_iou(const anpr::region_subset_set &candidates, const anpr::eval::box &plate) {
-    double best = 0.0;
-    for (int k = 0; k < candidates.count; ++k) {
-        const anpr::region_subset &s = candidates.subsets[k];
-        best = std::max(best, anpr::eval::intersection_over_union(
-                                  anpr::eval::box_from_edges(s.x_min, s.y_min, s.x_max, s.y_max), plate));
-    }
-    return best;
-}
-
 // The box scaled from a picture of `from` pixels to one of `to` (width, height).
 anpr::eval::box scaled(const anpr::eval::box &b, int from_w, int from_h, int to_w, int to_h) {
     const double sx = double(to_w) / from_w, sy = double(to_h) / from_h;
@@ -135,7 +124,7 @@ void BM_Localisation_1MP(benchmark::State &state) {
         }
         benchmark::DoNotOptimize(out.count);
     }
-    const double iou = best_iou(out, plate);
+    const double iou = bench::best_iou(out, plate);
     if (iou < anpr::eval::located_iou)
         state.SkipWithError(("no candidate covers the plate: " + std::to_string(out.count) +
                              " candidates, best IoU " + std::to_string(iou))
@@ -176,7 +165,7 @@ void BM_Localisation_EuSet(benchmark::State &state) {
             ++photos;
             localise(g, out, work);
             candidates += out.count;
-            const double best = best_iou(out, e.where);
+            const double best = bench::best_iou(out, e.where);
             if (best >= anpr::eval::located_iou) {
                 ++covered;
             } else if (print_misses) {

@@ -4,12 +4,14 @@
 // expected answer; these helpers say what the answer was and why it is wrong.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "anpr.h"
+#include "imgproc/region_subset.h"
 #include "labels.h"
 #include "measures.h"
 
@@ -72,6 +74,19 @@ inline bool has_plate(const std::vector<std::string> &texts, const std::string &
     for (const std::string &t : texts)
         if (anpr::eval::plate_text_key(t) == anpr::eval::plate_text_key(expected)) return true;
     return false;
+}
+
+// The best overlap (intersection over union) of a localisation candidate
+// with the plate's box; a plate is located when it reaches
+// anpr::eval::located_iou, as the evaluation tool counts it.
+inline double best_iou(const anpr::region_subset_set &candidates, const anpr::eval::box &plate) {
+    double best = 0.0;
+    for (int k = 0; k < candidates.count; ++k) {
+        const anpr::region_subset &c = candidates.subsets[k];
+        best = std::max(best, anpr::eval::intersection_over_union(
+                                  anpr::eval::box_from_edges(c.x_min, c.y_min, c.x_max, c.y_max), plate));
+    }
+    return best;
 }
 
 }  // namespace bench

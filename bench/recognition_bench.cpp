@@ -287,17 +287,6 @@ void BM_GreyConversion(benchmark::State &state, source s) {
     state.counters["pixels"] = double(height) * width;
 }
 
-// The best overlap of a candidate with the plate's box.
-double best_iou(const anpr::region_subset_set &candidates, const anpr::eval::box &plate) {
-    double best = 0.0;
-    for (int k = 0; k < candidates.count; ++k) {
-        const anpr::region_subset &c = candidates.subsets[k];
-        best = std::max(best, anpr::eval::intersection_over_union(
-                                  anpr::eval::box_from_edges(c.x_min, c.y_min, c.x_max, c.y_max), plate));
-    }
-    return best;
-}
-
 void BM_Localisation(benchmark::State &state, source s) {
     const plate_picture *p = picture_of(state, s);
     if (!p) return;
@@ -315,7 +304,7 @@ void BM_Localisation(benchmark::State &state, source s) {
             break;
         }
     }
-    const double iou = best_iou(candidates, p->plate);
+    const double iou = bench::best_iou(candidates, p->plate);
     if (iou < anpr::eval::located_iou)
         state.SkipWithError(("no candidate covers the plate: " + std::to_string(candidates.count) +
                              " candidates, best IoU " + std::to_string(iou))
