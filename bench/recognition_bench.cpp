@@ -60,11 +60,9 @@
 //      left is linear: per region, and row buffers as long as the image is
 //      wide.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
