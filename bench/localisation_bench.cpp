@@ -10,8 +10,9 @@
 //                            layout is AA999AA; counters: coverage (share of
 //                            photos whose labelled box is covered by a
 //                            candidate with IoU >= 0.5), mean candidates;
-//                            an error when a photo does not load or when no
-//                            candidate is found in the whole set
+//                            an error when a photo does not load, when
+//                            localisation fails on one, or when no candidate
+//                            is found in the whole set
 //
 // Notes
 //   1. Run with --benchmark_repetitions=N --benchmark_report_aggregates_only
@@ -163,7 +164,11 @@ void BM_Localisation_EuSet(benchmark::State &state) {
                 return;
             }
             ++photos;
-            localise(g, out, work);
+            if (const int code = localise(g, out, work); code != anpr::localisation_ok) {
+                state.SkipWithError(
+                    (e.file + ": extract_plates_hcsr returned " + std::to_string(code)).c_str());
+                return;
+            }
             candidates += out.count;
             const double best = bench::best_iou(out, e.where);
             if (best >= anpr::eval::located_iou) {
