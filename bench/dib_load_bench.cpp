@@ -16,6 +16,10 @@
 //   2. The load path makes a whole image handle (a zero-filled movable
 //      block with header and row table) and decodes into it, so the ratio
 //      of the two timings is the cost of handing out a handle.
+//   3. Every decode is checked: libjpeg must deliver every row of the
+//      size its header states, and a load must answer the JPEG format with
+//      an image of that size.  A loader's exception or a wrong answer is an
+//      error of the benchmark instead of a time.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +72,56 @@ const std::vector<uint8_t> &photo() {
     return bytes;
 }
 
+// The width and height the JPEG's header states; false when it has none.
+bool jpeg_size(const std::vector<uint8_t> &bytes, uint32_t &width, uint32_t &height) {
+    if (bytes.empty()) return false;
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    const bool ok = jpeg_read_header(&c, TRUE) == JPEG_HEADER_OK;
+    width = c.image_width;
+    height = c.image_height;
+    jpeg_destroy_decompress(&c);
+    return ok;
+}
+
+// The size of the picture to decode; false with the benchmark skipped when
+// there is no picture.
+bool size_to_decode(benchmark::State &state, const std::vector<uint8_t> &bytes, uint32_t &width,
+                    uint32_t &height) {
+    if (jpeg_size(bytes, width, height)) return true;
+    state.SkipWithError("skipped: no picture");
+    return false;
+}
+
+// Loads with `load` over and over, checking each image (note 3).
+template <typename Load>
+void time_load(benchmark::State &state, const std::vector<uint8_t> &bytes, Load load) {
+    uint32_t width = 0, height = 0;
+    if (!size_to_decode(state, bytes, width, height)) return;
+    for (auto _ : state) {
+        TDIB image;
+        try {
+            const int32_t format = load(image);
+            if (format != dibFormatJPEG || image.GetWidth() != width || image.GetHeight() != height) {
+                state.SkipWithError(("loaded format " + std::to_string(format) + ", " +
+                                     std::to_string(image.GetWidth()) + " x " +
+                                     std::to_string(image.GetHeight()) + ", where the JPEG is " +
+                                     std::to_string(width) + " x " + std::to_string(height))
+                                        .c_str());
+                return;
+            }
+        } catch (const EDIBError &e) {
+            state.SkipWithError((std::string("the load failed: ") + e.what()).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(image.GetHandle());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 std::string file_of(const std::vector<uint8_t> &bytes, const char *name) {
     std::string path = "/tmp/anpr_dib_bench_" + std::to_string(getpid()) + "_" + name;
     std::FILE *f = std::fopen(path.c_str(), "wb");
@@ -79,10 +133,8 @@ std::string file_of(const std::vector<uint8_t> &bytes, const char *name) {
 }
 
 void libjpeg_decode(benchmark::State &state, const std::vector<uint8_t> &bytes) {
-    if (bytes.empty()) {
-        state.SkipWithError("no picture");
-        return;
-    }
+    uint32_t width = 0, height = 0;
+    if (!size_to_decode(state, bytes, width, height)) return;
     for (auto _ : state) {
         jpeg_decompress_struct c;
         jpeg_error_mgr err;
@@ -97,40 +149,33 @@ void libjpeg_decode(benchmark::State &state, const std::vector<uint8_t> &bytes) 
             JSAMPROW row = pixels.data() + stride * c.output_scanline;
             jpeg_read_scanlines(&c, &row, 1);
         }
+        const bool whole = c.output_width == width && c.output_scanline == height;
         jpeg_finish_decompress(&c);
         jpeg_destroy_decompress(&c);
+        if (!whole) {
+            state.SkipWithError("libjpeg did not deliver the whole picture");
+            return;
+        }
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void load_from_memory(benchmark::State &state, const std::vector<uint8_t> &bytes) {
-    if (bytes.empty()) {
-        state.SkipWithError("no picture");
-        return;
-    }
-    for (auto _ : state) {
+    time_load(state, bytes, [&bytes](TDIB &image) {
         TMemoryStream in(bytes.data(), bytes.size());
-        TDIB image;
-        image.LoadFromStream(in);
-        benchmark::DoNotOptimize(image.GetHandle());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+        return image.LoadFromStream(in);
+    });
 }
 
 void load_from_file(benchmark::State &state, const std::vector<uint8_t> &bytes, const char *name) {
     if (bytes.empty()) {
-        state.SkipWithError("no picture");
+        state.SkipWithError("skipped: no picture");
         return;
     }
     const std::string path = file_of(bytes, name);
-    for (auto _ : state) {
-        TDIB image;
-        image.LoadFromFile(path);
-        benchmark::DoNotOptimize(image.GetHandle());
-    }
+    time_load(state, bytes, [&path](TDIB &image) { return image.LoadFromFile(path); });
     std::remove(path.c_str());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void BM_LibjpegDecode(benchmark::State &state) {

@@ -7,6 +7,10 @@
 // 2 megapixels with the bicubic resampler, then thresholded at its mean grey
 // or passed through the localisation's first background subtraction.
 // Without the shared data the benchmarks are skipped.
+//
+// Each benchmark checks its count: the flood fill and the two-pass
+// reference, run once untimed on the same picture, must find the same
+// number of components, or the benchmark reports an error instead of a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -146,6 +150,31 @@ int32_t two_pass_label(const uint16_t *px, int rows, int cols, std::vector<int32
     return components;
 }
 
+// The component count of the two-pass reference (untimed).
+int32_t reference_count(const uint16_t *px, int rows, int cols) {
+    std::vector<int32_t> labels, parent;
+    std::vector<component> comps;
+    return two_pass_label(px, rows, cols, labels, parent, comps);
+}
+
+// The component count of the flood fill, one call on a fresh map (untimed).
+int32_t flood_count(const uint16_t *px, int rows, int cols) {
+    keep_all keep;
+    label_map map;
+    map.column_order = true;
+    map.set_rectangle(0, 0, cols - 1, rows - 1);
+    return label_components(px, rows, cols, &map, false, &keep);
+}
+
+// Checks a count against the other method's; on a difference marks the
+// benchmark as failed.  False then.
+bool same_count(benchmark::State &state, int32_t found, int32_t other, const char *what) {
+    if (found == other && found > 0) return true;
+    state.SkipWithError(
+        (std::to_string(found) + " components, where " + what + " finds " + std::to_string(other)).c_str());
+    return false;
+}
+
 // Labels img over and over in the given scan order.
 void run_labelling(benchmark::State &state, const std::vector<uint16_t> &img, bool column_order) {
     if (img.empty()) {
@@ -156,9 +185,11 @@ void run_labelling(benchmark::State &state, const std::vector<uint16_t> &img, bo
     label_map map;
     map.column_order = column_order;
     map.set_rectangle(0, 0, bench_cols - 1, bench_rows - 1);
+    const int32_t expected = reference_count(img.data(), bench_rows, bench_cols);
     int32_t n = 0;
     for (auto _ : state) {
         n = label_components(img.data(), bench_rows, bench_cols, &map, false, &keep);
+        if (!same_count(state, n, expected, "the two-pass reference")) return;
         benchmark::DoNotOptimize(map.regions);
     }
     state.counters["components"] = n;
@@ -186,6 +217,7 @@ BENCHMARK(BM_label_subtracted)->Unit(benchmark::kMillisecond);
 struct photo_picture {
     int rows = 0, cols = 0;
     std::vector<uint16_t> px;
+    int32_t components = 0;  // by the two-pass reference
 };
 
 // The six pictures at the given size, or none without the shared photos.
@@ -208,6 +240,7 @@ std::vector<photo_picture> make_photo_pictures(double megapixels) {
             if (subtract_background(big.data(), p.px.data(), rows, cols, 255, background_mode_box_mean,
                                     cols * 18 / 640, threshold) < 0)
                 return {};
+            p.components = reference_count(p.px.data(), rows, cols);
             out.push_back(std::move(p));
         }
     }
@@ -236,16 +269,20 @@ void BM_label_photos(benchmark::State &state) {
     map.reset_rejected = false;
     flood_stack stack;
     map.stack = &stack;
-    int64_t pixels = 0;
+    int64_t pixels = 0, components = 0;
     for (auto _ : state) {
+        components = 0;
         for (const photo_picture &p : pictures) {
             map.set_rectangle(0, 0, p.cols - 1, p.rows - 1);
-            benchmark::DoNotOptimize(label_components(p.px.data(), p.rows, p.cols, &map, false, &keep));
+            const int32_t n = label_components(p.px.data(), p.rows, p.cols, &map, false, &keep);
+            if (!same_count(state, n, p.components, "the two-pass reference")) return;
+            components += n;
             pixels += static_cast<int64_t>(p.rows) * p.cols;
         }
     }
     state.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["components"] = static_cast<double>(components);
 }
 BENCHMARK(BM_label_photos)->Arg(15)->Arg(60)->ArgName("megapixels_x10")->Unit(benchmark::kMillisecond);
 
@@ -257,9 +294,11 @@ void BM_two_pass_union_find(benchmark::State &state) {
     }
     std::vector<int32_t> labels, parent;
     std::vector<component> comps;
+    const int32_t expected = flood_count(img.data(), bench_rows, bench_cols);
     int32_t n = 0;
     for (auto _ : state) {
         n = two_pass_label(img.data(), bench_rows, bench_cols, labels, parent, comps);
+        if (!same_count(state, n, expected, "the flood fill")) return;
         benchmark::DoNotOptimize(comps.data());
     }
     state.counters["components"] = n;

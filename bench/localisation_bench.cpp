@@ -3,11 +3,16 @@
 // Benchmarks
 //   BM_Localisation_1MP      extract_plates_hcsr on a 1-megapixel photo
 //                            (photos/eu/eu7.jpg resampled to 1152 x 864),
-//                            single-threaded; counter: candidates
+//                            single-threaded; counters: candidates, best IoU
+//                            with the labelled box (scaled with the photo);
+//                            an error when no candidate covers the plate
 //   BM_Localisation_EuSet    one pass over the photos of photos/eu whose
 //                            layout is AA999AA; counters: coverage (share of
 //                            photos whose labelled box is covered by a
-//                            candidate with IoU >= 0.5), mean candidates
+//                            candidate with IoU >= 0.5), mean candidates;
+//                            an error when a photo does not load, when
+//                            localisation fails on one, or when no candidate
+//                            is found in the whole set
 //
 // Notes
 //   1. Run with --benchmark_repetitions=N --benchmark_report_aggregates_only
@@ -25,8 +30,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,22 +38,19 @@
 #include "config/schema_set.h"
 #include "config/settings.h"
 #include "detect/plate_extractor.h"
+#include "plate_checks.h"
 
 namespace {
 
 constexpr int target_width = 1152;
 constexpr int target_height = 864;
-constexpr double min_iou = 0.5;
+constexpr const char *photo_1mp = "eu7.jpg";
 
 struct grey_image {
     std::vector<uint16_t> pixels;
     int32_t height = 0;
     int32_t width = 0;
 };
-
-std::string data_dir() {
-    return std::string(ANPR_SHARED_DATA) + "/photos/eu";
-}
 
 bool load_grey(const std::string &path, grey_image &out) {
     static ANPR_HANDLE handle = nullptr;
@@ -86,14 +86,11 @@ grey_image resample(const grey_image &in, int w, int h) {
     return out;
 }
 
-double iou(int ax0, int ax1, int ay0, int ay1, int bx0, int bx1, int by0, int by1) {
-    const int ix = std::min(ax1, bx1) - std::max(ax0, bx0) + 1;
-    const int iy = std::min(ay1, by1) - std::max(ay0, by0) + 1;
-    if (ix <= 0 || iy <= 0) return 0.0;
-    const double inter = double(ix) * iy;
-    const double a = double(ax1 - ax0 + 1) * (ay1 - ay0 + 1);
-    const double b = double(bx1 - bx0 + 1) * (by1 - by0 + 1);
-    return inter / (a + b - inter);
+// The box scaled from a picture of `from` pixels to one of `to` (width, height).
+anpr::eval::box scaled(const anpr::eval::box &b, int from_w, int from_h, int to_w, int to_h) {
+    const double sx = double(to_w) / from_w, sy = double(to_h) / from_h;
+    return {int(std::lround(b.x * sx)), int(std::lround(b.y * sy)), int(std::lround(b.w * sx)),
+            int(std::lround(b.h * sy))};
 }
 
 int localise(const grey_image &g, anpr::region_subset_set &out, std::vector<uint16_t> &work) {
@@ -104,46 +101,53 @@ int localise(const grey_image &g, anpr::region_subset_set &out, std::vector<uint
 }
 
 void BM_Localisation_1MP(benchmark::State &state) {
+    anpr::eval::label label;
+    std::string why;
+    if (!bench::eu_label(photo_1mp, label, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
     grey_image photo;
-    if (access((data_dir() + "/eu7.jpg").c_str(), R_OK) != 0 || !load_grey(data_dir() + "/eu7.jpg", photo)) {
-        state.SkipWithError("photos/eu/eu7.jpg not available");
+    const std::string path = bench::eu_photos() + "/" + photo_1mp;
+    if (!load_grey(path, photo)) {
+        state.SkipWithError((path + " did not load").c_str());
         return;
     }
     const grey_image img = resample(photo, target_width, target_height);
+    const anpr::eval::box plate = scaled(label.where, photo.width, photo.height, img.width, img.height);
     anpr::region_subset_set out;
     std::vector<uint16_t> work;
     for (auto _ : state) {
         const int code = localise(img, out, work);
         if (code != anpr::localisation_ok) {
             state.SkipWithError(("extract_plates_hcsr returned " + std::to_string(code)).c_str());
-            break;
+            return;
         }
         benchmark::DoNotOptimize(out.count);
     }
+    const double iou = bench::best_iou(out, plate);
+    if (iou < anpr::eval::located_iou)
+        state.SkipWithError(("no candidate covers the plate: " + std::to_string(out.count) +
+                             " candidates, best IoU " + std::to_string(iou))
+                                .c_str());
     state.counters["candidates"] = out.count;
+    state.counters["best_iou"] = iou;
     state.counters["megapixels"] = double(img.width) * img.height / 1e6;
 }
 
 void BM_Localisation_EuSet(benchmark::State &state) {
-    std::ifstream labels(data_dir() + "/labels.csv");
-    if (!labels) {
-        state.SkipWithError("photos/eu/labels.csv not available");
+    std::vector<anpr::eval::label> labels;
+    std::string why;
+    if (!bench::eu_labels(labels, why)) {
+        state.SkipWithError(why.c_str());
         return;
     }
-    struct entry {
-        std::string file;
-        int x, y, w, h;
-    };
-    std::vector<entry> entries;
-    std::string line;
-    std::getline(labels, line);
-    while (std::getline(labels, line)) {
-        std::stringstream ss(line);
-        std::string f[8];
-        for (auto &s : f) std::getline(ss, s, ',');
-        if (f[6] != "AA999AA") continue;
-        entries.push_back({f[0], std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), std::atoi(f[4].c_str()),
-                           std::atoi(f[5].c_str())});
+    std::vector<anpr::eval::label> entries;
+    for (const anpr::eval::label &l : labels)
+        if (l.layout == "AA999AA") entries.push_back(l);
+    if (entries.empty()) {
+        state.SkipWithError("labels.csv names no AA999AA photo");
+        return;
     }
     const bool print_misses = std::getenv("ANPR_LOCALISATION_MISSES") != nullptr;
     int covered = 0, photos = 0;
@@ -153,23 +157,25 @@ void BM_Localisation_EuSet(benchmark::State &state) {
         candidates = 0;
         anpr::region_subset_set out;
         std::vector<uint16_t> work;
-        for (const entry &e : entries) {
+        for (const anpr::eval::label &e : entries) {
             grey_image g;
-            if (!load_grey(data_dir() + "/" + e.file, g)) continue;
-            ++photos;
-            localise(g, out, work);
-            candidates += out.count;
-            double best = 0.0;
-            for (int k = 0; k < out.count; ++k) {
-                const anpr::region_subset &s = out.subsets[k];
-                best = std::max(
-                    best, iou(s.x_min, s.x_max, s.y_min, s.y_max, e.x, e.x + e.w - 1, e.y, e.y + e.h - 1));
+            if (!load_grey(bench::eu_photos() + "/" + e.file, g)) {
+                state.SkipWithError((e.file + " did not load").c_str());
+                return;
             }
-            if (best >= min_iou) {
+            ++photos;
+            if (const int code = localise(g, out, work); code != anpr::localisation_ok) {
+                state.SkipWithError(
+                    (e.file + ": extract_plates_hcsr returned " + std::to_string(code)).c_str());
+                return;
+            }
+            candidates += out.count;
+            const double best = bench::best_iou(out, e.where);
+            if (best >= anpr::eval::located_iou) {
                 ++covered;
             } else if (print_misses) {
-                std::printf("miss %s label (%d,%d %dx%d) best IoU %.2f, %d candidates:", e.file.c_str(), e.x,
-                            e.y, e.w, e.h, best, out.count);
+                std::printf("miss %s label (%d,%d %dx%d) best IoU %.2f, %d candidates:", e.file.c_str(),
+                            e.where.x, e.where.y, e.where.w, e.where.h, best, out.count);
                 for (int k = 0; k < out.count; ++k) {
                     const anpr::region_subset &s = out.subsets[k];
                     std::printf(" [%d..%d,%d..%d n%d t%d]", s.x_min, s.x_max, s.y_min, s.y_max, s.count,
@@ -179,6 +185,7 @@ void BM_Localisation_EuSet(benchmark::State &state) {
             }
         }
     }
+    if (candidates == 0) state.SkipWithError("no candidate in the whole set");
     state.counters["photos"] = photos;
     state.counters["coverage"] = photos ? double(covered) / photos : 0.0;
     state.counters["mean_candidates"] = photos ? double(candidates) / photos : 0.0;

@@ -8,6 +8,10 @@
 //                           handle, each recognising every photo of the
 //                           1.5 MP set; the iteration ends when all are done
 //
+// Every recognition is checked (note 7): a photo of the Italian layout
+// (AA999AA) must read its label's text, or the benchmark reports an error
+// instead of a time.  The label of BM_Recognise gives the texts read.
+//
 // Sizes: 0.25, 1.5 and 6 megapixels.  The set is six photos of photos/eu,
 // each scaled to the size's pixel count with
 // its own aspect ratio and saved as a quality-92 JPEG in the temp folder, so
@@ -43,30 +47,38 @@
 //      which a process that reads photo after photo pays once.  At 6 MP a
 //      default run times a single pass, which would otherwise be that first
 //      one.
+//   7. Three photos show plates of other layouts, which the built-in
+//      layouts do not read: they are there for the search's share of the
+//      cost (localisation and the attempts on their candidates), and no
+//      reading is asked of them.  The other three must read their labels'
+//      texts at every size; a change that loses one shows as an error, not
+//      as a faster recognition.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "anpr.h"
 #include "jpeg_files.h"
+#include "plate_checks.h"
 
 namespace {
 
 // Three large photos whose plates are of other layouts and three smaller ones
-// that are read, so both the search and the reading take their share.
+// that are read, so both the search and the reading take their share (note 7).
 const char *const set_photos[] = {"eu1.jpg",      "eu5.jpg",      "eu7.jpg",
                                   "test_002.jpg", "test_037.jpg", "test_089.jpg"};
+constexpr const char *read_layout = "AA999AA";  // the photos of this layout must read
 constexpr int jpeg_quality = 92;
 
 struct size_class {
@@ -143,11 +155,15 @@ struct photo_sets {
     std::string missing;                // why the sets could not be made, or empty
     std::vector<std::string> files[3];  // per size, the scaled JPEGs
     double pixels[3] = {0, 0, 0};       // per size, mean pixels a photo
+    std::vector<std::string> expected;  // per photo, the text it must read, or "" (note 7)
 
     photo_sets() {
-        const std::string folder = std::string(ANPR_SHARED_DATA) + "/photos/eu/";
+        const std::string folder = bench::eu_photos() + "/";
         const std::string prefix = "/tmp/anpr_scaling_" + std::to_string(getpid()) + "_";
         for (const char *name : set_photos) {
+            anpr::eval::label label;
+            if (!bench::eu_label(name, label, missing)) return;
+            expected.push_back(label.layout == read_layout ? label.text : "");
             rgb_picture photo;
             if (access((folder + name).c_str(), R_OK) != 0 || !bench::read_jpeg(folder + name, 3, photo)) {
                 missing = "skipped: no shared photo " + folder + name;
@@ -221,6 +237,19 @@ int32_t recognise(ANPR_HANDLE handle, ANPR_IMAGE image, int64_t &busy_retries) {
     }
 }
 
+// Recognises photo k of a loaded set and checks the reading (note 7).
+// Returns "" when it is right, else what went wrong; `texts` gets the
+// texts read.
+std::string recognise_checked(const loaded_set &set, size_t k, int64_t &busy_retries,
+                              std::vector<std::string> &texts) {
+    const int32_t plates = recognise(set.handle, set.images[k], busy_retries);
+    if (plates < 0) return "ANPR_Recognize returned " + std::to_string(plates);
+    texts = bench::plates_read(set.handle, plates);
+    const std::string &expected = sets().expected[k];
+    if (expected.empty() || bench::has_plate(texts, expected)) return "";
+    return std::string(set_photos[k]) + " read " + bench::joined(texts) + ", expected " + expected;
+}
+
 void BM_Decode(benchmark::State &state, int size) {
     if (!sets_ready(state)) return;
     ANPR_HANDLE handle = nullptr;
@@ -251,22 +280,25 @@ void BM_Recognise(benchmark::State &state, int size) {
         return;
     }
     int64_t busy = 0, plates = 0;
+    std::vector<std::string> texts, read;
     // One untimed pass first (note 6).
-    for (ANPR_IMAGE image : set.images) recognise(set.handle, image, busy);
+    for (size_t k = 0; k < set.images.size(); ++k) recognise_checked(set, k, busy, texts);
     for (auto _ : state) {
         plates = 0;
-        for (ANPR_IMAGE image : set.images) {
-            const int32_t found = recognise(set.handle, image, busy);
-            if (found < 0) {
-                state.SkipWithError(("ANPR_Recognize returned " + std::to_string(found)).c_str());
-                break;
+        read.clear();
+        for (size_t k = 0; k < set.images.size(); ++k) {
+            if (const std::string fault = recognise_checked(set, k, busy, texts); !fault.empty()) {
+                state.SkipWithError(fault.c_str());
+                return;
             }
-            plates += found;
+            plates += static_cast<int64_t>(texts.size());
+            read.insert(read.end(), texts.begin(), texts.end());
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.images.size()));
     state.counters["pixels"] = sets().pixels[size];
     state.counters["plates"] = static_cast<double>(plates);
+    state.SetLabel("read " + bench::joined(read));
 }
 
 void BM_Throughput(benchmark::State &state) {
@@ -281,25 +313,30 @@ void BM_Throughput(benchmark::State &state) {
         }
     }
     std::vector<int64_t> busy(threads, 0), warm_busy(threads, 0);
-    std::atomic<int32_t> failure{0};
+    std::mutex failure_lock;
+    std::string failure;  // the last fault of any thread, under failure_lock
     // The threads started together, each recognising every photo of its
     // handle; the pass ends with the last.
     auto pass = [&](std::vector<int64_t> &retries) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
-                for (ANPR_IMAGE image : loaded[t]->images)
-                    if (const int32_t found = recognise(loaded[t]->handle, image, retries[t]); found < 0)
-                        failure = found;
+                std::vector<std::string> texts;
+                for (size_t k = 0; k < loaded[t]->images.size(); ++k)
+                    if (std::string fault = recognise_checked(*loaded[t], k, retries[t], texts);
+                        !fault.empty()) {
+                        const std::lock_guard<std::mutex> lock(failure_lock);
+                        failure = std::move(fault);
+                    }
             });
         for (std::thread &w : workers) w.join();
     };
     pass(warm_busy);  // untimed (note 6); its retries are not counted
     for (auto _ : state) {
         pass(busy);
-        if (failure != 0) {
-            state.SkipWithError(("ANPR_Recognize returned " + std::to_string(failure.load())).c_str());
-            break;
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
         }
     }
     state.SetItemsProcessed(state.iterations() * threads *
