@@ -2,6 +2,7 @@
 // and size tests on items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "detect/detect_support.h"
@@ -269,20 +270,28 @@ TEST(Chains, ARegionOfAnEarlierChainDoesNotEndTheNextOne) {
 }
 
 TEST(Chains, RegionsOfferedToAnEarlierChainAreOfferedAgainPastTheFirstWord) {
-    // The rows above, right of 32 small squares in two columns that take
-    // the first region indexes (labels go column by column) and chain to
-    // nothing, so the regions both rows meet lie past the first 32-bit word
-    // of the seen marks.  The small row's characters were offered to the
-    // big row's chain and refused; the small row's chain must be offered
-    // them again however far into the marks they lie.
-    image16 img(300, 100, 255);
-    for (int32_t k = 0; k < 32; ++k) img.fill_rect(2 + 20 * (k / 16), 2 + 6 * (k % 16), 4, 4, 0);
-    draw_two_size_rows(img);
-    chain_run r(img);
-    expect_two_size_rows(r);
-    const region_item *first_small = r.region_with_box(62, 52, 66, 63);
-    ASSERT_NE(first_small, nullptr);
-    EXPECT_GE(first_small->index, anpr::seeker_bits_per_word);
+    // The rows above, right of n small squares that take the first region
+    // indexes (labels go column by column) and chain to nothing, so the
+    // regions both rows meet lie past the first n marks.  The small row's
+    // characters were offered to the big row's chain and refused; the small
+    // row's chain must be offered them again however far into the marks
+    // they lie: past one 32-bit word of marks, past three, and past 131,
+    // beyond any fixed prefix a clear might be cut to.
+    const int32_t filler_counts[] = {anpr::seeker_bits_per_word, 100, 4200};
+    for (const int32_t n : filler_counts) {
+        SCOPED_TRACE(n);
+        // Two columns of squares, too far apart to chain, left of the rows.
+        const int32_t per_column = (n + 1) / 2;
+        image16 img(300, std::max(100, 6 * per_column + 4), 255);
+        for (int32_t k = 0; k < n; ++k)
+            img.fill_rect(2 + 20 * (k / per_column), 2 + 6 * (k % per_column), 4, 4, 0);
+        draw_two_size_rows(img);
+        chain_run r(img);
+        expect_two_size_rows(r);
+        const region_item *first_small = r.region_with_box(62, 52, 66, 63);
+        ASSERT_NE(first_small, nullptr);
+        EXPECT_GE(first_small->index, n);
+    }
 }
 
 TEST(ChainFrames, RoundFrameAndCrossing) {

@@ -2,6 +2,7 @@
 // colour, grey palettes and the two palette rewrites.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "pixel_fixtures.h"
 
 using namespace pixel_fixtures;
@@ -15,6 +16,11 @@ struct dominant_case {
     int32_t margin;
     const char *expected;
 };
+
+void PrintTo(const dominant_case &c, std::ostream *os) {
+    *os << c.name << ": left (" << c.r1 << ", " << c.g1 << ", " << c.b1 << "), right (" << c.r2 << ", "
+        << c.g2 << ", " << c.b2 << "), margin " << c.margin << ", expected " << c.expected;
+}
 
 class DominantColour : public ::testing::TestWithParam<dominant_case> {};
 
@@ -43,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A negative margin acts as 0: (10, 5, 0) counts as red and yellow alike.
                       dominant_case{"negative_margin_tie", 10, 5, 0, 10, 5, 0, -50, "NONE"},
                       dominant_case{"grey", 128, 128, 128, 20, 20, 20, 0, "NONE"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    anpr_test::named_case());
 
 TEST(DominantRGB, AveragesEachChannelInPlatformOrder) {
     TDIB image;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "case_names.h"
 #include "pixel_fixtures.h"
 
 using pixel_fixtures::take;
@@ -101,6 +102,11 @@ struct marks_case {
     ints marks;
 };
 
+void PrintTo(const marks_case &c, std::ostream *os) {
+    *os << c.name << ": histogram " << testing::PrintToString(c.hist)
+        << (c.global_only ? ", global only" : "") << ", marks " << testing::PrintToString(c.marks);
+}
+
 class PeaksAndValleys : public ::testing::TestWithParam<marks_case> {};
 
 TEST_P(PeaksAndValleys, MarksAlternate) {
@@ -122,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         marks_case{"global_only", {0, 1, 9, 1, 0, 1, 9, 8, 7}, true, {-1, 0, 1, 0, -1, 0, 1, 0, 0}},
         // Equal neighbouring valleys keep the later one.
         marks_case{"flat_feet", {0, 0, 6, 6, 5, 6, 6, 0, 0}, false, {0, -1, 1, 0, -1, 0, 1, 0, -1}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    anpr_test::named_case());
 
 TEST(Values, FrequenciesAndTheirLimits) {
     const ints h{2, 0, 2};

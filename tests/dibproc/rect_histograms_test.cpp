@@ -3,6 +3,7 @@
 // rectangle checks that keep every read inside the image.
 #include <gtest/gtest.h>
 
+#include "case_names.h"
 #include "pixel_fixtures.h"
 
 using namespace pixel_fixtures;
@@ -102,6 +103,12 @@ struct bad_rect_case {
     const char *message;
 };
 
+void PrintTo(const bad_rect_case &c, std::ostream *os) {
+    const char *const profiles[] = {"brightness Y", "thresholded X", "one-bit Y", "sizes"};
+    *os << c.name << ": rectangle (" << c.rect.Left << ", " << c.rect.Top << ", " << c.rect.Right << ", "
+        << c.rect.Bottom << "), " << profiles[c.which] << " profile, message \"" << c.message << "\"";
+}
+
 class BadRect : public ::testing::TestWithParam<bad_rect_case> {};
 
 TEST_P(BadRect, RaisesItsSideBeforeReading) {
@@ -141,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_rect_case{"right_beyond", {0, 0, 4, 1}, 1, "Invalid end column"},
                       bad_rect_case{"one_bit_outside", {-1, 0, 2, 2}, 2, "Invalid rect !"},
                       bad_rect_case{"sizes_reversed", {2, 0, 1, 2}, 3, "Invalid rect !"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    anpr_test::named_case());
 
 TEST(Depths, ProfilesNeedTheirDepth) {
     TDIB m;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "imgproc/threshold_global.h"
 #include "imgproc/threshold_local.h"
 
@@ -101,7 +103,11 @@ class BinarizerMethods : public testing::TestWithParam<int> {};
 
 // Character height 14: local radius 7, adaptive window 8.  Height 7: radius
 // max(3, 5) = 5, adaptive window 4.
-INSTANTIATE_TEST_SUITE_P(CharHeights, BinarizerMethods, testing::Values(14, 7));
+INSTANTIATE_TEST_SUITE_P(CharHeights, BinarizerMethods, testing::Values(14, 7),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return anpr_test::case_name(info.index,
+                                                         "char_height_" + std::to_string(info.param));
+                         });
 
 TEST_P(BinarizerMethods, EveryMethodMatchesItsRoutine) {
     const std::vector<uint16_t> src = picture();

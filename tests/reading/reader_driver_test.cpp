@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -333,10 +334,31 @@ TEST(ReaderDriver, AWinningRereadKeepsItsPlacements) {
     int32_t extra = 0;
     ASSERT_EQ(reread_without_emblems(*r, scene.set, extra), 2);
     ASSERT_STREQ(slot.reading.text, "AB123CD");
+    // The seven letters and digits fill both seven-place layouts from the
+    // first position, none left out.  The first reading's table, fitted to
+    // the eight positions with the emblem, held five placements, four of
+    // them leaving a character out.
+    const struct {
+        int32_t schema;
+        const char *name;
+        int32_t start[2];
+        float score;  // rank too: nothing is left out
+    } want[] = {
+        {0, "ITA EU", {0, -1}, 95.0f},
+        {1, "ITA 99", {0, -1}, 93.643f},
+    };
     const std::vector<schema_match> kept = placements(*r);
-    // The fit of the positions the reading was made from, once more.
-    fit_plate_schemas(*r, scene.set.schemas, scene.set.count);
-    expect_same_placements(kept, placements(*r));
+    ASSERT_EQ(kept.size(), std::size(want));
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i].schema, want[i].schema);
+        EXPECT_STREQ(scene.set.schemas[kept[i].schema].name, want[i].name);
+        EXPECT_EQ(kept[i].start[0], want[i].start[0]);
+        EXPECT_EQ(kept[i].start[1], want[i].start[1]);
+        EXPECT_NEAR(kept[i].score, want[i].score, 0.001f);
+        EXPECT_EQ(kept[i].left_out, 0);
+        EXPECT_NEAR(kept[i].rank, want[i].score, 0.001f);
+    }
 }
 
 // ---- The pass loop ----------------------------------------------------------

@@ -160,18 +160,36 @@ TEST(HoughCircle, EdgeTestCountsOnlyNeighboursInsideTheImage) {
 // it is set (the rectangle itself by default, a given window, the square
 // round a centre), and what lies round it makes no edge of a pixel on its
 // border, whatever it holds.  For each window the counters are those of a
-// picture with paper all round.
+// picture with paper all round.  A window that crosses one edge keeps its
+// part inside; one wholly past an edge, of the picture or of the rectangle,
+// leaves nothing to read and the job is refused.  (A window above the
+// picture cannot be given: a negative top row means none.)
 TEST(HoughCircle, OnlyTheReadableRectangleIsRead) {
+    constexpr int32_t none = -1;
     const struct {
         const char *name;
         int32_t given[4];  // x0, x1, y0, y1; y0 < 0: none given
         int32_t cx, cy;    // -1: no centre
-        int32_t want[4];   // the window as clipped
+        int32_t want[4];   // the window as clipped; x0 = none: refused
     } windows[] = {
         {"no window", {-1, -1, -1, -1}, -1, -1, {10, 49, 8, 47}},
         {"a window over the whole picture", {0, 59, 0, 55}, -1, -1, {10, 49, 8, 47}},
         // The square 10..50 x 8..48 passes the rectangle right and below.
         {"the square round a centre", {-1, -1, -1, -1}, 30, 28, {10, 49, 8, 47}},
+        {"across the picture's left edge", {-10, 40, 12, 44}, -1, -1, {10, 40, 12, 44}},
+        {"across the rectangle's left edge", {4, 40, 12, 44}, -1, -1, {10, 40, 12, 44}},
+        {"across the picture's right edge", {20, 80, 12, 44}, -1, -1, {20, 49, 12, 44}},
+        {"across the rectangle's right edge", {20, 55, 12, 44}, -1, -1, {20, 49, 12, 44}},
+        {"across the rectangle's top edge", {15, 45, 0, 40}, -1, -1, {15, 45, 8, 40}},
+        {"across the picture's bottom edge", {15, 45, 16, 90}, -1, -1, {15, 45, 16, 47}},
+        {"across the rectangle's bottom edge", {15, 45, 16, 52}, -1, -1, {15, 45, 16, 47}},
+        {"left of the picture", {-30, -5, 12, 44}, -1, -1, {none}},
+        {"right of the picture", {60, 90, 12, 44}, -1, -1, {none}},
+        {"below the picture", {15, 45, 56, 80}, -1, -1, {none}},
+        {"left of the rectangle", {0, 9, 12, 44}, -1, -1, {none}},
+        {"right of the rectangle", {50, 59, 12, 44}, -1, -1, {none}},
+        {"above the rectangle", {15, 45, 0, 7}, -1, -1, {none}},
+        {"below the rectangle", {15, 45, 48, 55}, -1, -1, {none}},
     };
     const struct {
         const char *name;
@@ -194,6 +212,12 @@ TEST(HoughCircle, OnlyTheReadableRectangleIsRead) {
             h.read_x1 = 49;
             h.read_y0 = 8;
             h.read_y1 = 47;
+            if (w.want[0] == none) {
+                EXPECT_EQ(h.detect(5, 0), 0);
+                EXPECT_EQ(h.cell_count, 0);
+                EXPECT_EQ(h.best, -1);
+                continue;
+            }
             ASSERT_GT(h.detect(5, 50), 0);
             EXPECT_EQ(h.window_x0, w.want[0]);
             EXPECT_EQ(h.window_x1, w.want[1]);
