@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api_reader.h"
+#include "case_names.h"
 #include "config/config_load.h"
 #include "labels.h"
 
@@ -53,8 +54,8 @@ struct added_layouts {
     std::vector<std::string> json;
 };
 
-std::ostream &operator<<(std::ostream &os, const added_layouts &a) {
-    return os << a.name;
+void PrintTo(const added_layouts &a, std::ostream *os) {
+    *os << a.name << " (" << a.json.size() << " layouts)";
 }
 
 const std::string two_places = one_line("P2", "(A)(N)");
@@ -178,7 +179,7 @@ TEST_P(AddedLayouts, TakeNoReadFromTheBuiltInLayouts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AddedLayouts, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<added_layouts> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, AddedLayouts, ::testing::ValuesIn(cases), anpr_test::named_case());
+});
 
 }  // namespace
