@@ -180,6 +180,5 @@ TEST_P(AddedLayouts, TakeNoReadFromTheBuiltInLayouts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AddedLayouts, ::testing::ValuesIn(cases), anpr_test::named_case());
-});
 
 }  // namespace
