@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/config_load.h"
 #include "config/schema_text.h"
@@ -295,6 +296,69 @@ TEST_F(SchemaSet, SettingsFileSchemasAndSignRow) {
     expect_row(set().char_count_rows[0], {char_count_row_plate, 1, 7, 9, 0, 0});
     expect_row(set().char_count_rows[1], {char_count_row_plate, 2, 2, 2, 3, 3});
     expect_row(set().char_count_rows[2], {char_count_row_sign, 1, 2, 3, 0, 0});
+}
+
+// Each group of a split is the set the library would hold with those layouts
+// alone: the same layouts in order, their own bounds and table (the sign row
+// kept), and a reload forgets the split.
+TEST_F(SchemaSet, GroupsAreTheBuiltInAndTheAddedLayoutsEachAsAWholeSet) {
+    layout_groups groups;
+    EXPECT_EQ(set().builtin_count, 3);
+    split_layout_groups(set(), groups);
+    EXPECT_FALSE(groups.split) << "nothing added";
+
+    get_config().entries[cfg_speed_stick].int_value = 1;
+    ASSERT_EQ(config_add_json_schema(json_schema("FOUR", 4).c_str()), 0);
+    ASSERT_EQ(config_add_json_schema(two_line_json), 0);
+    split_layout_groups(set(), groups);
+    ASSERT_TRUE(groups.split);
+    EXPECT_EQ(groups.added_from, 3);
+
+    plate_schema_set alone;
+    config_load_settings(nullptr);
+    get_config().entries[cfg_speed_stick].int_value = 1;
+    config_derive_char_counts(get_config());
+    const plate_schema_set &built_in_alone = set();
+    struct group_case {
+        const char *what;
+        const plate_schema_set &group;
+        std::vector<std::string> names;
+        int builtin_count;
+        int min1, max1, min2, max2;
+        std::vector<row_view> rows;
+    };
+    const group_case cases[] = {
+        {"built-in",
+         groups.built_in,
+         {"ITA EU", "ITA 99", "ITA PRO"},
+         3,
+         built_in_alone.min_chars_1,
+         built_in_alone.max_chars_1,
+         built_in_alone.min_chars_2,
+         built_in_alone.max_chars_2,
+         {{char_count_row_plate, 1, 7, 8, 0, 0}, {char_count_row_sign, 1, 2, 3, 0, 0}}},
+        {"added",
+         groups.added,
+         {"FOUR", "SQ"},
+         0,
+         4,
+         10,
+         2,
+         6,
+         {{char_count_row_plate, 1, 4, 4, 0, 0},
+          {char_count_row_plate, 2, 3, 3, 4, 4},
+          {char_count_row_sign, 1, 2, 3, 0, 0}}},
+    };
+    for (const group_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.group.count, static_cast<int>(c.names.size()));
+        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_STREQ(c.group.schemas[i].name, c.names[i].c_str());
+        EXPECT_EQ(c.group.builtin_count, c.builtin_count);
+        expect_bounds(c.group, c.min1, c.max1, c.min2, c.max2);
+        ASSERT_EQ(c.group.row_count, static_cast<int>(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r) expect_row(c.group.char_count_rows[r], c.rows[r]);
+    }
+    EXPECT_EQ(set().builtin_count, 3) << "a reload counts the built-in layouts again";
 }
 
 }  // namespace

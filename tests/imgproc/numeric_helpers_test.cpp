@@ -155,4 +155,25 @@ TEST(NumericHelpers, GeneratorSequenceIsFixedAndRestartsAfterFree) {
 }
 
 }  // namespace
+// A detour leaves the thread's stream where it was, whatever it draws; a
+// fresh one draws what a new generator draws.
+TEST(NumericHelpers, ADetourLeavesTheThreadsStreamWhereItWas) {
+    free_thread_rng();
+    const uint32_t initial = RNG().next();
+    for (const bool fresh : {false, true}) {
+        SCOPED_TRACE(fresh ? "fresh" : "going on");
+        free_thread_rng();
+        thread_rng()->next();
+        RNG expected = *thread_rng();
+        {
+            rng_detour detour(fresh);
+            const uint32_t first = thread_rng()->next();
+            if (fresh) EXPECT_EQ(first, initial);
+            for (int i = 0; i < 10; ++i) thread_rng()->next();
+        }
+        EXPECT_EQ(thread_rng()->next(), expected.next());
+    }
+    free_thread_rng();
+}
+
 }  // namespace anpr

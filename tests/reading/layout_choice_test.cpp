@@ -14,6 +14,7 @@
 #include "fit_support.h"
 #include "reading/plate_reader.h"
 #include "reading/reading_choice.h"
+#include "reading/recognize_plates.h"
 #include "reading/schema_fitting.h"
 
 using namespace anpr;
@@ -225,6 +226,39 @@ TEST(LayoutChoice, OfTwoAcceptedReadingsTheStricterThenTheLongerLayoutWins) {
     EXPECT_TRUE(reading_preferred(with_badge, without, set));
     const std::vector<int32_t> badge = {2};
     EXPECT_FALSE(reading_preferred(weigh_reading(with_badge, set, &badge), weigh_reading(without, set)));
+}
+
+// Between the built-in layouts' reading of a plate and the added layouts'
+// one, the added one must be preferred and, against an accepted built-in
+// reading, also more confident: a longer added layout does not take an
+// accepted plate by reading marks beside its characters.
+TEST(LayoutChoice, AnAddedLayoutTakesAnAcceptedPlateOnlyWhenPreferredAndMoreConfident) {
+    const plate_schema_set set = set_of({
+        uniform_schema("BUILT7", 7, 7, 2, "A"),  // 0, built in
+        uniform_schema("OTHER7", 7, 7, 2, "N"),  // 1, added
+        uniform_schema("NINE", 9, 7, 2, "A"),    // 2, added
+        uniform_schema("SIX", 6, 7, 2, "A"),     // 3, added
+    });
+    struct tc {
+        const char *what;
+        plate_reading added, built_in;
+        bool wins;
+    };
+    const tc cases[] = {
+        {"as strict over the same characters and more confident", reading_of(1, 0, 7, 90),
+         reading_of(0, 0, 7, 70), true},
+        {"as strict over the same characters and less confident", reading_of(1, 0, 7, 65),
+         reading_of(0, 0, 7, 70), false},
+        {"longer by marks beside the plate, less confident", reading_of(2, -1, 9, 60),
+         reading_of(0, 0, 7, 93), false},
+        {"longer and more confident", reading_of(2, -1, 9, 95), reading_of(0, 0, 7, 90), true},
+        {"a part of the line, more confident", reading_of(3, 1, 6, 95), reading_of(0, 0, 7, 80), false},
+        {"accepted against a built-in reading that is not", reading_of(3, 1, 6, 60), reading_of(0, 0, 7, 40),
+         true},
+        {"neither accepted: the more confident", reading_of(1, 0, 7, 45), reading_of(0, 0, 7, 40), true},
+        {"neither accepted: not the less confident", reading_of(1, 0, 7, 35), reading_of(0, 0, 7, 40), false},
+    };
+    for (const tc &c : cases) EXPECT_EQ(added_reading_wins(c.added, c.built_in, set), c.wins) << c.what;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "config/config_load.h"
 #include "config/settings.h"
 #include "imgproc/binarizer.h"
+#include "imgproc/numeric_helpers.h"
 #include "imgproc/rank_filter.h"
 #include "ocr/fann_nnocr.h"
 #include "pass1_support.h"
@@ -491,6 +492,98 @@ TEST(PlateRecognizer, AFailedBinarisationDoesNotReadTheEarlierPicture) {
         }
     }
     char_net_unload();
+}
+
+// Keeps a plate of 55 or more while fewer than max_plates are held, else lets
+// it replace the weakest kept plate when more confident.
+void keep_or_replace_weakest(anpr_session &s, int max_plates) {
+    plate_result &fresh = s.plates[s.plate_count];
+    if (fresh.reading.confidence < 55.0f) return;
+    if (s.plate_count < max_plates) {
+        ++s.plate_count;
+        return;
+    }
+    int weakest = 0;
+    for (int i = 1; i < s.plate_count; ++i)
+        if (s.plates[i].reading.confidence < s.plates[weakest].reading.confidence) weakest = i;
+    if (fresh.reading.confidence > s.plates[weakest].reading.confidence) fresh.copy_to(s.plates[weakest]);
+}
+
+// Reads a candidate as a draw from the thread's random generator, so that
+// every read shows where the generator's stream stood; notes which layouts
+// each read was given.  The added layouts read at 95, the built-in ones at 90
+// left of x 100 and at 60 elsewhere.
+class drawing_reader : public plate_attempt_reader {
+public:
+    const plate_schema_set *layouts = nullptr;
+    std::vector<std::string> reads;  // "B" or "A" (the group), the candidate, the draw
+
+    void read(anpr_session &s, const attempt_info &info) override {
+        plate_result &slot = s.plates[s.plate_count];
+        const uint32_t draw = thread_rng()->next();
+        const bool by_added = added != nullptr && layouts == added;
+        std::snprintf(slot.reading.text, sizeof slot.reading.text, "%c%d-%08X", by_added ? 'A' : 'B',
+                      info.candidate, draw);
+        slot.reading.char_count = 1;
+        slot.reading.confidence = by_added ? 95.0f : slot.x_min < 100 ? 90.0f : 60.0f;
+        reads.push_back(slot.reading.text);
+    }
+    int32_t extra_score() override { return 0; }
+    void use_layouts(const plate_schema_set *set) override { layouts = set; }
+    const plate_schema_set *added = nullptr;
+};
+
+// With layouts added, the built-in layouts read their candidates on their
+// own stream, as without the added ones; the added layouts read the
+// candidate of the same plate and their own, and a plate only they found
+// takes no built-in plate's place.
+TEST(PlateRecognizer, TheBuiltInLayoutsReadAsIfNothingWereAdded) {
+    auto built_in_only = [](drawing_reader &r) {
+        anpr_session s;
+        make_session(s, 400, 100);
+        add_candidate(s, 0, 10, 90, 10, 30);
+        add_candidate(s, 0, 110, 190, 10, 30);
+        add_candidate(s, 0, 210, 290, 10, 30);
+        free_thread_rng();
+        recognize_plates(s, 1, keep_every_slot, 3, &r);
+        return r.reads;
+    };
+    drawing_reader alone;
+    const std::vector<std::string> expected = built_in_only(alone);
+    ASSERT_EQ(expected.size(), 3u);
+
+    anpr_session s;
+    make_session(s, 400, 100);
+    add_candidate(s, 0, 10, 90, 10, 30);
+    add_candidate(s, 0, 110, 190, 10, 30);
+    add_candidate(s, 0, 210, 290, 10, 30);
+    s.layouts.reset(new layout_groups());
+    s.layouts->split = true;
+    s.layouts->added_from = 3;
+    // The added layouts found the first plate again and one more of their own.
+    std::swap(s.candidates, s.added_candidates);
+    add_candidate(s, 0, 12, 92, 10, 30);
+    add_candidate(s, 0, 310, 390, 10, 30);
+    std::swap(s.candidates, s.added_candidates);
+    drawing_reader r;
+    r.added = &s.layouts->added;
+    free_thread_rng();
+    recognize_plates(s, 1, keep_or_replace_weakest, 3, &r);
+
+    std::vector<std::string> built_in_reads, added_reads;
+    for (const std::string &t : r.reads) (t[0] == 'B' ? built_in_reads : added_reads).push_back(t);
+    EXPECT_EQ(built_in_reads, expected) << "the built-in layouts' reads and their draws";
+    ASSERT_EQ(added_reads.size(), 2u);
+    EXPECT_EQ(added_reads[0].substr(0, 3), "A0-") << "the first plate again, right after the built-in read";
+    EXPECT_EQ(added_reads[1].substr(0, 3), "A1-") << "the added layouts' own plate, last";
+    EXPECT_EQ(r.reads[1], added_reads[0]);
+    // The added reading of the first plate is more confident and kept; the
+    // added layouts' own plate, more confident than the built-in plates,
+    // takes none of their places.
+    ASSERT_EQ(s.plate_count, 3);
+    EXPECT_EQ(std::string(s.plates[0].reading.text), added_reads[0]);
+    EXPECT_EQ(std::string(s.plates[1].reading.text), built_in_reads[1]);
+    EXPECT_EQ(std::string(s.plates[2].reading.text), built_in_reads[2]);
 }
 
 }  // namespace
