@@ -119,6 +119,26 @@ void write_debug_image(anpr_session &s) {
     }
 }
 
+namespace {
+
+// The candidates of the added layouts, found as if they were the whole set:
+// from a fresh generator, leaving the built-in layouts' stream where it is.
+// When localisation reads their table as it reads the built-in layouts' one,
+// the candidates are the same and are copied.
+void locate_added_layouts(anpr_session &s) {
+    const layout_groups &g = *s.layouts;
+    if (same_localisation_table(char_count_table_from(g.built_in), char_count_table_from(g.added))) {
+        for (int32_t i = 0; i < s.candidates.count; ++i)
+            if (!s.added_candidates.append_copy(s.candidates.subsets[i])) break;
+        return;
+    }
+    rng_detour detour(true);
+    extract_plates_hcsr(s.added_candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width,
+                        s.height, g.added);
+}
+
+}  // namespace
+
 void locate_plates(anpr_session &s) {
     const plate_schema_set &whole = get_config().schema_set;
     if (!s.layouts) s.layouts.reset(new layout_groups());
@@ -127,13 +147,7 @@ void locate_plates(anpr_session &s) {
     extract_plates_hcsr(s.candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width, s.height,
                         split ? s.layouts->built_in : whole);
     s.added_candidates.count = 0;
-    if (split) {
-        // As if the added layouts were the whole set: from a fresh generator,
-        // leaving the built-in layouts' stream where it is.
-        rng_detour detour(true);
-        extract_plates_hcsr(s.added_candidates, s.work.data(), s.pixels.data(), s.height, s.width, s.width,
-                            s.height, s.layouts->added);
-    }
+    if (split) locate_added_layouts(s);
     // Only localisation uses the work buffer: freed here, its two bytes a
     // pixel are not held while the candidates are read (the reading's own
     // buffers would otherwise stack on top of them and set the peak).

@@ -2,7 +2,7 @@
 // labelling and chain building, merged into one candidate list.
 //
 // Operations
-//   builtin_char_count_table, char_count_table_from
+//   builtin_char_count_table, char_count_table_from, same_localisation_table
 //   plate_extractor                  flags, schema bounds, base export
 //   plate_extractor_hcsr             run_passes, subtract_pass_background,
 //                                    label_regions, decide_next_pass,
@@ -149,6 +149,21 @@ char_count_table char_count_table_from(const plate_schema_set &set) {
     t.row_count = std::clamp(set.row_count, 0, std::min(char_count_max_rows, char_count_row_capacity));
     for (int32_t r = 0; r < t.row_count; ++r) t.rows[r] = set.char_count_rows[r];
     return t;
+}
+
+bool same_localisation_table(const char_count_table &a, const char_count_table &b) {
+    if (a.min_chars_1 != b.min_chars_1 || a.max_chars_1 != b.max_chars_1 || a.min_chars_2 != b.min_chars_2 ||
+        a.max_chars_2 != b.max_chars_2 || a.row_count != b.row_count)
+        return false;
+    for (int32_t r = 0; r < std::clamp(a.row_count, 0, char_count_max_rows); ++r) {
+        const char_count_row &x = a.rows[r];
+        const char_count_row &y = b.rows[r];
+        if (x.kind != y.kind || x.line_count != y.line_count) return false;
+        if (x.kind == char_count_row_plate && x.line_count == 1) continue;
+        for (int32_t l = 0; l < std::clamp(x.line_count, 0, 2); ++l)
+            if (x.min_chars[l] != y.min_chars[l] || x.max_chars[l] != y.max_chars[l]) return false;
+    }
+    return true;
 }
 
 localisation_settings localisation_settings_from_config() {

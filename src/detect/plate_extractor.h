@@ -81,6 +81,11 @@ struct char_count_table {
 char_count_table builtin_char_count_table();
 // The bounds and rows of a schema set.
 char_count_table char_count_table_from(const plate_schema_set &set);
+// Whether localisation finds the same candidates with either table: the
+// same bounds and rows, but for the counts of one-line plate rows, which
+// localisation does not read (it reads such a row for its kind and line
+// count only; the counts of a two-line or a round-sign row it reads).
+bool same_localisation_table(const char_count_table &a, const char_count_table &b);
 
 // The settings localisation reads.
 struct localisation_settings {

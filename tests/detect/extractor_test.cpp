@@ -240,4 +240,84 @@ TEST(Extractor, NoiseAndEdgesStayInsideTheImage) {
     EXPECT_GT(total, 0);  // the cut rows are still found
 }
 
+// Tables that differ only in the counts of one-line plate rows localise
+// alike, so the layouts added to the built-in ones reuse their candidates;
+// any other difference counts.
+TEST(Extractor, OneLineRowCountsAloneDoNotChangeLocalisation) {
+    const anpr::char_count_table builtin = anpr::builtin_char_count_table();
+    anpr::char_count_table wider_row = builtin;
+    wider_row.rows[0].min_chars[0] = 2;
+    wider_row.rows[0].max_chars[0] = 12;
+    auto with = [&](auto change) {
+        anpr::char_count_table t = builtin;
+        change(t);
+        return t;
+    };
+    auto two_line = [](anpr::char_count_table &t, int top) {
+        t.rows[t.row_count].kind = anpr::char_count_row_plate;
+        t.rows[t.row_count].line_count = 2;
+        t.rows[t.row_count].min_chars[0] = t.rows[t.row_count].max_chars[0] = top;
+        t.rows[t.row_count].min_chars[1] = t.rows[t.row_count].max_chars[1] = 5;
+        ++t.row_count;
+    };
+    struct row {
+        const char *what;
+        anpr::char_count_table other;
+        bool same;
+    };
+    const row rows[] = {
+        {"the same table", builtin, true},
+        {"other counts of the one-line row", wider_row, true},
+        {"another lower bound", with([](auto &t) { t.min_chars_1 = 4; }), false},
+        {"another upper bound", with([](auto &t) { t.max_chars_1 = 12; }), false},
+        {"two-line bounds", with([](auto &t) { t.min_chars_2 = 2, t.max_chars_2 = 6; }), false},
+        {"a two-line row more", with([&](auto &t) { two_line(t, 2); }), false},
+        {"a round-sign row more", with([](auto &t) {
+             t.rows[1].kind = anpr::char_count_row_sign;
+             t.rows[1].line_count = 1;
+             t.rows[1].min_chars[0] = 2;
+             t.rows[1].max_chars[0] = 3;
+             t.row_count = 2;
+         }),
+         false},
+        {"the one-line row made two-line", with([](auto &t) { t.rows[0].line_count = 2; }), false},
+    };
+    for (const row &r : rows) {
+        EXPECT_EQ(anpr::same_localisation_table(builtin, r.other), r.same) << r.what;
+        EXPECT_EQ(anpr::same_localisation_table(r.other, builtin), r.same) << r.what;
+    }
+    anpr::char_count_table a = builtin, b = builtin;
+    two_line(a, 2);
+    two_line(b, 3);
+    EXPECT_FALSE(anpr::same_localisation_table(a, b)) << "other counts of a two-line row";
+
+    // Rows of 3 to 9 characters and a stacked pair localise alike with the
+    // built-in row and with one of 2 to 12 characters.
+    image16 img = scene(640, 360);
+    img.glyph_row(3, 20, 20, 10, 20, 4, 40);
+    img.glyph_row(5, 200, 20, 10, 20, 4, 40);
+    img.glyph_row(6, 400, 20, 10, 20, 4, 40);
+    img.glyph_row(7, 20, 120, 10, 20, 4, 40);
+    img.glyph_row(9, 300, 120, 10, 20, 4, 40);
+    img.glyph_row(2, 60, 240, 10, 20, 4, 40);
+    img.glyph_row(5, 40, 266, 10, 20, 4, 40);
+    std::vector<uint16_t> work(img.pixels.size());
+    region_subset_set found[2];
+    const anpr::char_count_table *tables[2] = {&builtin, &wider_row};
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(anpr::extract_plates_hcsr(found[k], work.data(), img.pixels.data(), img.height, img.width,
+                                            -1, -1, *tables[k], anpr::localisation_settings{}),
+                  anpr::localisation_ok);
+    ASSERT_GE(found[0].count, 3);
+    ASSERT_EQ(found[0].count, found[1].count);
+    for (int32_t k = 0; k < found[0].count; ++k) {
+        const region_subset &x = found[0].subsets[k];
+        const region_subset &y = found[1].subsets[k];
+        EXPECT_EQ(
+            std::vector<int32_t>({x.type, x.count, x.x_min, x.x_max, x.y_min, x.y_max, x.level_percent}),
+            std::vector<int32_t>({y.type, y.count, y.x_min, y.x_max, y.y_min, y.y_max, y.level_percent}))
+            << "candidate " << k;
+    }
+}
+
 }  // namespace
