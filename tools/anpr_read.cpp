@@ -261,7 +261,7 @@ void remove_folder(int fd, const char *path) {
 // The folder the signal handler removes: its path and a descriptor of it,
 // both made before the handler may run.  folder_fd is -1 while there is none.
 char interrupted_folder[PATH_MAX];
-volatile int interrupted_folder_fd = -1;
+volatile sig_atomic_t interrupted_folder_fd = -1;
 
 // Ctrl-C or SIGTERM: removes the drawing folder, then ends the process by the
 // same signal with its default action, so whoever started the run sees what
