@@ -45,7 +45,12 @@
  *   the process, not to a handle.  Section and key names in the file match
  *   in any case; values do not.  An integer setting keeps the leading
  *   digits of its value ("12px" is 12), and a value that does not start
- *   with a number stores 0, from the file or from a JSON text alike.
+ *   with a number stores 0, from the file or from a JSON text alike.  The
+ *   settings ANPR_SetParameter sets have bounds (see there), and a JSON
+ *   text past them is refused; the file cannot refuse a value and takes it
+ *   without a word: maxCharAlternatives=12 there serves 8 alternatives, a
+ *   negative maxCharAlternatives or maxPlateXImg reads no plate, and a
+ *   negative minChrHeight is kept as it is (the sample then reads nothing).
  *   OCR/Type must be exactly "backpropagation" (the default): with any
  *   other value, "BackPropagation" included, no network is loaded, no
  *   plate is ever read (ANPR_Recognize returns 0), and every recognition
@@ -309,6 +314,12 @@ ANPR_API int32_t ANPR_GetPlateValue(ANPR_HANDLE handle, int32_t plate, char *tex
  *   handle      in: a live client handle.
  *   plate       in: plate index, as for ANPR_GetPlateValue.
  *   confidence  out: 0 to 100 (a kept plate has at least 55).
+ *
+ * The library holds a plate's confidence with a fraction; this function
+ * drops the fraction, while the debug overlay rounds it to the nearest
+ * whole number (a half up), so the overlay may show one more: a plate held
+ * at 81.55 gives 81 here and "82%" in the overlay.  Both are kept as they
+ * are, on purpose.
  *
  * Returns ANPR_OK; ANPR_E_HANDLE; ANPR_E_PLATE_INDEX; ANPR_E_ARGUMENT when
  * confidence is NULL.

@@ -6,7 +6,10 @@
 //   anpr-read [-v] [--json] [--draw DIR] IMAGE...
 //
 // Exit status: 0 when every image was read (plates or not), 1 when an image
-// could not be loaded or recognised, 2 for a usage error.
+// could not be loaded or recognised, 2 for a usage error.  A run stopped by
+// Ctrl-C or SIGTERM ends by that signal.
+#include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -233,24 +237,105 @@ std::string drawn_file(const std::string &draw_path) {
     return draw_path + "/dalvesta.bmp";
 }
 
+// Removes every file of the folder open as `fd`, then the folder at `path`.
+// Async-signal-safe (getdents64, unlinkat and rmdir are bare system calls),
+// so the signal handler and the normal end share it.  Tried again while the
+// folder is not empty: a thread of the library may still be writing in it.
+void remove_folder(int fd, const char *path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        alignas(dirent64) char entries[4096];
+        lseek(fd, 0, SEEK_SET);
+        for (ssize_t n; (n = getdents64(fd, entries, sizeof entries)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const dirent64 *>(entries + at);
+                const char *name = e->d_name;
+                if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                    unlinkat(fd, name, 0);
+                at += e->d_reclen;
+            }
+        }
+        if (rmdir(path) == 0 || errno != ENOTEMPTY) return;
+    }
+}
+
+// The folder the signal handler removes: its path and a descriptor of it,
+// both made before the handler may run.  folder_fd is -1 while there is none.
+char interrupted_folder[PATH_MAX];
+volatile sig_atomic_t interrupted_folder_fd = -1;
+
+// Ctrl-C or SIGTERM: removes the drawing folder, then ends the process by the
+// same signal with its default action, so whoever started the run sees what
+// stopped it.  The signal is blocked while the handler runs, and delivered
+// again when it returns.
+extern "C" void on_interrupt(int signal_number) {
+    if (interrupted_folder_fd >= 0) remove_folder(interrupted_folder_fd, interrupted_folder);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// The signals that stop a run from outside, blocked while the folder is made
+// and removed so the handler never meets it half made.
+sigset_t interrupting_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// Handles Ctrl-C and SIGTERM with on_interrupt, each unless it was ignored
+// when the run started (as `nohup` and background jobs of a shell start it).
+void catch_interrupts() {
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    action.sa_mask = interrupting_signals();
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        struct sigaction before;
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal_number, &action, nullptr);
+    }
+}
+
 // The run's own folder for the library to draw in: DIR/.anpr-read-XXXXXX,
-// removed with whatever is left in it when main returns, on every path (a
-// name made by mkdtemp passes every check draw_folder made of DIR).
+// removed with whatever is left in it when main returns, on every path, and
+// when Ctrl-C or SIGTERM stops the run (a name made by mkdtemp passes every
+// check draw_folder made of DIR).
 class private_draw_path {
 public:
     // Makes the folder; path() is "" after a message when it cannot.
     explicit private_draw_path(const std::string &dir) {
         std::string pattern = dir + "/.anpr-read-XXXXXX";
-        if (mkdtemp(pattern.data()))
+        const sigset_t blocked = interrupting_signals();
+        sigset_t before;
+        sigprocmask(SIG_BLOCK, &blocked, &before);
+        const int fd =
+            mkdtemp(pattern.data()) ? open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (fd >= 0 && pattern.size() < sizeof interrupted_folder) {
             path_ = pattern;
-        else
+            std::memcpy(interrupted_folder, pattern.c_str(), pattern.size() + 1);
+            interrupted_folder_fd = fd;
+            catch_interrupts();
+        } else {
+            const int error = errno;
+            if (fd >= 0) {
+                close(fd);
+                rmdir(pattern.c_str());
+            }
             std::fprintf(stderr, "anpr-read: --draw: cannot make a folder in %s: %s\n", dir.c_str(),
-                         std::strerror(errno));
+                         std::strerror(fd >= 0 ? ENAMETOOLONG : error));
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     ~private_draw_path() {
         if (path_.empty()) return;
-        std::remove(drawn_file(path_).c_str());
-        rmdir(path_.c_str());
+        const sigset_t blocked = interrupting_signals();
+        sigset_t before;
+        sigprocmask(SIG_BLOCK, &blocked, &before);
+        const int fd = interrupted_folder_fd;
+        remove_folder(fd, path_.c_str());
+        interrupted_folder_fd = -1;
+        close(fd);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     private_draw_path(const private_draw_path &) = delete;
     private_draw_path &operator=(const private_draw_path &) = delete;
@@ -270,10 +355,26 @@ int switch_drawing_on(ANPR_HANDLE h, const std::string &draw_path) {
     return ANPR_SetParameter(h, ANPR_PARAM_PLATE_SCHEMA, json.data());
 }
 
+// A hook for tests of runs at the same time: when ANPR_READ_PAUSE_BEFORE_MOVE
+// names a FIFO, the run opens it and reads it to its end before it moves each
+// overlay, so a test holds the run where its overlay is drawn and not yet
+// moved for as long as the test keeps the FIFO open for writing.
+void pause_before_move() {
+    const char *fifo = std::getenv("ANPR_READ_PAUSE_BEFORE_MOVE");
+    if (!fifo) return;
+    const int fd = open(fifo, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char byte;
+    while (read(fd, &byte, 1) > 0) {
+    }
+    close(fd);
+}
+
 // Moves the overlay just drawn in `draw_path` to `dir` under the image's
 // name, without its extension, so one run over many images keeps every
 // overlay; its new path, or "" when there was none to move.
 std::string keep_overlay(const std::string &draw_path, const std::string &dir, const std::string &image) {
+    pause_before_move();
     std::string from = drawn_file(draw_path);
     size_t slash = image.find_last_of('/');
     std::string base = image.substr(slash == std::string::npos ? 0 : slash + 1);

@@ -187,6 +187,7 @@ int tokens_plate_schema_builder::finish() {
         if (rc) return fail(rc);
         if (schema_.lines[k].num_chars == -1) schema_.lines[k].num_chars = schema_.lines[k].slot_count;
     }
+    lines_given_ = given;
     if (schema_.num_lines == 0) schema_.num_lines = given;
     if (schema_.num_lines > given) return fail(schema_err_invalid);
     int rc = validate_schema(schema_);

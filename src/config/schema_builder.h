@@ -74,6 +74,9 @@ public:
     // Whether set_value stores a value under `key` (any case) at schema
     // level (line_level false) or line level.
     static bool takes_key(std::string_view key, bool line_level);
+    // The lines the text gave, after finish(): more than the schema's
+    // num_lines when the text gave lines past it, which are not used.
+    int lines_given() const { return lines_given_; }
     bool started() const { return started_; }
     int error() const { return error_; }
     const plate_schema &schema() const { return schema_; }
@@ -91,6 +94,7 @@ private:
 
     bool started_ = false;
     int error_ = schema_ok;
+    int lines_given_ = 0;
     bool chars_given_[schema_max_lines] = {};
     std::string chars_[schema_max_lines];
 };

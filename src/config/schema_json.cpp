@@ -22,7 +22,9 @@
 //      array where a value is stored ("Object values must be strings or
 //      primitives.": a key the schema or a line takes, or a member of a
 //      settings section that names a setting).  The other faults of a text are told by the
-//      result code alone.
+//      result code alone.  One layout that is accepted is told of too:
+//      lines given past its num_lines, which are not used ("Lines past
+//      num_lines are ignored.").
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +45,7 @@ namespace {
 constexpr const char *root_not_object = "Root element must be an object.";
 constexpr const char *key_not_string = "Object keys must be strings.";
 constexpr const char *value_not_scalar = "Object values must be strings or primitives.";
+constexpr const char *lines_ignored = "Lines past num_lines are ignored.";
 
 void tell(const char *message) {
     std::fputs(message, stderr);
@@ -204,6 +207,7 @@ int json_scan_plate_schema(const char *text, schema_text_result &out) {
     }
     rc = settings_code(settings);
     if (rc) return rc;
+    if (b.started() && b.lines_given() > b.schema().num_lines) tell(lines_ignored);
     if (!b.started() && settings.empty()) return schema_err_no_schema;
     out.has_schema = b.started();
     if (out.has_schema) plate_schema_copy(b.schema(), out.schema);

@@ -215,6 +215,36 @@ TEST(SchemaText, StructuralFaultsAreToldOnStandardError) {
     }
 }
 
+// Lines given past num_lines are not used, and the reader says so; a layout
+// whose lines all count is read in silence.
+TEST(SchemaText, LinesPastNumLinesAreDroppedWithAWarning) {
+    const std::string two_lines =
+        R"j("lines":[{"chars":"(A)(A)","char_width":7,"space_width":2,"char_height":9},)j"
+        R"j({"chars":"(N)(N)(N)","char_width":7,"space_width":2,"char_height":9}])j";
+    struct tc {
+        const char *what;
+        std::string text;
+        int lines;            // the layout's lines
+        const char *message;  // what is told
+    };
+    const tc cases[] = {
+        {"num_lines 1, two lines given", R"({"plate_schema":{"name":"X","num_lines":1,)" + two_lines + "}}",
+         1, "Lines past num_lines are ignored.\n"},
+        {"num_lines 2, two lines given", R"({"plate_schema":{"name":"X","num_lines":2,)" + two_lines + "}}",
+         2, ""},
+        {"num_lines left out", R"({"plate_schema":{"name":"X",)" + two_lines + "}}", 2, ""},
+    };
+    for (const tc &c : cases) {
+        SCOPED_TRACE(c.what);
+        schema_text_result r;
+        ::testing::internal::CaptureStderr();
+        const int rc = json_scan_plate_schema(c.text.c_str(), r);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        ASSERT_EQ(rc, schema_ok);
+        EXPECT_EQ(r.schema.num_lines, c.lines);
+    }
+}
+
 TEST(SchemaText, IniLineSectionsMustNameTheSchema) {
     struct tc {
         const char *what;

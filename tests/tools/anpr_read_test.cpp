@@ -2,17 +2,22 @@
 // directory of the test's own: --draw adds the drawing settings to those the
 // directory's vartel.ini sets, so a drawing run reads as a plain one does,
 // the overlay's texts follow the file's DrawChars, runs drawing into one
-// folder at once keep apart and leave only their overlays, and -v shows the
-// alternatives the file asks for.
+// folder at once keep apart and leave only their overlays, a drawing run
+// stopped by Ctrl-C or SIGTERM leaves nothing, and -v shows the alternatives
+// the file asks for.
 //
 // The program is looked for beside this test's binary, where the build puts
 // it (build/tools/anpr-read for build/tests/test_tools).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +78,68 @@ run_result finish_reader(FILE *p) {
 // Runs anpr-read with `args` in the folder `cwd`.
 run_result run_reader(const fs::path &cwd, const std::string &args) {
     return finish_reader(start_reader(cwd, args));
+}
+
+// A run of anpr-read as a process of the test's own, so that the test can
+// signal it and learn how it ended.  Its output goes to `output`.  With
+// `pause_fifo`, the run is held before it moves each overlay until the test
+// lets it go (release_reader).  Ctrl-C and SIGTERM have their default action
+// in it, as in a run started from a terminal.
+pid_t spawn_reader(const fs::path &cwd, const std::vector<std::string> &args, const fs::path &output,
+                   const fs::path &pause_fifo = {}) {
+    std::vector<std::string> argv_text{reader_program().string()};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (!pause_fifo.empty()) setenv("ANPR_READ_PAUSE_BEFORE_MOVE", pause_fifo.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+// Waits for a run to end: its exit status, or 128 + the signal that ended it.
+int wait_reader(pid_t pid) {
+    int st = 0;
+    if (waitpid(pid, &st, 0) != pid) return -1;
+    return WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+}
+
+// Waits until the run `pid`, started with `pause_fifo`, is held before moving
+// an overlay, and holds it there: the FIFO open for writing, which the run
+// reads to its end (close it to let the run go on).  -1 when the run ended or
+// did not get there within a minute.
+int hold_reader(pid_t pid, const fs::path &pause_fifo) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < give_up) {
+        // Opening a FIFO for writing without waiting succeeds only while a reader has it open.
+        const int fd = open(pause_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        siginfo_t ended{};
+        if (waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) return -1;
+        usleep(1000);
+    }
+    return -1;
+}
+
+// Lets a held run go on, and every later hold of it, until it ends: its
+// status as wait_reader gives it.
+int release_reader(pid_t pid, int held, const fs::path &pause_fifo) {
+    if (held >= 0) close(held);
+    for (int fd; (fd = hold_reader(pid, pause_fifo)) >= 0;) close(fd);
+    return wait_reader(pid);
+}
+
+std::string read_file(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The JSON line of a run without its time, which differs from run to run.
@@ -203,37 +270,43 @@ TEST_F(AnprRead, AlternativesFollowTheSettingsFile) {
 }
 
 TEST_F(AnprRead, RunsDrawingIntoOneFolderAtOnceKeepTheirOwnOverlays) {
-    // Two runs at once on one --draw folder, one over wide pictures, one over
-    // tall ones, each with a missing image among them: every overlay must be
-    // its own picture's, whole, and the folder must hold nothing else.  Many
-    // small pictures: each run then spends much of its time drawing and
-    // moving overlays, so runs sharing one place to draw in collide at once.
+    // Two runs on one --draw folder, one over wide pictures, one over tall
+    // ones, each with a missing image among them: every overlay must be its
+    // own picture's, whole, and the folder must hold nothing else.  The wide
+    // run is held where its first overlay is drawn and not yet moved while
+    // the tall run goes from start to end, so runs that shared a place to
+    // draw in would always remove, overwrite or move each other's drawing.
     struct run_case {
         const char *prefix;
         int w, h;
         unsigned char grey;
-        std::string args;
-        FILE *pipe = nullptr;
-    } runs[] = {{"wide", 160, 120, 60, "", nullptr}, {"tall", 120, 160, 190, "", nullptr}};
-    constexpr int images_per_run = 100;
+        std::vector<std::string> args;
+    } runs[] = {{"wide", 160, 120, 60, {}}, {"tall", 120, 160, 190, {}}};
+    constexpr int images_per_run = 4;
     fs::create_directory(work.path / "in");
     for (run_case &r : runs) {
         const fs::path picture = work.path / "in" / (std::string(r.prefix) + ".bmp");
         write_grey_bmp(picture, r.w, r.h, r.grey);
-        r.args = "--draw out";
+        r.args = {"--draw", "out"};
         for (int i = 0; i < images_per_run; ++i) {
             // Links keep the fixture small; each gives its overlay its own name.
             const std::string name = r.prefix + std::to_string(i) + ".bmp";
             fs::create_symlink(picture, work.path / "in" / name);
-            r.args += " in/" + name;
-            if (i == images_per_run / 2) r.args += " in/missing.bmp";
+            r.args.push_back("in/" + name);
+            if (i == images_per_run / 2) r.args.push_back("in/missing.bmp");
         }
     }
-    for (run_case &r : runs) r.pipe = start_reader(work.path, r.args);
-    for (run_case &r : runs) {
-        const run_result done = finish_reader(r.pipe);
-        EXPECT_EQ(done.status, 1) << done.output;  // the missing image
-        EXPECT_EQ(done.output.find("no overlay"), std::string::npos) << done.output;
+    const fs::path fifo = work.path / "pause";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t wide = spawn_reader(work.path, runs[0].args, work.path / "wide.txt", fifo);
+    const int held = hold_reader(wide, fifo);
+    EXPECT_GE(held, 0) << "the wide run was never held before moving an overlay";
+    const int tall_status = wait_reader(spawn_reader(work.path, runs[1].args, work.path / "tall.txt"));
+    const int wide_status = release_reader(wide, held, fifo);
+    for (const auto &[status, output] :
+         {std::pair{wide_status, work.path / "wide.txt"}, std::pair{tall_status, work.path / "tall.txt"}}) {
+        EXPECT_EQ(status, 1) << read_file(output);  // the missing image
+        EXPECT_EQ(read_file(output).find("no overlay"), std::string::npos) << read_file(output);
     }
     int overlays = 0;
     for (const fs::directory_entry &e : fs::directory_iterator(work.path / "out")) {
@@ -257,6 +330,34 @@ TEST_F(AnprRead, RunsDrawingIntoOneFolderAtOnceKeepTheirOwnOverlays) {
         EXPECT_NEAR(green(middle), from->grey, 4) << name;  // the conversion to grey may round down
     }
     EXPECT_EQ(overlays, 2 * images_per_run);
+}
+
+TEST_F(AnprRead, AnInterruptedDrawRunLeavesNothingBehind) {
+    // A run stopped by Ctrl-C or SIGTERM while its drawing folder holds an
+    // overlay drawn and not yet moved: the folder goes, with what it holds,
+    // and the run ends by the signal.  The run is held at that point, so the
+    // signal always meets a folder with a file in it.
+    write_grey_bmp(work.path / "grey.bmp", 160, 120, 128);
+    const fs::path fifo = work.path / "pause";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        const pid_t pid = spawn_reader(work.path, {"--draw", "out", "grey.bmp", "grey.bmp"},
+                                       work.path / "output.txt", fifo);
+        const int held = hold_reader(pid, fifo);
+        ASSERT_GE(held, 0) << read_file(work.path / "output.txt");
+        std::vector<std::string> drawing;
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(work.path / "out"))
+            drawing.push_back(e.path().lexically_relative(work.path / "out").string());
+        EXPECT_EQ(drawing.size(), 2u) << "the run's folder and the overlay in it";
+        kill(pid, signal_number);
+        EXPECT_EQ(wait_reader(pid), 128 + signal_number) << read_file(work.path / "output.txt");
+        close(held);
+        std::vector<std::string> left;
+        for (const fs::directory_entry &e : fs::directory_iterator(work.path / "out"))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 TEST_F(AnprRead, DrawLeavesNothingBehindWhenAnOverlayCannotBeMoved) {
