@@ -140,9 +140,10 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${PACKAGES[@]}"
-    configure_build build -DCMAKE_BUILD_TYPE=Release -DANPR_WERROR=ON -DANPR_BUILD_TRAINER=ON
+    configure_build build -DCMAKE_BUILD_TYPE=Release -DANPR_WERROR=ON -DANPR_BUILD_TRAINER=ON -DANPR_BUILD_SCENES=ON
     run_tests build --output-on-failure -j "$jobs"
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DANPR_SANITIZE=ON -DANPR_BUILD_TOOLS=ON -DANPR_WERROR=ON
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DANPR_SANITIZE=ON -DANPR_BUILD_TOOLS=ON -DANPR_WERROR=ON \
+      -DANPR_BUILD_SCENES=ON
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_tests build-asan --output-on-failure -j "$jobs"
     # Recognitions in several threads at once, under ThreadSanitizer: only
