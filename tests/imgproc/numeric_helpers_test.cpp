@@ -168,7 +168,9 @@ TEST(NumericHelpers, ADetourLeavesTheThreadsStreamWhereItWas) {
         {
             rng_detour detour(fresh);
             const uint32_t first = thread_rng()->next();
-            if (fresh) EXPECT_EQ(first, initial);
+            if (fresh) {
+                EXPECT_EQ(first, initial);
+            }
             for (int i = 0; i < 10; ++i) thread_rng()->next();
         }
         EXPECT_EQ(thread_rng()->next(), expected.next());
