@@ -342,10 +342,10 @@ private:
 };
 
 void decode_rle(TStream &in, const bmp_header &h, TDIB &image) {
-    // No honest stream spends more than two bytes a pixel and two a row
-    // (runs of one pixel, an end of line each row); what lies past that is
-    // not read.
-    const uint64_t limit = checked_mul(uint64_t(h.width) + 2, uint64_t(h.height)) * 2 + 2;
+    // Every code but a delta that moves nowhere covers a pixel or a row, at
+    // four bytes at most (a delta of one), so a stream longer than this
+    // holds nothing a picture needs; what lies past it is not read.
+    const uint64_t limit = checked_mul(uint64_t(h.width) + 1, uint64_t(h.height)) * 4 + 2;
     std::vector<uint8_t> data(size_t(std::min(in.Remaining(), limit)));
     if (!data.empty()) in.ReadBuffer(data.data(), data.size());
     rle_decoder(h, image, std::move(data)).run();
