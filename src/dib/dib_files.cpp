@@ -22,7 +22,8 @@
 //      they are, other masks are converted: 16 bits to 24, 32 bits to blue,
 //      green, red, alpha).  Masks that are not each one run of bits inside
 //      the pixel, or that share bits, are refused (bit_fields.h).  OS/2 2.x
-//      headers (16 to 64 bytes) and embedded JPEG or PNG data are refused.
+//      headers shorter than 40 bytes, that format's Huffman and RLE24
+//      compressions, and embedded JPEG or PNG data are refused.
 //   4. Nothing is allocated before the header has been checked against the
 //      real length of the stream: the rows the header declares must all be
 //      there (the last row may lack its padding).  bfSize is not trusted.
