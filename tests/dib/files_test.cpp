@@ -355,9 +355,12 @@ std::vector<uint8_t> quads_of(const std::vector<uint8_t> &table3) {
 
 // A colour table of n distinct colours, 3 bytes an entry.
 std::vector<uint8_t> table3_of(int n) {
-    std::vector<uint8_t> t;
-    for (int i = 0; i < n; ++i)
-        t.insert(t.end(), {uint8_t(10 * i + 1), uint8_t(200 - 7 * i), uint8_t(i * i)});
+    std::vector<uint8_t> t(3 * size_t(n));
+    for (size_t i = 0; i < size_t(n); ++i) {
+        t[3 * i] = uint8_t(10 * i + 1);
+        t[3 * i + 1] = uint8_t(200 - 7 * i);
+        t[3 * i + 2] = uint8_t(i * i);
+    }
     return t;
 }
 
