@@ -14,7 +14,8 @@
 //
 // Seeds: a light plate with a text in the built-in font on a darker
 // ground, in every depth the intake accepts, bottom-up and top-down, plus
-// a header that lies about its size.
+// a header that lies about its size, and a 32-bit picture whose bit-field
+// masks are not one run of bits.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +102,21 @@ void write_i32(uint8_t *p, int32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// The 32-bit scene as BI_BITFIELDS with a red mask that is no one run of
+// bits and an alpha byte set in every pixel: masks a client's block may
+// hold, which the intake must refuse rather than read past the first run.
+std::vector<uint8_t> scene_with_broken_masks() {
+    std::vector<uint8_t> bytes = packed_scene(64, 24, pf32bit);
+    const size_t header = 40;
+    for (size_t at = header + 3; at < bytes.size(); at += 4) bytes[at] = 0xFF;
+    write_i32(bytes.data() + 16, 3);  // BI_BITFIELDS
+    const int32_t masks[3] = {0x6e6e0000, 0x0000ff00, 0x000000ff};
+    std::vector<uint8_t> after(12);
+    for (int i = 0; i < 3; ++i) write_i32(after.data() + 4 * i, masks[i]);
+    bytes.insert(bytes.begin() + header, after.begin(), after.end());
+    return bytes;
+}
+
 void write_seeds(const char *dir) {
     const TPixelFormat formats[] = {pf1bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit};
     int n = 0;
@@ -114,6 +130,8 @@ void write_seeds(const char *dir) {
             fuzz_seeds::write(dir, "scene" + std::to_string(n++), bytes.data(), bytes.size());
         }
     }
+    const std::vector<uint8_t> broken = scene_with_broken_masks();
+    fuzz_seeds::write(dir, "bitfields_not_one_run", broken.data(), broken.size());
 }
 
 bool plate_char(char c) {

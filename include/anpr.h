@@ -251,8 +251,9 @@ ANPR_API int32_t ANPR_SetParameter(ANPR_HANDLE handle, int32_t id, void *value);
  *   image   in: an image handle (ANPR_LoadImage, or a block the caller
  *           filled, see anpr_memory.h); only read, and the caller still owns
  *           it.  Accepted: uncompressed bitmaps of 1, 4, 8, 16, 24 or 32
- *           bits per pixel (16 and 32 also with bit-field masks), bottom-up
- *           or top-down, of at most 134,217,728 pixels.
+ *           bits per pixel (16 and 32 also with bit-field masks, see
+ *           anpr_memory.h), bottom-up or top-down, of at most 134,217,728
+ *           pixels.
  *
  * The plates of the previous recognition on this handle are dropped first,
  * so after any failure other than ANPR_E_HANDLE the handle holds no plates.

@@ -5,7 +5,8 @@
  * An image handle (ANPR_IMAGE) is one of these blocks holding a packed
  * device-independent bitmap: a 40-byte BITMAPINFOHEADER (little-endian), the
  * colour table (biClrUsed entries of 4 bytes, or 2^bits when biClrUsed is 0
- * and bits <= 8; three 4-byte masks first for BI_BITFIELDS), then the pixel
+ * and bits <= 8; three 4-byte masks first for BI_BITFIELDS, each one run of
+ * bits inside the pixel or zero, no two sharing a bit), then the pixel
  * rows, each padded to 4 bytes, bottom row first (top row first when
  * biHeight is negative).  A client that already holds a picture in memory
  * passes it like this:

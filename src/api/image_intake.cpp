@@ -12,11 +12,16 @@
 //   2. Rows are converted each on its own, so a large picture is converted
 //      in row bands on a few threads (row_bands.h): the greys are the same
 //      with any number of bands.
+//   3. Bit-field masks are read only when each is one run of bits inside
+//      the pixel (or zero) and none shares a bit with another, as the BMP
+//      reader reads them (dib/bit_fields.h); other masks are a header we
+//      cannot trust, so the picture gets intake_bad_image like any other.
 #include "api/image_intake.h"
 
 #include <cstring>
 #include <new>
 
+#include "dib/bit_fields.h"
 #include "imgproc/row_bands.h"
 
 namespace anpr {
@@ -32,25 +37,6 @@ uint32_t rd32(const unsigned char *p) {
 uint16_t rd16(const unsigned char *p) {
     return uint16_t(p[0] | p[1] << 8);
 }
-
-// One channel of a bit-fields pixel widened to 8 bits.
-struct channel_mask {
-    uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-
-    explicit channel_mask(uint32_t m) : mask(m) {
-        if (!m) return;
-        while (!((m >> shift) & 1u)) ++shift;
-        while (shift + bits < 32 && ((m >> (shift + bits)) & 1u)) ++bits;
-    }
-    unsigned widen(uint32_t px) const {
-        if (!bits) return 0;
-        uint32_t v = (px & mask) >> shift;
-        uint32_t maxv = bits >= 32 ? 0xffffffffu : ((1u << bits) - 1u);
-        return static_cast<unsigned>((uint64_t(v) * 255u + maxv / 2) / maxv);
-    }
-};
 
 uint16_t palette_grey(const unsigned char *entry) {
     unsigned b = entry[0], g = entry[1], r = entry[2];
@@ -90,6 +76,7 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
         if (at + 12 > block_size) return intake_bad_image;
         for (int i = 0; i < 3; ++i) masks[i] = rd32(base + at + 4 * i);
         if (header_size == info_header_size) offset += 12;
+        if (!dib::bit_fields_sound(masks, 3, bpp)) return intake_bad_image;  // note 3
     } else if (bpp == 16) {
         masks[0] = 0x7c00;
         masks[1] = 0x03e0;
@@ -128,7 +115,7 @@ int dib_to_gray16(std::vector<uint16_t> &pixels, int32_t &height, int32_t &width
         return intake_no_memory;
     }
 
-    const channel_mask cr(masks[0]), cg(masks[1]), cb(masks[2]);
+    const dib::bit_field cr(masks[0]), cg(masks[1]), cb(masks[2]);
     const unsigned char *bits = base + offset;
     // Each row on its own, in row bands (note 2).
     auto convert_row = [&](int64_t r) {

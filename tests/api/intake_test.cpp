@@ -1,5 +1,6 @@
 // Tests of how a client's memory block becomes the engine's image: a table of
-// DIB headers (depths, palettes, strides, sizes) accepted or refused, one
+// DIB headers (depths, palettes, strides, sizes) accepted or refused, a
+// table of bit-field masks read or refused, one
 // vector reused for pictures of different sizes, a large picture converted
 // in row bands, and blocks that are no DIB at all.
 
@@ -145,6 +146,77 @@ TEST(ImageIntake, Table) {
         } else {
             EXPECT_EQ(grey, std::vector<uint16_t>{7}) << "outputs must stay untouched";
             EXPECT_EQ(hh, -5);
+        }
+        gmem_free(h);
+    }
+}
+
+// Bit-field masks: each one run of bits inside the pixel, none sharing a
+// bit, or the picture is refused (a mask past its first run would give a
+// channel far above 255).  A zero mask is a channel that reads 0.
+TEST(ImageIntake, BitFieldMasksAreOneRunEachOrRefused) {
+    struct mask_case {
+        const char *name;
+        uint16_t bpp;
+        uint32_t red, green, blue;
+        std::vector<uint8_t> bits;  // one row of two pixels
+        int expected_rc;
+        std::vector<uint16_t> grey;
+    };
+    auto masks = [](const mask_case &c) {
+        std::vector<uint8_t> m(12);
+        put32(m, 0, c.red);
+        put32(m, 4, c.green);
+        put32(m, 8, c.blue);
+        return m;
+    };
+    const std::vector<uint8_t> red_white_32 = {0, 0, 255, 0xFF, 255, 255, 255, 0xFF};
+    const std::vector<mask_case> cases = {
+        {"32-bit 8-8-8 (alpha byte not read)", 32, 0xFF0000, 0xFF00, 0xFF, red_white_32, 0, {76, 254}},
+        {"32-bit 10-10-10",
+         32,
+         0x3FF00000,
+         0xFFC00,
+         0x3FF,
+         {0, 0, 0xF0, 0x3F, 0xFF, 0xFF, 0xFF, 0x3F},
+         0,
+         {76, 254}},
+        {"32-bit one mask of all 32 bits",
+         32,
+         0xFFFFFFFF,
+         0,
+         0,
+         {0, 0, 0, 0, 255, 255, 255, 255},
+         0,
+         {0, 76}},
+        {"32-bit zero red mask reads no red", 32, 0, 0xFF00, 0xFF, red_white_32, 0, {0, 178}},
+        {"32-bit red 0x6e6e0000: not one run", 32, 0x6E6E0000, 0xFF00, 0xFF, red_white_32, -3, {}},
+        {"32-bit red 0xFF00FF00: two runs", 32, 0xFF00FF00, 0, 0xFF, red_white_32, -3, {}},
+        {"32-bit red and green overlap", 32, 0xFFFF00, 0xFF00, 0xFF, red_white_32, -3, {}},
+        {"16-bit 5-6-5", 16, 0xF800, 0x07E0, 0x001F, {0x00, 0xF8, 0xFF, 0xFF}, 0, {76, 254}},
+        {"16-bit 5-5-5", 16, 0x7C00, 0x03E0, 0x001F, {0x00, 0x7C, 0xFF, 0x7F}, 0, {76, 254}},
+        {"16-bit zero masks read black", 16, 0, 0, 0, {0x00, 0x7C, 0xFF, 0x7F}, 0, {0, 0}},
+        {"16-bit red 0xF0F0: two runs", 16, 0xF0F0, 0x0F00, 0x000F, {0x00, 0xF8, 0xFF, 0xFF}, -3, {}},
+        {"16-bit green overlaps blue", 16, 0xF800, 0x07FF, 0x001F, {0x00, 0xF8, 0xFF, 0xFF}, -3, {}},
+        {"16-bit red past the 16 bits of a pixel",
+         16,
+         0x1F0000,
+         0x07E0,
+         0x001F,
+         {0x00, 0xF8, 0xFF, 0xFF},
+         -3,
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gmem_handle h = make_block({2, 1, c.bpp, 3, 0, masks(c), c.bits});
+        std::vector<uint16_t> grey = {7};
+        int32_t hh = -5, ww = -5;
+        EXPECT_EQ(dib_to_gray16(grey, hh, ww, h), c.expected_rc);
+        if (c.expected_rc == 0) {
+            EXPECT_EQ(grey, c.grey);
+        } else {
+            EXPECT_EQ(grey, std::vector<uint16_t>{7}) << "outputs must stay untouched";
         }
         gmem_free(h);
     }

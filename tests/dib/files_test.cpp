@@ -1,5 +1,6 @@
 // Image files: round trips through every format, the forms of each format
-// the loaders accept, sniffing by content and saving by extension.
+// the loaders accept (BMP: bit-field masks, RLE and OS/2 files, and hostile
+// ones refused), sniffing by content and saving by extension.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -267,6 +268,226 @@ TEST(BmpForms, ResolutionAndOneBitHeader) {
     EXPECT_EQ(saved[10], 62);  // bfOffBits
     EXPECT_EQ(saved.size(), 14u + 48 + 3 * 4);
     EXPECT_EQ(saved[2] | saved[3] << 8, int(saved.size()));
+}
+
+// Bit-field masks: each one run of bits inside the pixel and none sharing
+// a bit, or the file is refused; a zero mask is a channel that reads 0.
+TEST(BmpForms, BitFieldMasksAreOneRunEachOrRefused) {
+    struct row {
+        const char *what;
+        uint16_t bits;
+        std::vector<uint32_t> masks;  // red, green, blue (, alpha)
+        std::vector<uint8_t> pixels;  // one row of two pixels
+        bool accepted;
+        std::vector<uint32_t> colors;  // expected, left to right
+    };
+    const std::vector<uint8_t> red_white_32 = {0, 0, 255, 0xFF, 255, 255, 255, 0xFF};
+    const std::vector<uint8_t> red_white_16 = {0x00, 0xF8, 0xFF, 0xFF};
+    const std::vector<row> rows = {
+        {"32-bit 8-8-8", 32, {0xFF0000, 0xFF00, 0xFF}, red_white_32, true, {0xFF0000, 0xFFFFFF}},
+        {"32-bit 10-10-10",
+         32,
+         {0x3FF00000, 0xFFC00, 0x3FF},
+         {0, 0, 0xF0, 0x3F, 0xFF, 0xFF, 0xFF, 0x3F},
+         true,
+         {0xFF0000, 0xFFFFFF}},
+        {"32-bit zero red mask reads no red", 32, {0, 0xFF00, 0xFF}, red_white_32, true, {0, 0x00FFFF}},
+        {"16-bit 5-6-5", 16, {0xF800, 0x07E0, 0x001F}, red_white_16, true, {0xFF0000, 0xFFFFFF}},
+        {"16-bit 4-4-4 with alpha 0xF000",
+         16,
+         {0x0F00, 0x00F0, 0x000F, 0xF000},
+         {0x00, 0x0F, 0xFF, 0xFF},
+         true,
+         {0xFF0000, 0xFFFFFF}},
+        {"32-bit red 0x6e6e0000: not one run", 32, {0x6E6E0000, 0xFF00, 0xFF}, red_white_32, false, {}},
+        {"32-bit red and green overlap", 32, {0xFFFF00, 0xFF00, 0xFF}, red_white_32, false, {}},
+        {"32-bit alpha overlaps blue", 32, {0xFF0000, 0xFF00, 0xFF, 0x000000FF}, red_white_32, false, {}},
+        {"16-bit red 0xF0F0: two runs", 16, {0xF0F0, 0x0F00, 0x000F}, red_white_16, false, {}},
+        {"16-bit green overlaps blue", 16, {0xF800, 0x07FF, 0x001F}, red_white_16, false, {}},
+        {"16-bit red past the 16 bits of a pixel", 16, {0x1F0000, 0x07E0, 0x001F}, red_white_16, false, {}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        bmp_layout s;
+        s.header_size = r.masks.size() == 4 ? 108 : 40;
+        s.bits = r.bits;
+        s.width = 2;
+        s.height = 1;
+        s.compression = 3;
+        s.masks = r.masks;
+        s.pixels = r.pixels;
+        TDIB d;
+        if (!r.accepted) {
+            EXPECT_THROW(load(d, build_bmp(s)), EDIBError);
+            continue;
+        }
+        ASSERT_EQ(load(d, build_bmp(s)), dibFormatBMP);
+        for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(color_at(d, x, 0), r.colors[size_t(x)]) << x;
+    }
+}
+
+// An OS/2 file: 14-byte file header, 12-byte core header (16-bit sizes),
+// 3-byte colour-table entries, then the rows.
+std::vector<uint8_t> build_os2_bmp(uint16_t width, uint16_t height, uint16_t bits,
+                                   const std::vector<uint8_t> &table3, const std::vector<uint8_t> &pixels) {
+    std::vector<uint8_t> b(14 + 12, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 10, uint32_t(b.size() + table3.size()));
+    put32(b, 14, 12);
+    put16(b, 18, width);
+    put16(b, 20, height);
+    put16(b, 22, 1);
+    put16(b, 24, bits);
+    b.insert(b.end(), table3.begin(), table3.end());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    put32(b, 2, uint32_t(b.size()));
+    return b;
+}
+
+// The 4-byte entries of a table of 3-byte ones.
+std::vector<uint8_t> quads_of(const std::vector<uint8_t> &table3) {
+    std::vector<uint8_t> q;
+    for (size_t i = 0; i + 2 < table3.size(); i += 3)
+        q.insert(q.end(), {table3[i], table3[i + 1], table3[i + 2], 0});
+    return q;
+}
+
+// A colour table of n distinct colours, 3 bytes an entry.
+std::vector<uint8_t> table3_of(int n) {
+    std::vector<uint8_t> t(3 * size_t(n));
+    for (size_t i = 0; i < size_t(n); ++i) {
+        t[3 * i] = uint8_t(10 * i + 1);
+        t[3 * i + 1] = uint8_t(200 - 7 * i);
+        t[3 * i + 2] = uint8_t(i * i);
+    }
+    return t;
+}
+
+// A plain (BI_RGB, 40-byte header) file of the same picture.
+std::vector<uint8_t> plain_bmp(int32_t width, int32_t height, uint16_t bits,
+                               const std::vector<uint8_t> &table, const std::vector<uint8_t> &rows) {
+    bmp_layout s;
+    s.width = width;
+    s.height = height;
+    s.bits = bits;
+    s.table = table;
+    s.pixels = rows;
+    return build_bmp(s);
+}
+
+// A compressed file of a 5 x 3 picture, 8 or 4 bits, with an 8-entry table.
+std::vector<uint8_t> rle_bmp(uint16_t bits, const std::vector<uint8_t> &data, int32_t height = 3) {
+    bmp_layout s;
+    s.width = 5;
+    s.height = height;
+    s.bits = bits;
+    s.compression = bits == 8 ? 1 : 2;
+    s.table = quads_of(table3_of(8));
+    s.pixels = data;
+    return build_bmp(s);
+}
+
+// RLE8, RLE4 and OS/2 files read pixel for pixel as the same picture saved
+// uncompressed (rows bottom first, each padded to 4 bytes).
+TEST(BmpForms, RleAndOs2FilesReadAsTheirPlainTwin) {
+    struct row {
+        const char *what;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> plain;
+    };
+    const std::vector<uint8_t> table8 = quads_of(table3_of(8));
+    const std::vector<row> rows = {
+        {"RLE8 runs, absolute runs odd and even with their padding, end of bitmap",
+         rle_bmp(
+             8, {0x00, 0x03, 5,    6,    7,    0x00, 0x02, 7, 0x00, 0x00,  // bottom: absolute 3 (+pad), run 2
+                 0x00, 0x04, 1,    2,    3,    4,    0x01, 5, 0x00, 0x00,  // absolute 4 (no pad), run 1
+                 0x05, 0x03, 0x00, 0x00, 0x00, 0x01}),
+         plain_bmp(5, 3, 8, table8,
+                   {5, 6, 7, 7, 7, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0, 3, 3, 3, 3, 3, 0, 0, 0})},
+        {"RLE8 delta within a row and across rows, early end of line and of bitmap leave 0",
+         rle_bmp(8, {0x00, 0x02, 0x02, 0x00, 0x02, 4, 0x00, 0x00,  // bottom: 2 skipped, run 2, rest 0
+                     0x01, 6, 0x00, 0x02, 0x01, 0x01, 0x01, 7, 0x00, 0x01}),  // 6, then 1 right and 1 up
+         plain_bmp(5, 3, 8, table8,
+                   {0, 0, 4, 4, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0})},
+        {"RLE8 ending on the last end of line, with no end of bitmap",
+         rle_bmp(8, {0x05, 1, 0x00, 0x00, 0x05, 2, 0x00, 0x00, 0x05, 3, 0x00, 0x00}),
+         plain_bmp(5, 3, 8, table8,
+                   {1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2, 0, 0, 0, 3, 3, 3, 3, 3, 0, 0, 0})},
+        {"RLE4 alternating runs, absolute runs with and without padding, delta",
+         rle_bmp(4, {0x05, 0x12, 0x00, 0x00,                          // bottom: 1 2 1 2 1
+                     0x00, 0x05, 0x34, 0x56, 0x70, 0x00, 0x00, 0x00,  // absolute 5 in 3 bytes (+pad)
+                     0x00, 0x02, 0x01, 0x00, 0x00, 0x03, 0x65, 0x40, 0x01, 0x77, 0x00, 0x01}),
+         plain_bmp(5, 3, 4, table8, {0x12, 0x12, 0x10, 0, 0x34, 0x56, 0x70, 0, 0x06, 0x54, 0x70, 0})},
+        {"OS/2 1-bit", build_os2_bmp(10, 2, 1, table3_of(2), {0xA5, 0x40, 0, 0, 0x0F, 0xC0, 0, 0}),
+         plain_bmp(10, 2, 1, quads_of(table3_of(2)), {0xA5, 0x40, 0, 0, 0x0F, 0xC0, 0, 0})},
+        {"OS/2 4-bit", build_os2_bmp(3, 2, 4, table3_of(16), {0x1F, 0xE0, 0, 0, 0x23, 0x40, 0, 0}),
+         plain_bmp(3, 2, 4, quads_of(table3_of(16)), {0x1F, 0xE0, 0, 0, 0x23, 0x40, 0, 0})},
+        {"OS/2 8-bit", build_os2_bmp(2, 2, 8, table3_of(256), {255, 0, 0, 0, 17, 200, 0, 0}),
+         plain_bmp(2, 2, 8, quads_of(table3_of(256)), {255, 0, 0, 0, 17, 200, 0, 0})},
+        {"OS/2 24-bit", build_os2_bmp(1, 2, 24, {}, {1, 2, 3, 0, 4, 5, 6, 0}),
+         plain_bmp(1, 2, 24, {}, {1, 2, 3, 0, 4, 5, 6, 0})},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TDIB d, twin;
+        ASSERT_EQ(load(d, r.file), dibFormatBMP);
+        ASSERT_EQ(load(twin, r.plain), dibFormatBMP);
+        expect_same_image(d, twin, true);
+        EXPECT_EQ(d.Header()->biCompression, 0u);
+        EXPECT_EQ(d.Header()->biSize, 40u);
+    }
+}
+
+// Compressed and OS/2 files that lie or are cut short are refused with the
+// library's exception: no run or delta leaves the picture.
+TEST(BmpForms, HostileRleAndOs2FilesAreRefused) {
+    struct row {
+        const char *what;
+        std::vector<uint8_t> file;
+    };
+    auto with = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+        put32(b, at, v);
+        return b;
+    };
+    const std::vector<uint8_t> good8 =
+        rle_bmp(8, {0x05, 1, 0x00, 0x00, 0x05, 2, 0x00, 0x00, 0x05, 3, 0x00, 0x01});
+    const std::vector<row> rows = {
+        {"RLE8 run past the end of its row", rle_bmp(8, {0x06, 1, 0x00, 0x01})},
+        {"RLE8 run past the row after a delta", rle_bmp(8, {0x00, 0x02, 0x03, 0x00, 0x03, 1, 0x00, 0x01})},
+        {"RLE8 absolute run past the end of its row", rle_bmp(8, {0x00, 0x06, 1, 2, 3, 4, 5, 6, 0x00, 0x01})},
+        {"RLE4 run past the end of its row", rle_bmp(4, {0x06, 0x12, 0x00, 0x01})},
+        {"RLE4 absolute run past the end of its row",
+         rle_bmp(4, {0x00, 0x07, 0x12, 0x34, 0x56, 0x70, 0x00, 0x01})},
+        {"delta past the right edge", rle_bmp(8, {0x00, 0x02, 0x06, 0x00, 0x00, 0x01})},
+        {"delta past the top", rle_bmp(8, {0x00, 0x02, 0x00, 0x04, 0x00, 0x01})},
+        {"data end inside an absolute run", rle_bmp(8, {0x00, 0x04, 1, 2})},
+        {"data end between codes, rows still to come", rle_bmp(8, {0x05, 1, 0x00, 0x00})},
+        {"no data at all", rle_bmp(8, {})},
+        {"top-down RLE", with(good8, 22, uint32_t(-3))},
+        {"RLE8 at 4 bits", with(rle_bmp(4, {0x00, 0x01}), 30, 1)},
+        {"RLE4 at 8 bits", with(good8, 30, 2)},
+        {"RLE data offset past the end", with(good8, 10, 4000)},
+        {"OS/2 2.x header of 16 bytes", with(good8, 14, 16)},
+        {"OS/2 2.x Huffman 1D (3 at 1 bit)",
+         with(plain_bmp(8, 1, 1, quads_of(table3_of(2)), {0x5A, 0, 0, 0}), 30, 3)},
+        {"OS/2 at 16 bits", build_os2_bmp(1, 1, 16, {}, {1, 2, 0, 0})},
+        {"OS/2 at 32 bits", build_os2_bmp(1, 1, 32, {}, {1, 2, 3, 4})},
+        {"OS/2 width 0", build_os2_bmp(0, 1, 24, {}, {1, 2, 3, 0})},
+        {"OS/2 rows cut short", build_os2_bmp(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 1})},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        TDIB d;
+        EXPECT_THROW(load(d, r.file), EDIBError);
+    }
+    // Every cut of a good file that ends on its end-of-bitmap mark is refused.
+    TDIB whole;
+    ASSERT_EQ(load(whole, good8), dibFormatBMP);
+    for (size_t n = 0; n < good8.size(); ++n) {
+        TDIB d;
+        EXPECT_THROW(load(d, std::vector<uint8_t>(good8.begin(), good8.begin() + long(n))), EDIBError) << n;
+    }
 }
 
 // ---- PNG forms ------------------------------------------------------------------
