@@ -101,15 +101,14 @@ struct attempt_tools {
     std::unique_ptr<anpr_session> zoomed;
 
     // Reads with `given`, or with a reader of this folder's own when null,
-    // against `set`: the group's layouts (group) or the settings' set.
-    void setup(plate_attempt_reader *given, const plate_schema_set *set, bool group) {
+    // against `set`: a group's layouts or the settings' set.
+    void setup(plate_attempt_reader *given, const plate_schema_set *set) {
         if (given == nullptr) {
             own_reader.reset(new reading_attempts());
             given = own_reader.get();
         }
         reader = given;
         layouts = set;
-        reader->use_layouts(group ? set : nullptr);
         binarizer.forget_window_copy();
     }
 };
@@ -208,9 +207,11 @@ bool read_enlarged(anpr_session &session, region_subset &cand, int32_t index, in
 }
 
 // The attempts on one candidate, in an enlarged copy when its characters
-// are small, into the photo's scratch slot, with the time they took.
+// are small, into the photo's scratch slot, with the time they took.  The
+// reader fits the tools' layouts (one reader may serve both groups).
 void read_candidate(anpr_session &session, region_subset &cand, int32_t index, int32_t attempt_limit,
                     attempt_tools &tools) {
+    tools.reader->use_layouts(tools.layouts);
     platform::stopwatch watch;
     watch.reset();
     watch.start();
@@ -281,8 +282,8 @@ void recognize_by_groups(anpr_session &session, int32_t attempt_limit, plate_mer
     const layout_groups &groups = *session.layouts;
     const plate_schema_set &whole = get_config().schema_set;
     std::unique_ptr<attempt_tools> built_in(new attempt_tools()), added(new attempt_tools());
-    built_in->setup(reader, &groups.built_in, true);
-    added->setup(reader, &groups.added, true);
+    built_in->setup(reader, &groups.built_in);
+    added->setup(reader, &groups.added);
     region_subset_set &added_cands = session.added_candidates;
     std::vector<bool> matched(static_cast<size_t>(std::max(0, added_cands.count)), false);
 
@@ -291,13 +292,11 @@ void recognize_by_groups(anpr_session &session, int32_t attempt_limit, plate_mer
         region_subset &cand = session.candidates.subsets[i];
         if (!readable_type(cand.type)) continue;
         plate_result &slot = session.plates[session.plate_count];
-        built_in->reader->use_layouts(&groups.built_in);
         read_candidate(session, cand, i, attempt_limit, *built_in);
         const int32_t j = matching_added_candidate(cand, added_cands, matched);
         if (j >= 0) {
             matched[static_cast<size_t>(j)] = true;
             const plate_result built_in_read = slot;
-            added->reader->use_layouts(&groups.added);
             read_added_candidate(session, added_cands.subsets[j], j, attempt_limit, *added,
                                  groups.added_from);
             if (!added_reading_wins(slot.reading, built_in_read.reading, whole)) slot = built_in_read;
@@ -308,7 +307,6 @@ void recognize_by_groups(anpr_session &session, int32_t attempt_limit, plate_mer
         if (session.plate_count < 0 || session.plate_count >= plate_slots) return;
         region_subset &cand = added_cands.subsets[j];
         if (matched[static_cast<size_t>(j)] || !readable_type(cand.type)) continue;
-        added->reader->use_layouts(&groups.added);
         read_added_candidate(session, cand, j, attempt_limit, *added, groups.added_from);
         if (merge != nullptr && added_plate_may_merge(session, max_plates)) merge(session, max_plates);
     }
@@ -345,7 +343,7 @@ void recognize_plates(anpr_session &session, int32_t attempt_limit, plate_merge_
         return;
     }
     std::unique_ptr<attempt_tools> tools(new attempt_tools());
-    tools->setup(reader, &get_config().schema_set, false);
+    tools->setup(reader, &get_config().schema_set);
     for (int32_t i = 0; i < session.candidates.count; ++i) {
         if (session.plate_count < 0 || session.plate_count >= plate_slots) break;
         region_subset &cand = session.candidates.subsets[i];

@@ -40,27 +40,28 @@
 //      slot holds the candidate with an empty reading.
 //   9. Layout groups: when layouts were added to the built-in ones (from
 //      the settings file or by a client), a recognition treats each group
-//      as if it were the whole set.  Localisation runs once per group (the
-//      session's candidates and added_candidates); each candidate of the
-//      built-in layouts is read through all its attempts with them alone,
-//      then the added layouts' candidate of the same plate (overlapping at
-//      least candidate_match_share of the smaller box) with the added
-//      layouts alone, and the added layouts' reading is kept only when
-//      added_reading_wins; last, the candidates only the added layouts
+//      as if it were the whole set.  Localisation gives each group its
+//      candidates (the session's candidates and added_candidates); each
+//      candidate of the built-in layouts is read through all its attempts
+//      with them alone, then the added layouts' candidate of the same plate
+//      (overlapping at least candidate_match_share of the smaller box) with
+//      the added layouts alone, and the added layouts' reading is kept only
+//      when added_reading_wins; last, the candidates only the added layouts
 //      found are read with them, and their plates go only to free places
 //      (or replace a kept plate of the same text).  Each group has its own
-//      reader, binariser
-//      and enlarged copy, and the added layouts' localisation and reads run
-//      off the thread's random stream (rng_detour), so the built-in
-//      layouts read exactly as without the added ones.  Read together, an
-//      added layout took such plates: one of six places that fits the six
-//      characters pass 1 found of a seven-character plate ended the read
-//      before pass 2 found the seventh; its placements pushed the built-in
-//      ones out of the table of best placements, and a reading it accepted
-//      kept the emblem reread from running; a layout of two to four places
-//      or of two lines widened the rows localisation accepts and changed
-//      the candidates.  With layouts added, a recognition localises and
-//      reads about twice; without, it runs as before.
+//      reader, binariser and enlarged copy, and the added layouts'
+//      localisation and reads run off the thread's random stream
+//      (rng_detour), so the built-in layouts read exactly as without the
+//      added ones.  Read together, an added layout took such plates: one of
+//      six places that fits the six characters pass 1 found of a
+//      seven-character plate ended the read before pass 2 found the
+//      seventh; its placements pushed the built-in ones out of the table of
+//      best placements, and a reading it accepted kept the emblem reread
+//      from running; a layout of two to four places or of two lines widened
+//      the rows localisation accepts and changed the candidates.  With
+//      layouts added, every candidate is read twice (and the picture
+//      searched twice unless the added layouts' count table reads to
+//      localisation as the built-in one); without, it runs as before.
 #pragma once
 
 #include <cstdint>
